@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// INI files with the semantics of the desktop's private-profile functions:
+// - section and key names compare case-insensitively;
+// - a missing file, section or key gives the caller's default;
+// - integers read like the platform: leading blanks, an optional sign, then digits (anything
+//   after them is ignored; no digits gives 0);
+// - writing replaces the value in place, or appends the key to its section, or appends the
+//   section; every other line of the file is kept as it stands.
+// Files are read with LF or CR LF line ends and written with CR LF.
+
+class ProfileDocument {
+ public:
+  // Reads `path`; false when it cannot be read (the document is then empty).
+  bool Load(const std::string& path);
+  static ProfileDocument Parse(const std::string& text);
+  std::string Serialize() const;
+  // Writes the whole document to a temporary file beside `path` and renames it over `path`, so
+  // a failure never leaves a half-written file nor damages the previous one.
+  bool Save(const std::string& path) const;
+
+  std::optional<std::string> Get(const std::string& section, const std::string& key) const;
+  std::string GetString(const std::string& section, const std::string& key,
+                        const std::string& def) const;
+  int GetInt(const std::string& section, const std::string& key, int def) const;
+  void Set(const std::string& section, const std::string& key, const std::string& value);
+  void SetInt(const std::string& section, const std::string& key, int value);
+  bool HasSection(const std::string& section) const;
+
+ private:
+  struct Line {
+    std::string text;     // the line as read, without its line end
+    std::string section;  // for a section header: its name
+    std::string key;      // for a key line: its name (trimmed)
+    std::string value;    // for a key line: its value (trimmed)
+    enum Kind { kOther, kSection, kKey } kind = kOther;
+  };
+  std::vector<Line> lines_;
+};
+
+// The platform's integer reading of a profile value.
+int ProfileIntFromText(const std::string& text);
+
+// One-call forms, each reading (and for writes, rewriting) the file.
+int GetProfileInt(const std::string& section, const std::string& key, int def,
+                  const std::string& path);
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& def, const std::string& path);
+bool WriteProfileString(const std::string& section, const std::string& key,
+                        const std::string& value, const std::string& path);

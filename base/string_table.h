@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// User texts by number, UTF-8. Each program has its own table under resources/ and installs it
+// at start-up; tests install the table of the program they test.
+struct StringEntry {
+  int id;
+  const char* text;
+};
+
+struct StringTable {
+  const StringEntry* entries;  // sorted by id
+  std::size_t count;
+};
+
+// Makes `table` the one LoadText reads. The table must outlive every LoadText call.
+void SetStringTable(const StringTable* table);
+
+// The text of the installed string table, or an empty text when the id is missing.
+std::string LoadText(int id);
+
+// The tables generated from resources/monitor/strings.txt and resources/setup/strings.txt.
+const StringTable* MonitorStringTable();
+const StringTable* SetupStringTable();
