@@ -1,0 +1,224 @@
+#include "sim/pty_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <termios.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "sim/pty_line_linux.h"
+
+namespace {
+
+// Longer than any request a host may send (32,758 data bytes as hex plus the frame).
+constexpr std::size_t kMaxRequestLine = 70000;
+// Output waiting for a host that does not read is dropped beyond this.
+constexpr std::size_t kMaxPendingBytes = 1 << 20;
+
+uint64_t NowUs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t CharUs(const LineSettings& line) {
+  return line.baud ? static_cast<uint64_t>(BitsPerCharacter(line)) * 1000000ull / line.baud : 0;
+}
+
+}  // namespace
+
+PtyServer::~PtyServer() {
+  if (holdFd_ >= 0) close(holdFd_);
+  if (fd_ >= 0) close(fd_);
+}
+
+bool PtyServer::OpenPty() {
+  fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) return false;
+  if (grantpt(fd_) != 0 || unlockpt(fd_) != 0) return false;
+  const char* name = ptsname(fd_);
+  if (!name) return false;
+  path_ = name;
+  holdFd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (holdFd_ < 0) return false;
+  pty_ = true;
+  // A host that does not set the line itself then starts at the device's settings.
+  SetRawTerminal(holdFd_, device_.Line());
+  return true;
+}
+
+bool PtyServer::OpenSerial(const std::string& path) {
+  path_ = path;
+  pty_ = false;
+  return ReopenSerial();
+}
+
+bool PtyServer::ReopenSerial() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) return false;
+  portLine_ = device_.Line();
+  if (!SetRawTerminal(fd_, portLine_)) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void PtyServer::OnBytes(const uint8_t* data, std::size_t count, uint64_t nowUs) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c == ':') {
+      // A new request starts; whatever came before it was noise or a broken request.
+      line_.assign(1, c);
+      inLine_ = true;
+      firstCharUs_ = nowUs;
+      continue;
+    }
+    if (!inLine_) continue;
+    if (c == '\n') {
+      OnRequest(nowUs);
+      inLine_ = false;
+      line_.clear();
+      continue;
+    }
+    if (line_.size() >= kMaxRequestLine) {
+      inLine_ = false;
+      line_.clear();
+      continue;
+    }
+    line_.push_back(c);
+  }
+}
+
+void PtyServer::OnRequest(uint64_t nowUs) {
+  LineSettings host = device_.Line();
+  bool compareFraming = true;
+  if (pty_) {
+    // Only the bit rate and the stop bits reach the master; take the device's own framing.
+    uint32_t baud = 0;
+    int stop = 0;
+    if (ReadTerminalLine(fd_, &baud, &stop)) {
+      host.baud = baud;
+      host.stopBits = stop;
+    }
+    compareFraming = false;
+  }
+  const DeviceReply reply = device_.Handle(line_, host, compareFraming);
+  if (reply.Silent()) return;
+  const std::size_t requestChars = line_.size() + 1;
+  uint64_t base = nowUs;
+  if (wireTime) base = std::max(nowUs, firstCharUs_ + requestChars * CharUs(host));
+  std::size_t queued = 0;
+  for (const Pending& p : out_) queued += p.text.size() - p.sent;
+  for (std::size_t i = 0; i < reply.parts.size(); ++i) {
+    const ReplyPart& part = reply.parts[i];
+    if (queued + part.text.size() > kMaxPendingBytes) break;
+    Pending p;
+    p.startUs = base + part.atUs;
+    p.charUs = wireTime ? CharUs(reply.line) : 0;
+    p.text = part.text;
+    p.lastOfReply = i + 1 == reply.parts.size();
+    queued += p.text.size();
+    out_.push_back(std::move(p));
+  }
+}
+
+uint64_t PtyServer::Flush(uint64_t nowUs, bool* blocked) {
+  *blocked = false;
+  while (!out_.empty()) {
+    Pending& p = out_.front();
+    if (nowUs < p.startUs) return p.startUs;
+    std::size_t due = p.text.size() - p.sent;
+    if (p.charUs) {
+      const std::size_t byNow = static_cast<std::size_t>((nowUs - p.startUs) / p.charUs) + 1;
+      due = std::min(due, byNow > p.sent ? byNow - p.sent : 0);
+    }
+    if (due > 0) {
+      const ssize_t n = write(fd_, p.text.data() + p.sent, due);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) {
+          *blocked = true;
+          return 0;
+        }
+        out_.clear();  // the port is gone; the answer is lost like on a broken line
+        return 0;
+      }
+      p.sent += static_cast<std::size_t>(n);
+      if (static_cast<std::size_t>(n) < due) {
+        *blocked = true;
+        return 0;
+      }
+    }
+    if (p.sent < p.text.size()) return p.startUs + p.sent * p.charUs;
+    const bool last = p.lastOfReply;
+    out_.pop_front();
+    // A real port follows the device to new line settings once the old answer has left.
+    if (last && !pty_ && !(device_.Line() == portLine_)) {
+      tcdrain(fd_);
+      portLine_ = device_.Line();
+      SetRawTerminal(fd_, portLine_);
+    }
+  }
+  return 0;
+}
+
+bool PtyServer::Serve(int stopFd) {
+  uint8_t buffer[4096];
+  for (;;) {
+    bool blocked = false;
+    const uint64_t next = fd_ >= 0 ? Flush(NowUs(), &blocked) : 0;
+    pollfd fds[2] = {{stopFd, POLLIN, 0}, {fd_, static_cast<short>(POLLIN), 0}};
+    if (blocked) fds[1].events |= POLLOUT;
+    timespec timeout{};
+    timespec* timeoutPtr = nullptr;
+    if (fd_ < 0) {
+      // A real port that went away (USB unplugged): try it again twice a second.
+      timeout.tv_nsec = 500 * 1000000L;
+      timeoutPtr = &timeout;
+    } else if (next) {
+      const uint64_t now = NowUs();
+      const uint64_t wait = next > now ? next - now : 0;
+      timeout.tv_sec = static_cast<time_t>(wait / 1000000);
+      timeout.tv_nsec = static_cast<long>(wait % 1000000) * 1000;
+      timeoutPtr = &timeout;
+    }
+    const int ready = ppoll(fds, fd_ >= 0 ? 2 : 1, timeoutPtr, nullptr);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (fds[0].revents) return true;
+    if (fd_ < 0) {
+      ReopenSerial();
+      continue;
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        OnBytes(buffer, static_cast<std::size_t>(n), NowUs());
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        if (pty_) {
+          // Our own slave descriptor should prevent a hang-up; if the master reports one anyway,
+          // open the slave again so the next host finds it.
+          if (holdFd_ >= 0) close(holdFd_);
+          holdFd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+          if (holdFd_ < 0) return false;
+        } else {
+          close(fd_);
+          fd_ = -1;
+          out_.clear();
+          inLine_ = false;
+        }
+      }
+    }
+  }
+}

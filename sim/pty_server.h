@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "sim/device_model.h"
+
+// Serves a DeviceModel on a pseudo-terminal or on a real serial port, on the calling thread.
+//
+// Request lines are collected from ":" up to the line feed and answered with the model's text
+// after the model's delay. On a pty the host's bit rate and stop bits are read from the master
+// at each request (the kernel keeps no data bits or parity on a pty); on a real port a host at
+// other settings simply produces garbage, which the model does not answer. The pty keeps one
+// slave descriptor open of its own, so the host may close and reopen the port at will without
+// the master seeing a hang-up.
+class PtyServer {
+ public:
+  explicit PtyServer(DeviceModel& device) : device_(device) {}
+  ~PtyServer();
+  PtyServer(const PtyServer&) = delete;
+  PtyServer& operator=(const PtyServer&) = delete;
+
+  // A new pseudo-terminal in raw mode at the device's line settings; Path() is its slave.
+  bool OpenPty();
+  // A real serial port in raw mode at the device's line settings.
+  bool OpenSerial(const std::string& path);
+  const std::string& Path() const { return path_; }
+
+  // Serves until `stopFd` becomes readable (a self-pipe a signal handler writes to). Returns
+  // false when the port failed for good.
+  bool Serve(int stopFd);
+
+  // An answer starts no earlier than the request's own time on the wire after its first
+  // character, and its characters leave paced at the bit rate.
+  bool wireTime = false;
+
+ private:
+  struct Pending {
+    uint64_t startUs = 0;   // when the first character may leave
+    uint64_t charUs = 0;    // pacing per character, 0 for all at once
+    std::string text;
+    std::size_t sent = 0;
+    bool lastOfReply = false;
+  };
+
+  void OnBytes(const uint8_t* data, std::size_t count, uint64_t nowUs);
+  void OnRequest(uint64_t nowUs);
+  // Writes what is due; returns the time of the next character still waiting (or 0).
+  uint64_t Flush(uint64_t nowUs, bool* blocked);
+  bool ReopenSerial();
+
+  DeviceModel& device_;
+  std::string path_;
+  int fd_ = -1;
+  int holdFd_ = -1;  // our own slave descriptor of the pty
+  bool pty_ = false;
+  LineSettings portLine_;  // what a real port is set to
+
+  std::string line_;
+  bool inLine_ = false;
+  uint64_t firstCharUs_ = 0;
+  std::deque<Pending> out_;
+};
