@@ -1,0 +1,2 @@
+#include "protocol/commands.h"
+#include "protocol/config_commands.h"
