@@ -79,9 +79,9 @@ constexpr bool IsTagCommandAccepted(uint8_t status) {
 // ISO15693 request flags: sub-carrier 0x01 (double), data rate 0x02 (high), inventory 0x04, one
 // slot 0x20, option 0x40. The address flag is never set.
 
-uint8_t InventoryFlags(bool highDataRate, bool doubleSubCarrier);              // 0x24 + 2 DR + SC
-uint8_t ReadFlags(bool highDataRate, bool doubleSubCarrier);                   // 2 DR + SC
-uint8_t WriteFlags(bool option, bool highDataRate, bool doubleSubCarrier);     // 64 OPT + 2 DR + SC
+uint8_t InventoryFlags(bool highDataRate, bool doubleSubCarrier);           // 0x24 + 2 DR + SC
+uint8_t ReadFlags(bool highDataRate, bool doubleSubCarrier);                // 2 DR + SC
+uint8_t WriteFlags(bool option, bool highDataRate, bool doubleSubCarrier);  // 64 OPT + 2 DR + SC
 
 // ---------------------------------------------------------------------------------------------
 // Request data. Counts and block numbers go into single bytes (low 8 bits); counts are the real

@@ -17,16 +17,16 @@
 // ---------------------------------------------------------------------------------------------
 // Setting numbers.
 
-inline constexpr uint8_t kSettingResponseWait = 0;     // x 8 us, 2 bytes
-inline constexpr uint8_t kSettingDummyBytes = 1;       // 1 byte
-inline constexpr uint8_t kSettingIdleTime = 2;         // x 8 us, 3 bytes
-inline constexpr uint8_t kSettingFlashBytes = 3;       // 1 byte
-inline constexpr uint8_t kSettingMainTimeout = 4;      // x 8 us, 3 bytes
-inline constexpr uint8_t kSettingLineFeedTimeout = 5;  // x 8 us, 3 bytes
-inline constexpr uint8_t kSettingProtocol = 17;        // mode, variant
-inline constexpr uint8_t kSettingRxInput = 18;         // dynamic switching, input path
-inline constexpr uint8_t kSettingRssiSelection = 24;   // 0 "Selected", 1 "Maximum"
-inline constexpr uint8_t kSettingLedHoldTime = 28;     // ms, 2 bytes
+inline constexpr uint8_t kSettingResponseWait = 0;       // x 8 us, 2 bytes
+inline constexpr uint8_t kSettingDummyBytes = 1;         // 1 byte
+inline constexpr uint8_t kSettingIdleTime = 2;           // x 8 us, 3 bytes
+inline constexpr uint8_t kSettingFlashBytes = 3;         // 1 byte
+inline constexpr uint8_t kSettingMainTimeout = 4;        // x 8 us, 3 bytes
+inline constexpr uint8_t kSettingLineFeedTimeout = 5;    // x 8 us, 3 bytes
+inline constexpr uint8_t kSettingProtocol = 17;          // mode, variant
+inline constexpr uint8_t kSettingRxInput = 18;           // dynamic switching, input path
+inline constexpr uint8_t kSettingRssiSelection = 24;     // 0 "Selected", 1 "Maximum"
+inline constexpr uint8_t kSettingLedHoldTime = 28;       // ms, 2 bytes
 inline constexpr uint8_t kSettingInventoryTimeout = 32;  // ms, 1 byte
 inline constexpr uint8_t kSettingCommandTimeout = 33;    // ms, 1 byte
 inline constexpr uint8_t kSettingEofWait = 34;           // ms, 1 byte

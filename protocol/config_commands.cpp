@@ -1,0 +1,230 @@
+#include "protocol/config_commands.h"
+
+namespace {
+
+constexpr std::size_t kDataStart = 7;
+
+struct SettingWidths {
+  uint8_t number;
+  uint8_t write;
+  uint8_t read;
+};
+
+constexpr SettingWidths kSettings[] = {
+    {kSettingResponseWait, 2, 2}, {kSettingDummyBytes, 1, 1},       {kSettingIdleTime, 3, 3},
+    {kSettingFlashBytes, 1, 1},   {kSettingMainTimeout, 3, 3},      {kSettingLineFeedTimeout, 3, 3},
+    {kSettingProtocol, 2, 2},     {kSettingRxInput, 2, 2},          {kSettingRssiSelection, 1, 1},
+    {kSettingLedHoldTime, 2, 2},  {kSettingInventoryTimeout, 1, 1}, {kSettingCommandTimeout, 1, 1},
+    {kSettingEofWait, 1, 1},      {kSettingRfOffTime, 2, 1},        {kSettingRfOnWait, 2, 1},
+};
+
+const SettingWidths* FindSetting(int number) {
+  for (const SettingWidths& s : kSettings) {
+    if (s.number == number) return &s;
+  }
+  return nullptr;
+}
+
+// Baud list positions 0-9 (600 ... 230,400) and their 0xE9 codes.
+constexpr uint32_t kBauds[10] = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+constexpr uint8_t kBaudCodes[10] = {12, 13, 14, 15, 16, 1, 2, 3, 4, 5};
+constexpr int kPosition115200 = 8;
+
+}  // namespace
+
+bool IsKnownSetting(int settingNumber) { return FindSetting(settingNumber) != nullptr; }
+
+int SettingWriteWidth(int settingNumber) {
+  const SettingWidths* s = FindSetting(settingNumber);
+  return s ? s->write : 0;
+}
+
+int SettingReadWidth(int settingNumber) {
+  const SettingWidths* s = FindSetting(settingNumber);
+  return s ? s->read : 0;
+}
+
+bool IsSettingStatusAccepted(int settingNumber, uint8_t status) {
+  if (status == kStatusSuccess) return true;
+  return status == kStatusSettingAccepted &&
+         (settingNumber == kSettingProtocol || settingNumber == kSettingRxInput);
+}
+
+std::vector<uint8_t> SettingWriteData(uint8_t settingNumber, uint32_t value) {
+  std::vector<uint8_t> data{settingNumber};
+  const int width = SettingWriteWidth(settingNumber);
+  const int valueBytes = SettingReadWidth(settingNumber);  // 48/49 carry one value byte, then 0
+  for (int i = 0; i < width; ++i) {
+    data.push_back(i < valueBytes ? static_cast<uint8_t>(value >> (8 * i)) : 0);
+  }
+  return data;
+}
+
+std::optional<uint32_t> ReadSettingValue(ResponseBytes r, int settingNumber) {
+  const int width = SettingReadWidth(settingNumber);
+  if (width == 0 || DataCount(r) < static_cast<std::size_t>(1 + width)) return std::nullopt;
+  uint32_t value = 0;
+  for (int i = 0; i < width; ++i) value |= uint32_t{r[kDataStart + 1 + i]} << (8 * i);
+  return value;
+}
+
+std::string_view RssiSelectionText(uint32_t value) {
+  if (value == 0) return "Selected";
+  if (value == 1) return "Maximum";
+  return {};
+}
+
+ProtocolSetting ProtocolAtPosition(int position) {
+  if (position >= 1 && position <= 8) {
+    return {kProtocolModeIso15693, static_cast<uint8_t>(position - 1)};
+  }
+  if (position == 9) return {2, 0};
+  return {0, 0};
+}
+
+int ProtocolPositionOf(ProtocolSetting protocol) {
+  // A variant beyond the eight ISO15693 ones would land on another mode's position; it reads
+  // as no known protocol instead.
+  if (protocol.mode == kProtocolModeIso15693 && protocol.variant < kProtocolNumberCount) {
+    return protocol.variant + 1;
+  }
+  if (protocol.mode == 2) return 9;
+  return 0;
+}
+
+std::string_view ProtocolListText(int position) {
+  static constexpr std::string_view kTexts[kProtocolListCount] = {"IDLE",
+                                                                  "ISO15693, low, single 1/4",
+                                                                  "ISO15693, low, single 1/256",
+                                                                  "ISO15693, high, single 1/4",
+                                                                  "ISO15693, high, single 1/256",
+                                                                  "ISO15693, low, double 1/4",
+                                                                  "ISO15693, low, double 1/256",
+                                                                  "ISO15693, high, double 1/4",
+                                                                  "ISO15693, high, double 1/256",
+                                                                  "ISO14443A, 106kbps"};
+  if (position < 0 || position >= kProtocolListCount) return {};
+  return kTexts[position];
+}
+
+std::vector<uint8_t> ProtocolSettingData(ProtocolSetting protocol) {
+  return {kSettingProtocol, protocol.mode, protocol.variant};
+}
+
+std::vector<uint8_t> RxInputSettingData(bool dynamicSwitching, uint8_t inputPath) {
+  return {kSettingRxInput, static_cast<uint8_t>(dynamicSwitching ? 1 : 0), inputPath};
+}
+
+std::optional<ProtocolSetting> ReadProtocolSetting(ResponseBytes r) {
+  if (DataCount(r) < 3) return std::nullopt;
+  return ProtocolSetting{r[kDataStart + 1], r[kDataStart + 2]};
+}
+
+std::optional<BytePair> ReadRxInputSetting(ResponseBytes r) {
+  if (DataCount(r) < 3) return std::nullopt;
+  return BytePair{r[kDataStart + 1], r[kDataStart + 2]};
+}
+
+int BaudPositionOfCode(uint8_t code) {
+  if (code >= 12 && code <= 16) return code - 12;
+  if (code >= 1 && code <= 5) return code + 4;
+  return kPosition115200;
+}
+
+uint32_t BaudRateOfCode(uint8_t code) { return kBauds[BaudPositionOfCode(code)]; }
+
+uint8_t BaudCodeOfRate(uint32_t baud) {
+  for (int i = 0; i < 10; ++i) {
+    if (kBauds[i] == baud) return kBaudCodes[i];
+  }
+  return kBaudCodes[kPosition115200];
+}
+
+uint8_t BaudCodeAtPosition(int baudPosition) {
+  if (baudPosition < 0 || baudPosition >= 10) return kBaudCodes[kPosition115200];
+  return kBaudCodes[baudPosition];
+}
+
+int DataBitsOfCode(uint8_t code) { return code == 0 ? 7 : 8; }
+
+int ParityOfCode(uint8_t code) { return code <= 2 ? code : 0; }
+
+int StopBitsOfCode(uint8_t code) { return code == 1 ? 2 : 1; }
+
+LineSettings LineSettingsOfCodes(const LineCodes& codes) {
+  LineSettings line;
+  line.baud = BaudRateOfCode(codes.baud);
+  line.dataBits = DataBitsOfCode(codes.dataBits);
+  line.parity = ParityOfCode(codes.parity);
+  line.stopBits = StopBitsOfCode(codes.stopBits) == 2 ? 2 : 0;  // LineSettings keeps the OS code
+  return line;
+}
+
+LineCodes LineCodesOf(const LineSettings& line) {
+  LineCodes codes;
+  codes.baud = BaudCodeOfRate(line.baud);
+  codes.dataBits = line.dataBits == 7 ? 0 : 1;
+  codes.parity = line.parity == 1 || line.parity == 2 ? static_cast<uint8_t>(line.parity) : 0;
+  codes.stopBits = line.stopBits == 2 ? 1 : 0;
+  return codes;
+}
+
+std::optional<LineCodes> ReadLineCodes(ResponseBytes r) {
+  if (DataCount(r) < 4) return std::nullopt;
+  const uint8_t* d = r.data() + kDataStart;
+  return LineCodes{d[0], d[1], d[2], d[3]};
+}
+
+std::optional<LineSettingsAnswer> ReadLineSettingsAnswer(ResponseBytes r) {
+  const std::optional<LineCodes> codes = ReadLineCodes(r);
+  if (!codes) return std::nullopt;
+  LineSettingsAnswer answer;
+  answer.codes = *codes;
+  if (DataCount(r) >= 6) {
+    answer.hasEcho = true;
+    answer.echo1 = r[kDataStart + 4];
+    answer.echo2 = r[kDataStart + 5];
+  }
+  return answer;
+}
+
+std::vector<uint8_t> LineSettingsWriteData(const LineCodes& codes, uint8_t echo1, uint8_t echo2) {
+  return {codes.baud, codes.dataBits, codes.parity, codes.stopBits, echo1, echo2};
+}
+
+std::optional<IdQueryAnswer> ReadIdQueryAnswer(ResponseBytes r) {
+  if (DataCount(r) < 1) return std::nullopt;
+  IdQueryAnswer answer;
+  answer.deviceId = r[kDataStart];
+  if (DataCount(r) >= 3) {
+    answer.hasEcho = true;
+    answer.echo1 = r[kDataStart + 1];
+    answer.echo2 = r[kDataStart + 2];
+  }
+  return answer;
+}
+
+std::vector<uint8_t> IdWriteData(uint8_t newId, uint8_t echo1, uint8_t echo2) {
+  return {newId, echo1, echo2};
+}
+
+std::vector<uint8_t> FactoryStartData() { return {kFactoryStepStart}; }
+
+std::vector<uint8_t> FactoryConfirmData(std::span<const uint8_t> tokens) {
+  std::vector<uint8_t> data;
+  data.reserve(1 + tokens.size());
+  data.push_back(kFactoryStepConfirm);
+  data.insert(data.end(), tokens.begin(), tokens.end());
+  return data;
+}
+
+std::vector<uint8_t> FactoryExecuteData() { return {kFactoryStepExecute}; }
+
+std::optional<FactoryAnswer> ReadFactoryAnswer(ResponseBytes r) {
+  std::vector<uint8_t> data = DataBytes(r);
+  if (data.empty()) return std::nullopt;
+  FactoryAnswer answer;
+  answer.step = data[0];
+  answer.tokens.assign(data.begin() + 1, data.end());
+  return answer;
+}
