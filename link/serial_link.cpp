@@ -1,0 +1,171 @@
+#include "link/serial_link.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include "link/device_frame.h"
+
+namespace {
+
+uint32_t SteadyClockMs() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The read thread takes whatever is queued in one go, up to the size of the driver's queue.
+constexpr std::size_t kReadChunk = 65536;
+
+// How long Open waits after closing a port it held, so the driver has let go of it.
+constexpr auto kReopenPause = std::chrono::milliseconds(100);
+
+}  // namespace
+
+SerialLink::SerialLink(uint32_t partialLinePauseMs)
+    : SerialLink(partialLinePauseMs, &SteadyClockMs) {}
+
+SerialLink::SerialLink(uint32_t partialLinePauseMs, Clock clock)
+    : clock_(std::move(clock)), assembler_(partialLinePauseMs) {
+  lastTraceMs_ = clock_();
+}
+
+SerialLink::~SerialLink() { Close(); }
+
+bool SerialLink::Open(const std::string& port, const LineSettings& line, LinkNotify notify) {
+  if (open_) {
+    Close();
+    std::this_thread::sleep_for(kReopenPause);
+  }
+  portName_ = port;
+  auto transport = CreateSerialTransport();
+  if (!transport->Open(port)) return false;
+  transport->Configure(line);  // a refusal shows up only as a missing answer
+
+  transport_ = std::move(transport);
+  notify_ = std::move(notify);
+  assembler_.DiscardLine();
+  {
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    outgoing_.clear();
+    writerStop_ = false;
+  }
+  running_ = true;
+  reader_ = std::thread(&SerialLink::ReadLoop, this);
+  writer_ = std::thread(&SerialLink::WriteLoop, this);
+  {
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    lastTraceMs_ = clock_();
+  }
+  open_ = true;
+  return true;
+}
+
+void SerialLink::Close() {
+  if (!open_) return;
+  running_ = false;
+  {
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    writerStop_ = true;
+    outgoing_.clear();  // frames not yet written are dropped with the port
+  }
+  writeWake_.notify_all();
+  transport_->Wake();  // releases the read thread's wait and a write in progress
+  if (reader_.joinable()) reader_.join();
+  if (writer_.joinable()) writer_.join();
+  transport_->Close();
+  transport_.reset();
+  notify_ = nullptr;
+  open_ = false;
+}
+
+bool SerialLink::SetLineSettings(const LineSettings& line) {
+  if (!open_) return false;
+  transport_->Configure(line);
+  return true;
+}
+
+void SerialLink::SendRequest(uint8_t deviceId, uint8_t command, const uint8_t* data,
+                             std::size_t length) {
+  std::string frame = EncodeRequest(deviceId, command, data, length);
+  if (open_) {
+    {
+      std::lock_guard<std::mutex> lock(writeMutex_);
+      outgoing_.push_back(frame);
+    }
+    writeWake_.notify_one();
+  }
+  Trace("S", frame);
+}
+
+void SerialLink::EnableTrace(const std::string& folder) {
+  std::string path = "rs485.log";
+  if (!folder.empty()) {
+    path = folder + static_cast<char>(std::filesystem::path::preferred_separator) + path;
+  }
+  std::lock_guard<std::mutex> lock(traceMutex_);
+  tracePath_ = std::move(path);
+  traceOn_ = true;
+}
+
+std::string SerialLink::TracePath() const {
+  std::lock_guard<std::mutex> lock(traceMutex_);
+  return traceOn_ ? tracePath_ : std::string();
+}
+
+void SerialLink::ReadLoop() {
+  std::vector<uint8_t> buffer(kReadChunk);
+  const LineAssembler::Emit emit = [this](const AssembledLine& line) {
+    Trace("R", line.text);
+    if (notify_) notify_(LinkNotification{line.bufferIndex, line.bytes});
+  };
+  while (running_) {
+    if (transport_->WaitForData() != SerialTransport::WaitResult::kData) break;
+    const std::size_t count = transport_->Read(buffer.data(), buffer.size());
+    if (count == 0) continue;
+    // The time of the event is taken once the bytes are in hand; the pause rule compares it
+    // with the previous event of the same line.
+    assembler_.Feed(buffer.data(), count, clock_(), emit);
+  }
+}
+
+void SerialLink::WriteLoop() {
+  for (;;) {
+    std::string frame;
+    {
+      std::unique_lock<std::mutex> lock(writeMutex_);
+      writeWake_.wait(lock, [this] { return writerStop_ || !outgoing_.empty(); });
+      if (writerStop_) return;
+      frame = std::move(outgoing_.front());
+      outgoing_.pop_front();
+    }
+    // Failures are absorbed: the owner sees a missing answer through its own timer.
+    transport_->Write(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
+  }
+}
+
+void SerialLink::Trace(const char* direction, const std::string& text) {
+  std::lock_guard<std::mutex> lock(traceMutex_);
+  if (!traceOn_) return;
+  // The path is UTF-8 (it may name a folder with Japanese characters); a narrow path would be
+  // read in the ANSI code page on Windows.
+  std::ofstream file(std::filesystem::path(std::u8string(
+                         reinterpret_cast<const char8_t*>(tracePath_.data()), tracePath_.size())),
+                     std::ios::binary | std::ios::app);
+  if (!file) return;
+  const uint32_t now = clock_();
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
+  // Written in binary with an explicit CR LF, so the file reads the same on every platform.
+  std::string line = std::to_string(static_cast<int32_t>(now - lastTraceMs_));
+  line += ':';
+  line += direction;
+  line += ':';
+  line.append(text, 0, end);
+  line += "\r\n";
+  file.write(line.data(), static_cast<std::streamsize>(line.size()));
+  file.close();
+  lastTraceMs_ = now;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "link/line_settings.h"
+
+// The operating system's serial port, as narrow as SerialLink needs it. One backend per platform
+// (POSIX termios, Win32 comm API), each in its own file, chosen when the library is built.
+//
+// Thread contract: Open, Configure and Close come from the owner's thread; one reader thread calls
+// WaitForData and Read; one writer thread calls Write. Wake may come from any thread. Close is
+// called only after the reader and writer have stopped using the port.
+class SerialTransport {
+ public:
+  enum class WaitResult {
+    kData,   // bytes are queued for Read
+    kWoken,  // Wake was called (it stays in effect until Close)
+    kError,  // the port failed (unplugged, hung up); waiting again would not help
+  };
+
+  virtual ~SerialTransport() = default;
+
+  // Opens `portName` for reading and writing with exclusive access (no other program, nor another
+  // SerialLink of this one, can open it meanwhile), discards whatever was queued both ways.
+  // Win32: "\\.\" + name. POSIX: a name starting with "/" is a device path, otherwise "/dev/" +
+  // name. False when the port cannot be opened; the transport then stays closed.
+  virtual bool Open(const std::string& portName) = 0;
+
+  // Raw 8-bit transfer with the given line settings, parity checking exactly when a parity is
+  // set, RTS off. Errors of the OS are absorbed: false only tells the caller it did not work.
+  virtual bool Configure(const LineSettings& line) = 0;
+
+  // Blocks until bytes are queued, Wake is called or the port fails.
+  virtual WaitResult WaitForData() = 0;
+
+  // Reads at most `capacity` of the queued bytes without blocking; 0 when none (or on an error,
+  // which is absorbed).
+  virtual std::size_t Read(uint8_t* buffer, std::size_t capacity) = 0;
+
+  // Writes all `count` bytes, waiting as the driver's output queue drains. Gives up when Wake is
+  // called or when the write takes longer than 100 ms + 10 ms per byte; false then, and on errors.
+  virtual bool Write(const uint8_t* data, std::size_t count) = 0;
+
+  // Releases a blocked WaitForData or Write at once, and every later one. Any thread.
+  virtual void Wake() = 0;
+
+  // Safe when closed.
+  virtual void Close() = 0;
+
+  virtual bool IsOpen() const = 0;
+};
+
+// The backend of this platform, closed.
+std::unique_ptr<SerialTransport> CreateSerialTransport();

@@ -1,0 +1,165 @@
+// POSIX serial port through termios2, so that any bit rate can be set (BOTHER), not only the
+// B-constants. <asm/termbits.h> defines its own struct termios and flag macros, which clash with
+// <termios.h>; this file therefore includes only the kernel's view.
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "link/serial_transport.h"
+
+namespace {
+
+std::string DevicePath(const std::string& portName) {
+  if (!portName.empty() && portName[0] == '/') return portName;
+  return "/dev/" + portName;
+}
+
+int64_t MonotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+class PosixSerialTransport : public SerialTransport {
+ public:
+  ~PosixSerialTransport() override { Close(); }
+
+  bool Open(const std::string& portName) override {
+    Close();
+    const int fd = ::open(DevicePath(portName).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Exclusive access as the desktop gives it: TIOCEXCL keeps out later opens (but not those
+    // of a privileged user), the lock keeps out every other program and link that locks too.
+    // A path that is no terminal is no serial port.
+    if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+      ::ioctl(fd, TIOCNXCL);
+      ::close(fd);
+      return false;
+    }
+    fd_ = fd;
+    wakeFd_ = wake;
+    ::ioctl(fd_, TCFLSH, TCIOFLUSH);
+    return true;
+  }
+
+  bool Configure(const LineSettings& line) override {
+    if (fd_ < 0) return false;
+    struct termios2 tio {};
+    if (::ioctl(fd_, TCGETS2, &tio) != 0) return false;
+    // Raw mode: no input translation, no output processing, no echo, no signals.
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CREAD | CLOCAL | BOTHER | (line.dataBits == 7 ? CS7 : CS8);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CIBAUD);  // input rate follows the output rate
+    if (line.parity == 1) tio.c_cflag |= PARENB | PARODD;
+    if (line.parity == 2) tio.c_cflag |= PARENB;
+    if (line.parity != 0) tio.c_iflag |= INPCK;
+    if (line.stopBits == 2) tio.c_cflag |= CSTOPB;
+    tio.c_ispeed = line.baud;
+    tio.c_ospeed = line.baud;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    const bool ok = ::ioctl(fd_, TCSETS2, &tio) == 0;
+    // The RS485 adapter drives its transmitter itself; RTS stays off. A pseudo-terminal has no
+    // modem lines and refuses this, which is harmless.
+    const int rts = TIOCM_RTS;
+    ::ioctl(fd_, TIOCMBIC, &rts);
+    return ok;
+  }
+
+  WaitResult WaitForData() override {
+    if (fd_ < 0) return WaitResult::kError;
+    for (;;) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      const int n = ::poll(fds, 2, -1);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return WaitResult::kError;
+      }
+      if (fds[1].revents != 0) return WaitResult::kWoken;
+      if (fds[0].revents & POLLIN) return WaitResult::kData;
+      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WaitResult::kError;
+    }
+  }
+
+  std::size_t Read(uint8_t* buffer, std::size_t capacity) override {
+    if (fd_ < 0 || capacity == 0) return 0;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, capacity);
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (n < 0 && errno == EINTR) continue;
+      return 0;  // nothing queued, or an error of the line: the bytes are lost either way
+    }
+  }
+
+  bool Write(const uint8_t* data, std::size_t count) override {
+    if (fd_ < 0) return false;
+    // The write time-out of the desktop port: 100 ms plus 10 ms per byte.
+    const int64_t deadline = MonotonicMs() + 100 + 10 * static_cast<int64_t>(count);
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::write(fd_, data + done, count - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      const int64_t left = deadline - MonotonicMs();
+      if (left <= 0) return false;
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      const int r = ::poll(fds, 2, static_cast<int>(left));
+      if (r < 0 && errno != EINTR) return false;
+      if (fds[1].revents != 0) return false;
+      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    }
+    return true;
+  }
+
+  void Wake() override {
+    if (wakeFd_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+  }
+
+  void Close() override {
+    if (fd_ >= 0) {
+      ::ioctl(fd_, TCFLSH, TCIFLUSH);
+      // The exclusive flag belongs to the terminal, not to this descriptor: clear it, or the
+      // port stays shut while anyone else still holds it open.
+      ::ioctl(fd_, TIOCNXCL);
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (wakeFd_ >= 0) {
+      ::close(wakeFd_);
+      wakeFd_ = -1;
+    }
+  }
+
+  bool IsOpen() const override { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  int wakeFd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialTransport> CreateSerialTransport() {
+  return std::make_unique<PosixSerialTransport>();
+}

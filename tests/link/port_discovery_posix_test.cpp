@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "link/port_discovery.h"
+#include "link/port_registry.h"
+#include "link/serial_link.h"
+#include "tests/link/pty_pair.h"
+
+// The version this test program reports, as the monitoring program's.
+ProductVersion CompiledProductVersion() { return ProductVersion{1, 0, 2, 7, true}; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshDir(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_.empty()) {
+      ::unsetenv(name_);
+    } else {
+      ::setenv(name_, old_.c_str(), 1);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
+TEST(Version, RunningProgram) {
+  EXPECT_EQ(VersionText(), "1.27");
+  EXPECT_EQ(VersionNumber(), 127);
+}
+
+TEST(IsUsableFolder, RootDirectory) { EXPECT_TRUE(IsUsableFolder("/")); }
+
+// A sysfs tree as Linux lays out USB serial adapters: the tty's "device" link points into the
+// interface below the USB device, which carries the vendor and product IDs.
+class FakeSysfs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = FreshDir("sysfs");
+    AddUsbTty("ttyUSB0", "1-1", "0403", "6001");  // some other USB-serial cable
+    AddUsbTty("ttyUSB1", "1-2", "110a", "1130");  // the adapter
+    AddUsbTty("ttyUSB2", "2-1", "110A", "1130");  // a second adapter, upper-case IDs
+    AddUsbTty("ttyACM0", "2-2", "110a", "1131");  // same vendor, other product
+    fs::create_directories(root_ / "devices/platform/serial8250/tty/ttyS0");
+    fs::create_directories(root_ / "class/tty/ttyS0");
+    fs::create_directory_symlink(root_ / "devices/platform/serial8250",
+                                 root_ / "class/tty/ttyS0/device");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void AddUsbTty(const std::string& tty, const std::string& usb, const std::string& vendor,
+                 const std::string& product) {
+    const fs::path device = root_ / "devices/pci0000:00/usb1" / usb;
+    WriteFile(device / "idVendor", vendor + "\n");
+    WriteFile(device / "idProduct", product + "\n");
+    const fs::path port = device / (usb + ":1.0") / tty;
+    fs::create_directories(port / "tty" / tty);
+    fs::create_directories(root_ / "class/tty" / tty);
+    fs::create_directory_symlink(port, root_ / "class/tty" / tty / "device");
+  }
+
+  fs::path root_;
+};
+
+TEST_F(FakeSysfs, FindsFirstPresentAdapterInListOrder) {
+  ScopedEnv env("CORVANE_SYSFS_ROOT", root_.string());
+  EXPECT_EQ(FindAdapterPort({"ttyS0", "ttyUSB0", "ttyUSB1", "ttyUSB2"}), "ttyUSB1");
+  EXPECT_EQ(FindAdapterPort({"ttyUSB2", "ttyUSB1"}), "ttyUSB2");
+  EXPECT_EQ(FindAdapterPort({"/dev/ttyUSB1"}), "/dev/ttyUSB1");
+}
+
+TEST_F(FakeSysfs, AdapterWhosePortIsNotListedIsSkipped) {
+  ScopedEnv env("CORVANE_SYSFS_ROOT", root_.string());
+  EXPECT_EQ(FindAdapterPort({"ttyS0", "ttyUSB0", "ttyACM0"}), "");
+  EXPECT_EQ(FindAdapterPort({"ttyUSB7", "/dev/pts/3"}), "");
+  EXPECT_EQ(FindAdapterPort({}), "");
+}
+
+class PortRegistry : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = FreshDir("ports"); }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path folder_;
+};
+
+TEST_F(PortRegistry, RegisteredPtyIsListedWhileFree) {
+  ScopedEnv env("CORVANE_PORT_DIR", (folder_ / "registry").string());
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(RegisterSimulatorPort(pty.path()));
+  EXPECT_EQ(RegisteredSimulatorPorts(), std::vector<std::string>{pty.path()});
+
+  std::vector<std::string> ports = {"stale"};
+  ListComPorts(ports);
+  EXPECT_EQ(std::count(ports.begin(), ports.end(), pty.path()), 1);
+  EXPECT_EQ(std::count(ports.begin(), ports.end(), "stale"), 0);
+
+  // A port some link holds is not offered.
+  SerialLink link;
+  ASSERT_TRUE(link.Open(pty.path(), LineSettings{}, nullptr));
+  ListComPorts(ports);
+  EXPECT_EQ(std::count(ports.begin(), ports.end(), pty.path()), 0);
+  link.Close();
+
+  UnregisterSimulatorPort(pty.path());
+  EXPECT_TRUE(RegisteredSimulatorPorts().empty());
+  ListComPorts(ports);
+  EXPECT_EQ(std::count(ports.begin(), ports.end(), pty.path()), 0);
+}
+
+TEST_F(PortRegistry, EntriesOfEndedProcessesAreDropped) {
+  ScopedEnv env("CORVANE_PORT_DIR", folder_.string());
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_TRUE(RegisterSimulatorPort(pty.path()));
+
+  // A simulator that has ended, one whose process id now belongs to another program, and one
+  // whose terminal is gone.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  WriteFile(folder_ / "dead.port", "path=" + pty.path() + "\npid=" + std::to_string(child) + "\n");
+  WriteFile(folder_ / "reused.port",
+            "path=" + pty.path() + "\npid=" + std::to_string(::getpid()) + "\nstart=1\n");
+  WriteFile(folder_ / "gone.port",
+            "path=/dev/pts/corvane-missing\npid=" + std::to_string(::getpid()) + "\n");
+
+  EXPECT_EQ(RegisteredSimulatorPorts(), std::vector<std::string>{pty.path()});
+  EXPECT_FALSE(fs::exists(folder_ / "dead.port"));
+  EXPECT_FALSE(fs::exists(folder_ / "reused.port"));
+  EXPECT_FALSE(fs::exists(folder_ / "gone.port"));
+  UnregisterSimulatorPort(pty.path());
+}
+
+TEST(PortRegistryFolder, FromEnvironment) {
+  ScopedEnv env("CORVANE_PORT_DIR", "/somewhere/ports");
+  EXPECT_EQ(PortRegistryFolder(), "/somewhere/ports");
+  ::unsetenv("CORVANE_PORT_DIR");
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1234");
+  EXPECT_EQ(PortRegistryFolder(), "/run/user/1234/corvane-ports");
+}
+
+}  // namespace
