@@ -1,0 +1,222 @@
+#include "setup/engine/page_values.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+
+#include "base/host.h"
+#include "base/string_table.h"
+
+namespace {
+
+constexpr int kCaptionText = 138;
+constexpr int kTimeoutMaximum = 16777214;
+
+bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ShowValidation(Host& host, const Validation& v) {
+  if (v.ok) return true;
+  host.MessageBox(v.message, LoadText(kCaptionText), MsgButtons::Ok, MsgIcon::Warning);
+  return false;
+}
+
+int IntFromEditText(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int64_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > int64_t{INT_MAX} + 1) v = int64_t{INT_MAX} + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  return static_cast<int>(v);
+}
+
+std::string TextWithNumber(int id, int value) {
+  std::string text = LoadText(id);
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
+  return text;
+}
+
+void NumberField::Set(int v) {
+  value = v;
+  text = std::to_string(v);
+}
+
+bool NumberField::Take() {
+  value = IntFromEditText(text);
+  return !text.empty();
+}
+
+// --- panel ---
+
+void PanelValues::SetPorts(std::vector<std::string> names, const std::string& adapterPort) {
+  ports = std::move(names);
+  portSelection = ports.empty() ? -1 : 0;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (!adapterPort.empty() && ports[i] == adapterPort) portSelection = static_cast<int>(i);
+  }
+}
+
+void PanelValues::SelectPortByPrefix(const std::string& name) {
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (StartsWithNoCase(ports[i], name)) {
+      portSelection = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+bool PanelValues::Take() {
+  const bool selected = portSelection >= 0 && portSelection < static_cast<int>(ports.size());
+  portName = selected ? ports[static_cast<std::size_t>(portSelection)] : std::string();
+  const bool hasText = deviceIdText.Take();
+  deviceId = deviceIdText.value;
+  return hasText;
+}
+
+Validation PanelValues::Validate() {
+  if (!Take() || !InRange(deviceId, 0, 254))
+    return Validation::Fail(LoadText(227), SetupWindow::kPanel, 0);
+  return Validation::Ok();
+}
+
+Validation PanelValues::ValidateForSave() {
+  Take();
+  if (!InRange(deviceId, 0, 254)) return Validation::Fail(LoadText(227), SetupWindow::kPanel, 0);
+  return Validation::Ok();
+}
+
+// --- pages ---
+
+Validation IdPageValues::Validate() {
+  // An empty text names no focus target; an out-of-range value puts the focus on the box.
+  if (!newId.Take()) return Validation::Fail(LoadText(213), SetupWindow::kId, 0);
+  if (!InRange(newId.value, 0, 254))
+    return Validation::Fail(LoadText(213), SetupWindow::kId, newId.controlId);
+  return Validation::Ok();
+}
+
+void Iso15693PageValues::TakeAll() {
+  inventoryTimeout.Take();
+  generalTimeout.Take();
+  eofWait.Take();
+}
+
+Validation Iso15693PageValues::ValidateInventory() {
+  TakeAll();
+  if (inventoryTimeout.Empty() || !InRange(inventoryTimeout.value, 1, 20))
+    return Validation::Fail(LoadText(214), SetupWindow::kIso15693, inventoryTimeout.controlId);
+  return Validation::Ok();
+}
+
+Validation Iso15693PageValues::ValidateGeneral() {
+  TakeAll();
+  const auto fail = [](int text, const NumberField& f) {
+    return Validation::Fail(LoadText(text), SetupWindow::kIso15693, f.controlId);
+  };
+  if (generalTimeout.Empty()) return fail(215, generalTimeout);
+  if (eofWait.Empty()) return fail(216, eofWait);
+  if (!InRange(generalTimeout.value, 1, 20)) return fail(215, generalTimeout);
+  if (!InRange(eofWait.value, 1, 20)) return fail(216, eofWait);
+  return Validation::Ok();
+}
+
+Validation Iso2PageValues::Validate() {
+  rfOffTime.Take();
+  rfOnWait.Take();
+  const auto fail = [](int text, const NumberField& f) {
+    return Validation::Fail(LoadText(text), SetupWindow::kIso2, f.controlId);
+  };
+  if (rfOffTime.Empty()) return fail(230, rfOffTime);
+  if (rfOnWait.Empty()) return fail(231, rfOnWait);
+  if (!InRange(rfOffTime.value, 0, 100)) return fail(230, rfOffTime);
+  if (!InRange(rfOnWait.value, 0, 100)) return fail(231, rfOnWait);
+  return Validation::Ok();
+}
+
+int HostPageValues::TimeoutMinimum(int panelBaud) {
+  static constexpr int kMinimum[10] = {7513, 3763, 1888, 950, 482, 247, 130, 91, 52, 33};
+  return InRange(panelBaud, 0, 9) ? kMinimum[panelBaud] : 52;
+}
+
+std::string HostPageValues::TimeoutTooltip(int panelBaud) {
+  return TextWithNumber(212, TimeoutMinimum(panelBaud));
+}
+
+void HostPageValues::TakeAll() {
+  for (NumberField* f :
+       {&waitTime, &dummyBytes, &idleTime, &flashBytes, &mainUnitTimeout, &lineFeedTimeout})
+    f->Take();
+}
+
+Validation HostPageValues::ValidateResponseSending() {
+  TakeAll();
+  const auto fail = [](int text, const NumberField& f) {
+    return Validation::Fail(LoadText(text), SetupWindow::kHost, f.controlId);
+  };
+  if (waitTime.Empty()) return fail(217, waitTime);
+  if (dummyBytes.Empty()) return fail(218, dummyBytes);
+  if (idleTime.Empty()) return fail(219, idleTime);
+  if (!InRange(waitTime.value, 0, 6250)) return fail(217, waitTime);
+  if (!InRange(dummyBytes.value, 0, 32)) return fail(218, dummyBytes);
+  if (!InRange(idleTime.value, 0, 2500)) return fail(219, idleTime);
+  return Validation::Ok();
+}
+
+Validation HostPageValues::ValidateCommandReceiving(int panelBaud) {
+  TakeAll();
+  const int m = TimeoutMinimum(panelBaud);
+  const auto fail = [m](int text, const NumberField& f) {
+    return Validation::Fail(TextWithNumber(text, m), SetupWindow::kHost, f.controlId);
+  };
+  const auto timeoutOk = [m](int v) { return v == 0 || InRange(v, m, kTimeoutMaximum); };
+  if (flashBytes.Empty()) return fail(220, flashBytes);
+  if (mainUnitTimeout.Empty()) return fail(221, mainUnitTimeout);
+  if (lineFeedTimeout.Empty()) return fail(222, lineFeedTimeout);
+  if (!InRange(flashBytes.value, 0, 32)) return fail(220, flashBytes);
+  if (!timeoutOk(mainUnitTimeout.value)) return fail(221, mainUnitTimeout);
+  if (!timeoutOk(lineFeedTimeout.value)) return fail(222, lineFeedTimeout);
+  return Validation::Ok();
+}
+
+Validation EtcPageValues::ValidateLed() {
+  if (!ledHoldTime.Take()) return Validation::Fail(LoadText(223), SetupWindow::kEtc, 0);
+  if (!InRange(ledHoldTime.value, 0, 65534))
+    return Validation::Fail(LoadText(223), SetupWindow::kEtc, ledHoldTime.controlId);
+  return Validation::Ok();
+}
+
+Validation SetupValues::ValidatePages() {
+  for (Validation v : {id.Validate(), iso15693.ValidateInventory(), iso15693.ValidateGeneral(),
+                       iso2.Validate(), host.ValidateResponseSending(),
+                       host.ValidateCommandReceiving(panel.baud), etc.ValidateLed()}) {
+    if (!v.ok) return v;
+  }
+  return Validation::Ok();
+}
+
+Validation SetupValues::ValidateAll() {
+  Validation v = panel.ValidateForSave();
+  return v.ok ? ValidatePages() : v;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "base/string_table.h"
+
+// Every setup test reads the setting program's own texts.
+struct SetupStringsInstaller {
+  SetupStringsInstaller() { SetStringTable(SetupStringTable()); }
+};
+inline const SetupStringsInstaller kSetupStringsInstalled{};
+
+inline std::string Text(int id) { return LoadText(id); }
