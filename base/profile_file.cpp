@@ -1,0 +1,271 @@
+#include "base/profile_file.h"
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+// Writes `bytes` to a new file beside `path`, flushes it to the disk and renames it over `path`;
+// on any failure the temporary file is removed and `path` is left as it was. One implementation
+// per platform (atomic_file_posix.cpp, atomic_file_windows.cpp).
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr std::size_t kBomSize = 3;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Names compare like the platform's ANSI comparison of ASCII letters; other bytes (UTF-8
+// sequences among them) must match exactly.
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// A name that would change the file's structure when written (an empty one, a line break, a key
+// holding "=", a section holding "]") is never written and never found.
+bool UsableSection(const std::string& name) {
+  return !name.empty() && !HasLineBreak(name) && name.find(']') == std::string::npos;
+}
+bool UsableKey(const std::string& name) {
+  return !name.empty() && !HasLineBreak(name) && name.find('=') == std::string::npos;
+}
+
+// The value as written: leading blanks go (they would not survive a read anyway), and a line
+// break ends it, so a value can never smuggle further lines into the file.
+std::string CleanValue(const std::string& value) {
+  std::size_t b = 0;
+  while (b < value.size() && IsBlank(value[b])) ++b;
+  std::size_t e = value.find_first_of("\r\n", b);
+  if (e == std::string::npos) e = value.size();
+  return value.substr(b, e - b);
+}
+
+bool StartsWithBom(const std::string& s) { return s.compare(0, kBomSize, kBom) == 0; }
+
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
+
+int ProfileIntFromText(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Saturate instead of wrapping: a value too large for the field reads as the nearest one.
+  const int64_t limit = negative ? -static_cast<int64_t>(INT_MIN) : INT_MAX;
+  int64_t magnitude = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > limit) magnitude = limit;
+  }
+  return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+ProfileDocument ProfileDocument::Parse(const std::string& text) {
+  ProfileDocument doc;
+  bool inSection = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    Line line;
+    line.text = text.substr(pos, end - pos);
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    pos = end + 1;
+
+    // A byte-order mark is read past but stays in the first line's text, so that writing the
+    // file back keeps it (only key lines are ever rewritten, and a key line never comes first).
+    std::string body = line.text;
+    if (doc.lines_.empty() && StartsWithBom(body)) body.erase(0, kBomSize);
+    const std::string trimmed = Trim(body);
+    if (!trimmed.empty() && trimmed[0] == '[') {
+      const std::size_t close = trimmed.rfind(']');
+      if (close != std::string::npos) {
+        line.kind = Line::kSection;
+        line.section = Trim(trimmed.substr(1, close - 1));
+        inSection = true;
+      }
+    } else if (inSection && !trimmed.empty() && trimmed[0] != ';') {
+      const std::size_t eq = trimmed.find('=');
+      if (eq != std::string::npos) {
+        std::string key = Trim(trimmed.substr(0, eq));
+        if (!key.empty()) {
+          line.kind = Line::kKey;
+          line.key = std::move(key);
+          line.value = Trim(trimmed.substr(eq + 1));
+        }
+      }
+    }
+    doc.lines_.push_back(std::move(line));
+  }
+  return doc;
+}
+
+bool ProfileDocument::Load(const std::string& path) {
+  lines_.clear();
+  std::error_code ec;
+  const std::filesystem::path p = PathOf(path);
+  if (std::filesystem::is_directory(p, ec)) return false;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  *this = Parse(text);
+  return true;
+}
+
+std::string ProfileDocument::Serialize() const {
+  std::string out;
+  for (const Line& line : lines_) {
+    out += line.text;
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool ProfileDocument::Save(const std::string& path) const {
+  return ReplaceFileAtomically(path, Serialize());
+}
+
+std::optional<std::string> ProfileDocument::Get(const std::string& section,
+                                                const std::string& key) const {
+  const std::string s = Trim(section);
+  const std::string k = Trim(key);
+  if (!UsableSection(s) || !UsableKey(k)) return std::nullopt;
+  std::size_t i = 0;
+  while (i < lines_.size() && !(lines_[i].kind == Line::kSection && SameName(lines_[i].section, s)))
+    ++i;
+  if (i == lines_.size()) return std::nullopt;
+  for (++i; i < lines_.size() && lines_[i].kind != Line::kSection; ++i) {
+    if (lines_[i].kind != Line::kKey || !SameName(lines_[i].key, k)) continue;
+    const std::string& v = lines_[i].value;
+    // Like the platform, one pair of double quotes around the value is not part of it.
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
+    return v;
+  }
+  return std::nullopt;
+}
+
+std::string ProfileDocument::GetString(const std::string& section, const std::string& key,
+                                       const std::string& def) const {
+  return Get(section, key).value_or(def);
+}
+
+int ProfileDocument::GetInt(const std::string& section, const std::string& key, int def) const {
+  const std::optional<std::string> v = Get(section, key);
+  // The platform reads the value as a string with an empty default first, so a key without a
+  // value counts as missing.
+  if (!v || v->empty()) return def;
+  return ProfileIntFromText(*v);
+}
+
+void ProfileDocument::Set(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  const std::string s = Trim(section);
+  const std::string k = Trim(key);
+  if (!UsableSection(s) || !UsableKey(k)) return;
+  const std::string v = CleanValue(value);
+
+  std::size_t header = 0;
+  while (header < lines_.size() &&
+         !(lines_[header].kind == Line::kSection && SameName(lines_[header].section, s)))
+    ++header;
+  if (header == lines_.size()) {
+    Line sectionLine;
+    sectionLine.kind = Line::kSection;
+    sectionLine.section = s;
+    sectionLine.text = "[" + s + "]";
+    lines_.push_back(std::move(sectionLine));
+    Line keyLine;
+    keyLine.kind = Line::kKey;
+    keyLine.key = k;
+    keyLine.value = Trim(v);
+    keyLine.text = k + "=" + v;
+    lines_.push_back(std::move(keyLine));
+    return;
+  }
+
+  std::size_t insertAt = header + 1;
+  for (std::size_t i = header + 1; i < lines_.size() && lines_[i].kind != Line::kSection; ++i) {
+    if (lines_[i].kind != Line::kKey) continue;
+    if (SameName(lines_[i].key, k)) {
+      Line& line = lines_[i];
+      // The key keeps the spelling it has in the file.
+      line.text = line.key + "=" + v;
+      line.value = Trim(v);
+      return;
+    }
+    insertAt = i + 1;
+  }
+  Line keyLine;
+  keyLine.kind = Line::kKey;
+  keyLine.key = k;
+  keyLine.value = Trim(v);
+  keyLine.text = k + "=" + v;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(keyLine));
+}
+
+void ProfileDocument::SetInt(const std::string& section, const std::string& key, int value) {
+  Set(section, key, std::to_string(value));
+}
+
+bool ProfileDocument::HasSection(const std::string& section) const {
+  const std::string s = Trim(section);
+  for (const Line& line : lines_) {
+    if (line.kind == Line::kSection && SameName(line.section, s)) return true;
+  }
+  return false;
+}
+
+int GetProfileInt(const std::string& section, const std::string& key, int def,
+                  const std::string& path) {
+  ProfileDocument doc;
+  if (!doc.Load(path)) return def;
+  return doc.GetInt(section, key, def);
+}
+
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& def, const std::string& path) {
+  ProfileDocument doc;
+  if (!doc.Load(path)) return def;
+  return doc.GetString(section, key, def);
+}
+
+bool WriteProfileString(const std::string& section, const std::string& key,
+                        const std::string& value, const std::string& path) {
+  if (!UsableSection(Trim(section)) || !UsableKey(Trim(key))) return false;
+  ProfileDocument doc;
+  if (!doc.Load(path)) {
+    // Only a missing file starts a new one; a file that exists but cannot be read must not be
+    // replaced by a document that lost its contents.
+    std::error_code ec;
+    if (std::filesystem::exists(PathOf(path), ec) || ec) return false;
+  }
+  doc.Set(section, key, value);
+  return doc.Save(path);
+}
