@@ -1,0 +1,41 @@
+#include "monitor/engine/debug_switches.h"
+
+#include <filesystem>
+
+#include "base/profile_file.h"
+#include "link/port_discovery.h"
+
+namespace {
+
+// Texts are read into buffers of 260 characters, terminator included.
+std::string Limited(std::string text) {
+  if (text.size() > 259) text.resize(259);
+  return text;
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return (std::filesystem::path(folder) / name).string();
+}
+
+DebugSwitches ReadDebugSwitches(const std::string& workingFolder) {
+  ProfileDocument doc;
+  doc.Load(JoinPath(workingFolder, "debug.ini"));
+  DebugSwitches d;
+  d.log = doc.GetInt("DEBUG", "LOG", 0);
+  d.start = doc.GetInt("DEBUG", "START", 0);
+  d.aux = doc.GetInt("DEBUG", "AUX", 0);
+  d.path = Limited(doc.GetString("DEBUG", "PATH", ""));
+  d.infinite = doc.GetInt("DEBUG", "INFINITE", 0);
+  d.csvAutoSave = Limited(doc.GetString("DEBUG", "CSV_AUTO_SAVE", ""));
+  if (d.infinite != 0 && (d.csvAutoSave.empty() || !IsUsableFolder(d.csvAutoSave))) {
+    d.csvAutoSave = workingFolder;
+  }
+  return d;
+}
+
+std::string SettingsFolderOf(const std::string& workingFolder) {
+  return JoinPath(workingFolder, "INI");
+}

@@ -1,0 +1,226 @@
+#include "monitor/engine/measurement_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/view.h"
+#include "monitor/engine/control_ids.h"
+#include "protocol/commands.h"
+
+namespace {
+
+std::string Printf(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::string Int(int value) { return std::to_string(value); }
+
+}  // namespace
+
+const char* ResultText(CmdResult result) {
+  switch (result) {
+    case CmdResult::kOk:
+      return "OK";
+    case CmdResult::kNg:
+      return "NG";
+    case CmdResult::kNgSize:
+      return "NG(SIZE)";
+    case CmdResult::kNgVerify:
+      return "NG(VERIFY)";
+    case CmdResult::kNone:
+      break;
+  }
+  return "";
+}
+
+uint32_t ResultColor(CmdResult result) {
+  switch (result) {
+    case CmdResult::kOk:
+      return 0x40D340;
+    case CmdResult::kNgVerify:
+      return 0xFF00FF;
+    case CmdResult::kNgSize:
+      return 0x0066FF;
+    default:
+      return 0x0000FF;
+  }
+}
+
+std::string FormatTime(double x) {
+  if (x < 10) return Printf("%.3f", x);
+  if (x < 100) return Printf("%.2f", x);
+  if (x < 1000) return Printf("%.1f", x);
+  if (x < 10000) return Int(static_cast<int>(x));
+  return "9999";
+}
+
+double TimeOfUnits(uint16_t units) { return ProcessingTimeMs(units); }
+
+std::string FormatElapsed(uint32_t ms) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60,
+                ms / 1000 % 60, ms % 1000);
+  return buffer;
+}
+
+std::string CycleRecord::Field(int i) const {
+  if (i == 0) {
+    if (!hasUid) return {};
+    Uid u;
+    std::copy(uid.begin(), uid.end(), u.begin());
+    return UidText(u);
+  }
+  const Command& c = cmd[(i - 1) / 6];
+  switch ((i - 1) % 6) {
+    case 0:
+      return ResultText(c.result);
+    case 1:
+      return c.hasTime ? FormatTime(TimeOfUnits(c.timeUnits)) : std::string();
+    case 2:
+      return c.hasRssi ? Int(c.rssi) : std::string();
+    case 3:
+      return c.hasRssi ? std::string(c.input == 0 ? "IN1" : "IN2") : std::string();
+    case 4:
+      return c.hasRssi ? Int(c.rssiM) : std::string();
+    default:
+      return c.hasRssi ? Int(c.rssiA) : std::string();
+  }
+}
+
+void RunningStats::Add(double x) {
+  ++count;
+  sum += x;
+  const double delta = x - mean;
+  mean += delta / count;
+  m2 += delta * (x - mean);
+}
+
+double RunningStats::Deviation() const {
+  if (count == 0 || m2 <= 0) return 0;
+  return std::sqrt(m2 / count);
+}
+
+MeasurementStore::MeasurementStore(View& view) : view_(view) {
+  for (uint32_t& c : colors_) c = kNeutralColor;
+}
+
+void MeasurementStore::SetColor(int id, int slot, uint32_t color) {
+  if (colors_[slot] == color) return;
+  colors_[slot] = color;
+  view_.SetBackColor(id, color);
+}
+
+void MeasurementStore::ResetRun() {
+  for (int k = 0; k < kCommandCount; ++k) {
+    executions_[k] = successes_[k] = 0;
+    time_[k] = RunningStats{};
+    rssi_[k] = RunningStats{};
+    texts_[k] = DisplayTexts{};
+  }
+  cyclesDone_ = 0;
+  elapsedText_ = "00:00:00.000";
+  view_.SetText(ctl::kElapsed, elapsedText_);
+  view_.SetText(ctl::kUid, "");
+  for (int k = 0; k < kCommandCount; ++k) {
+    for (int id : {ctl::kTime[k], ctl::kTimeAverage[k], ctl::kTimeDeviation[k],
+                   ctl::kTimeDeviation3[k], ctl::kRssi[k], ctl::kRssiAverage[k],
+                   ctl::kRssiDeviation[k], ctl::kCounts[k], ctl::kRatio[k]}) {
+      view_.SetText(id, "");
+    }
+  }
+  view_.SetText(ctl::kRxInput, "");
+  for (int k = 0; k < kCommandCount; ++k) {
+    colors_[k] = colors_[kCommandCount + k] = kNeutralColor;
+    view_.SetBackColor(ctl::kTime[k], kNeutralColor);
+    view_.SetBackColor(ctl::kRssi[k], kNeutralColor);
+  }
+  previousUid_.clear();
+  current_ = CycleRecord{};
+  records_.clear();
+  records_.shrink_to_fit();
+}
+
+void MeasurementStore::RecordTime(int k, uint16_t units) {
+  const double v = TimeOfUnits(units);
+  const CmdResult result = current_.cmd[k].result;
+  const std::string text = FormatTime(v);
+  SetColor(ctl::kTime[k], k, ResultColor(result));
+  view_.SetText(ctl::kTime[k], text);
+  if (result == CmdResult::kOk) {
+    RunningStats& s = time_[k];
+    s.Add(v);
+    DisplayTexts& t = texts_[k];
+    t.timeAverage = FormatTime(s.Average());
+    t.timeDeviation = FormatTime(s.Deviation());
+    t.timeDeviation3 = FormatTime(3 * s.Deviation());
+    view_.SetText(ctl::kTimeAverage[k], t.timeAverage);
+    view_.SetText(ctl::kTimeDeviation[k], t.timeDeviation);
+    view_.SetText(ctl::kTimeDeviation3[k], t.timeDeviation3);
+  }
+  current_.cmd[k].hasTime = true;
+  current_.cmd[k].timeUnits = units;
+}
+
+void MeasurementStore::RecordRssi(int k, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
+  const CmdResult result = current_.cmd[k].result;
+  SetColor(ctl::kRssi[k], kCommandCount + k, ResultColor(result));
+  view_.SetText(ctl::kRssi[k], Int(d0));
+  if (result == CmdResult::kOk) {
+    RunningStats& s = rssi_[k];
+    s.Add(d0);
+    DisplayTexts& t = texts_[k];
+    t.rssiAverage = Printf("%.2f", s.Average());
+    t.rssiDeviation = Printf("%.2f", s.Deviation());
+    view_.SetText(ctl::kRssiAverage[k], t.rssiAverage);
+    view_.SetText(ctl::kRssiDeviation[k], t.rssiDeviation);
+  }
+  CycleRecord::Command& c = current_.cmd[k];
+  c.hasRssi = true;
+  c.rssi = d0;
+  c.input = d1;
+  c.rssiM = d2;
+  c.rssiA = d3;
+}
+
+void MeasurementStore::ClearTimeDisplay(int k) { view_.SetText(ctl::kTime[k], ""); }
+void MeasurementStore::ClearRssiDisplay(int k) { view_.SetText(ctl::kRssi[k], ""); }
+
+void MeasurementStore::CountExecution(int k, bool success) {
+  ++executions_[k];
+  if (success) ++successes_[k];
+}
+
+void MeasurementStore::ShowCounts(int k) {
+  DisplayTexts& t = texts_[k];
+  t.counts = Int(successes_[k]) + "/" + Int(executions_[k]);
+  // Whole percent in integer arithmetic: 29 of 100 is 29, where the double quotient times 100
+  // would truncate to 28.
+  t.ratio = executions_[k] == 0
+                ? std::string()
+                : Int(static_cast<int>(int64_t{successes_[k]} * 100 / executions_[k])) + "％";
+  view_.SetText(ctl::kCounts[k], t.counts);
+  view_.SetText(ctl::kRatio[k], t.ratio);
+}
+
+void MeasurementStore::SetUid(const std::array<uint8_t, 8>& uid) {
+  current_.uid = uid;
+  current_.hasUid = true;
+  const std::string text = current_.Field(0);
+  if (text != previousUid_) {
+    previousUid_ = text;
+    view_.SetText(ctl::kUid, text);
+  }
+}
+
+void MeasurementStore::StoreRecord() {
+  records_.push_back(current_);
+  current_ = CycleRecord{};
+}
+
+void MeasurementStore::ShowElapsed(uint32_t ms) {
+  elapsedText_ = FormatElapsed(ms);
+  view_.SetText(ctl::kElapsed, elapsedText_);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class View;
+
+// The three tested commands, as indices k everywhere in the store.
+inline constexpr int kInventory = 0;
+inline constexpr int kWrite = 1;
+inline constexpr int kRead = 2;
+inline constexpr int kCommandCount = 3;
+
+enum class CmdResult : uint8_t { kNone, kOk, kNg, kNgSize, kNgVerify };
+
+// "OK", "NG", "NG(SIZE)", "NG(VERIFY)"; empty for kNone.
+const char* ResultText(CmdResult result);
+// Background of a current-value display for a result (0xBBGGRR).
+uint32_t ResultColor(CmdResult result);
+inline constexpr uint32_t kNeutralColor = 0x7E7E7E;
+
+// Number format F of times and their statistics.
+std::string FormatTime(double ms);
+// Milliseconds of a processing-time answer (units of 244.14 us).
+double TimeOfUnits(uint16_t units);
+// "%02d:%02d:%02d.%03d"; the hours are not limited to two digits.
+std::string FormatElapsed(uint32_t ms);
+
+// One test cycle as the report lists it: UID, then for inventory, write and read their result,
+// time, RSSI, RX input, RSSI_M and RSSI_A. Kept as the raw values the texts come from, so that a
+// long run's records stay small; Field() gives the texts.
+struct CycleRecord {
+  static constexpr int kFieldCount = 19;
+
+  struct Command {
+    CmdResult result = CmdResult::kNone;
+    bool hasTime = false;
+    bool hasRssi = false;
+    uint8_t rssi = 0;
+    uint8_t input = 0;
+    uint8_t rssiM = 0;
+    uint8_t rssiA = 0;
+    uint16_t timeUnits = 0;
+  };
+
+  std::array<uint8_t, 8> uid{};  // least significant byte first
+  bool hasUid = false;
+  Command cmd[kCommandCount];
+
+  // Field i (0 UID, then 1 + 6k + j with j = result, time, RSSI, RX input, RSSI_M, RSSI_A);
+  // empty where nothing was measured.
+  std::string Field(int i) const;
+};
+
+// Running statistics of one sample series: the average as sum / count and the population
+// deviation by Welford's update, so a sample costs the same at any run length.
+struct RunningStats {
+  int count = 0;
+  double sum = 0;
+  double mean = 0;  // Welford's mean, used for the squared deviations
+  double m2 = 0;    // sum of squared deviations from the mean
+
+  void Add(double x);
+  double Average() const { return count == 0 ? 0 : sum / count; }
+  double Deviation() const;
+};
+
+// Counts, statistics and cycle records of a monitoring run, and the displays they feed.
+class MeasurementStore {
+ public:
+  explicit MeasurementStore(View& view);
+
+  // Empties everything and the displays: counts, statistics, records, cycles, UID, RX input.
+  void ResetRun();
+
+  // The result of command k in the current cycle; set before its time and RSSI are recorded.
+  void SetResult(int k, CmdResult result) { current_.cmd[k].result = result; }
+  CmdResult Result(int k) const { return current_.cmd[k].result; }
+
+  void RecordTime(int k, uint16_t units);
+  void RecordRssi(int k, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3);
+  // A query that failed: its display is left empty.
+  void ClearTimeDisplay(int k);
+  void ClearRssiDisplay(int k);
+
+  void CountExecution(int k, bool success);
+  void ShowCounts(int k);
+
+  // The UID of this cycle's inventory; shown when it differs from the previous one.
+  void SetUid(const std::array<uint8_t, 8>& uid);
+
+  void StoreRecord();
+  int CountCycle() { return ++cyclesDone_; }
+  int CyclesDone() const { return cyclesDone_; }
+
+  // Shows `ms` of running time in the elapsed-time display.
+  void ShowElapsed(uint32_t ms);
+
+  // Read access for the report and the console runner.
+  const std::vector<CycleRecord>& Records() const { return records_; }
+  const CycleRecord& Current() const { return current_; }
+  int Executions(int k) const { return executions_[k]; }
+  int Successes(int k) const { return successes_[k]; }
+  const RunningStats& TimeStats(int k) const { return time_[k]; }
+  const RunningStats& RssiStats(int k) const { return rssi_[k]; }
+
+  // The texts shown in the statistics, count and ratio displays.
+  struct DisplayTexts {
+    std::string timeAverage, timeDeviation, timeDeviation3;
+    std::string rssiAverage, rssiDeviation;
+    std::string counts, ratio;
+  };
+  const DisplayTexts& Texts(int k) const { return texts_[k]; }
+  const std::string& ElapsedText() const { return elapsedText_; }
+
+ private:
+  void SetColor(int id, int slot, uint32_t color);
+
+  View& view_;
+  int executions_[kCommandCount] = {};
+  int successes_[kCommandCount] = {};
+  RunningStats time_[kCommandCount];
+  RunningStats rssi_[kCommandCount];
+  DisplayTexts texts_[kCommandCount];
+  uint32_t colors_[2 * kCommandCount];  // backgrounds of the time and RSSI value displays
+  int cyclesDone_ = 0;
+  std::string elapsedText_ = "00:00:00.000";
+  std::string previousUid_;
+  CycleRecord current_;
+  std::vector<CycleRecord> records_;
+};

@@ -1,0 +1,204 @@
+#include "monitor/settings/monitor_settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "base/profile_file.h"
+#include "link/port_discovery.h"
+
+namespace {
+
+constexpr int kDataBitsList[] = {7, 8};
+constexpr int kParityList[] = {0, 1, 2};
+constexpr int kStopCodeList[] = {0, 2};
+
+template <std::size_t N>
+int IndexIn(const int (&list)[N], int value, int notFound) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (list[i] == value) return static_cast<int>(i);
+  }
+  return notFound;
+}
+
+// Missing keys of [READ] and [WRITE] fall back to one block for Multiple and extended commands,
+// unlike the program defaults (two).
+void ReadBlockKeys(const ProfileDocument& doc, const char* section, BlockCommandSettings& s) {
+  s.cmd = doc.GetInt(section, "CMD", 0);
+  s.enable = doc.GetInt(section, "ENABLE", 1);
+  s.singleStart = doc.GetInt(section, "SINGLE_START", 0);
+  s.multipleStart = doc.GetInt(section, "MULTIPLE_START", 0);
+  s.multipleBlock = doc.GetInt(section, "MULTIPLE_BLOCK", 1);
+  s.extStart = doc.GetInt(section, "EXT_START", 0);
+  s.extBlock = doc.GetInt(section, "EXT_BLOCK", 1);
+  s.cmdBlock = doc.GetInt(section, "CMD_BLOCK", 2);
+  s.timeout = doc.GetInt(section, "TIMEOUT", 5000);
+  s.byte = doc.GetInt(section, "BYTE", 8);
+}
+
+void WriteBlockKeys(const BlockCommandSettings& s, const char* section, ProfileDocument& doc) {
+  doc.SetInt(section, "CMD", s.cmd);
+  doc.SetInt(section, "ENABLE", s.enable);
+  doc.SetInt(section, "SINGLE_START", s.singleStart);
+  doc.SetInt(section, "MULTIPLE_START", s.multipleStart);
+  doc.SetInt(section, "MULTIPLE_BLOCK", s.multipleBlock);
+  doc.SetInt(section, "EXT_START", s.extStart);
+  doc.SetInt(section, "EXT_BLOCK", s.extBlock);
+  doc.SetInt(section, "CMD_BLOCK", s.cmdBlock);
+  doc.SetInt(section, "TIMEOUT", s.timeout);
+  doc.SetInt(section, "BYTE", s.byte);
+}
+
+bool HasIniExtension(const std::filesystem::path& p) {
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".ini";
+}
+
+}  // namespace
+
+int BlockCommandSettings::Start() const {
+  switch (cmd) {
+    case 0:
+      return singleStart;
+    case 1:
+      return multipleStart;
+    default:
+      return extStart;
+  }
+}
+
+int BlockCommandSettings::Blocks() const {
+  switch (cmd) {
+    case 0:
+      return kSingleBlock;
+    case 1:
+      return multipleBlock;
+    default:
+      return extBlock;
+  }
+}
+
+int DataBitsIndex(int dataBits) { return IndexIn(kDataBitsList, dataBits, 1); }
+int ParityIndex(int parity) { return IndexIn(kParityList, parity, 0); }
+int StopBitsIndex(int stopCode) { return IndexIn(kStopCodeList, stopCode, 0); }
+
+SettingsWorkingCopy WorkingCopyOf(const MonitorSettings& settings) {
+  SettingsWorkingCopy copy;
+  copy.values = settings;
+  copy.baudPosition = BaudIndex(static_cast<uint32_t>(settings.speed));
+  copy.dataBitsPosition = DataBitsIndex(settings.data);
+  copy.parityPosition = ParityIndex(settings.parity);
+  copy.stopBitsPosition = StopBitsIndex(settings.stop);
+  return copy;
+}
+
+MonitorSettings ValuesOf(const SettingsWorkingCopy& copy) {
+  MonitorSettings s = copy.values;
+  s.speed = static_cast<int>(BaudAt(copy.baudPosition));
+  s.data = DataBitsAt(copy.dataBitsPosition);
+  s.parity = ParityAt(copy.parityPosition);
+  s.stop = StopBitsAt(copy.stopBitsPosition);
+  return s;
+}
+
+int SettingsVersion(const ProfileDocument& doc) { return doc.GetInt("BASE", "VERSION", 0); }
+
+void ReadSettingsKeys(const ProfileDocument& doc, MonitorSettings& s) {
+  s.id = doc.GetInt("BASE", "ID", 0);
+  s.name = doc.GetString("COM", "NAME", s.name);
+  s.speed = doc.GetInt("COM", "SPEED", 115200);
+  s.data = doc.GetInt("COM", "DATA", 8);
+  s.parity = doc.GetInt("COM", "PARITY", 0);
+  s.stop = doc.GetInt("COM", "STOP", 0);
+  s.rxInput = doc.GetInt("BASE", "RX_INPUT", 0);
+  s.rxInputAuto = doc.GetInt("BASE", "RX_INPUT_AUTO", 0);
+  s.protocol = doc.GetInt("BASE", "PROTOCOL", 2);
+  s.testCount = doc.GetInt("BASE", "TEST_COUNT", 100);
+  s.subCarrier = doc.GetInt("COMMON", "SUB_CARRIER", 0);
+  s.dataRate = doc.GetInt("COMMON", "DATA_RATE", 1);
+  s.optionWrite = doc.GetInt("COMMON", "OPTION_WRITE", 0);
+  s.blockByte = doc.GetInt("COMMON", "BLOCK_BYTE", 8);
+  s.nextWait = doc.GetInt("COMMON", "NEXT_WAIT", 250);
+  ReadBlockKeys(doc, "READ", s.read);
+  s.readVerify = doc.GetInt("READ", "VERIFY", 0);
+  ReadBlockKeys(doc, "WRITE", s.write);
+  s.inventoryTimeout = doc.GetInt("INVENTORY", "TIMEOUT", 200);
+  // The port name is at most 259 characters, as the platform's path buffers hold.
+  if (s.name.size() > 259) s.name.resize(259);
+}
+
+void WriteSettingsKeys(const MonitorSettings& s, int version, ProfileDocument& doc) {
+  doc.Set("COM", "NAME", s.name);
+  doc.SetInt("COM", "SPEED", s.speed);
+  doc.SetInt("COM", "DATA", s.data);
+  doc.SetInt("COM", "PARITY", s.parity);
+  doc.SetInt("COM", "STOP", s.stop);
+  doc.SetInt("BASE", "VERSION", version);
+  doc.SetInt("BASE", "ID", s.id);
+  doc.SetInt("BASE", "RX_INPUT", s.rxInput);
+  doc.SetInt("BASE", "RX_INPUT_AUTO", s.rxInputAuto);
+  doc.SetInt("BASE", "PROTOCOL", s.protocol);
+  doc.SetInt("BASE", "TEST_COUNT", s.testCount);
+  doc.SetInt("COMMON", "SUB_CARRIER", s.subCarrier);
+  doc.SetInt("COMMON", "DATA_RATE", s.dataRate);
+  doc.SetInt("COMMON", "OPTION_WRITE", s.optionWrite);
+  doc.SetInt("COMMON", "BLOCK_BYTE", s.blockByte);
+  doc.SetInt("COMMON", "NEXT_WAIT", s.nextWait);
+  WriteBlockKeys(s.read, "READ", doc);
+  doc.SetInt("READ", "VERIFY", s.readVerify);
+  WriteBlockKeys(s.write, "WRITE", doc);
+  doc.SetInt("INVENTORY", "TIMEOUT", s.inventoryTimeout);
+}
+
+std::string NewestSettingsFile(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(folder), ec);
+  if (ec) return {};
+  std::string newest;
+  bool found = false;
+  long long newestSeconds = 0;
+  for (const fs::directory_entry& entry : it) {
+    std::error_code entryError;
+    if (entry.is_directory(entryError) || !HasIniExtension(entry.path())) continue;
+    const fs::file_time_type written = entry.last_write_time(entryError);
+    if (entryError) continue;
+    // Whole seconds: files written within the same second count as equally new, so the first one
+    // met stays. A local-time offset moves every file alike and does not change the order.
+    const long long seconds =
+        std::chrono::floor<std::chrono::seconds>(written.time_since_epoch()).count();
+    if (!found || seconds > newestSeconds) {
+      found = true;
+      newestSeconds = seconds;
+      newest = entry.path().string();
+    }
+  }
+  return newest;
+}
+
+bool ReadSettingsFile(const std::string& path, SettingsWorkingCopy& copy) {
+  ProfileDocument doc;
+  doc.Load(path);
+  if (SettingsVersion(doc) < kMinSettingsVersion) return false;
+  MonitorSettings read = copy.values;
+  ReadSettingsKeys(doc, read);
+  copy.values = read;
+  copy.baudPosition = BaudIndex(static_cast<uint32_t>(read.speed));
+  copy.dataBitsPosition = DataBitsIndex(read.data);
+  copy.parityPosition = ParityIndex(read.parity);
+  copy.stopBitsPosition = StopBitsIndex(read.stop);
+  return true;
+}
+
+bool WriteSettingsFile(const std::string& path, const SettingsWorkingCopy& copy, int version) {
+  ProfileDocument doc;
+  // A file that exists but cannot be read is left alone rather than replaced by our keys alone.
+  std::error_code ec;
+  if (!doc.Load(path) && std::filesystem::exists(path, ec)) return false;
+  WriteSettingsKeys(ValuesOf(copy), version, doc);
+  return doc.Save(path);
+}

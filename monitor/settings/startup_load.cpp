@@ -1,0 +1,84 @@
+#include "monitor/settings/startup_load.h"
+
+#include <vector>
+
+#include "base/host.h"
+#include "base/profile_file.h"
+#include "base/string_table.h"
+#include "base/view.h"
+#include "link/port_discovery.h"
+#include "monitor/engine/control_ids.h"
+
+StartupFileResult LoadStartupSettingsFile(const std::string& path, MonitorSettings& live,
+                                          std::string& currentPath, std::string& testCountText,
+                                          Host& host) {
+  currentPath = path;
+  if (path.empty()) return StartupFileResult::kNone;
+  ProfileDocument doc;
+  doc.Load(path);
+  if (SettingsVersion(doc) < kMinSettingsVersion) {
+    currentPath.clear();
+    host.MessageBox(LoadText(str::kBadIniFormat), LoadText(str::kCaption), MsgButtons::Ok,
+                    MsgIcon::None);
+    return StartupFileResult::kRefused;
+  }
+  ReadSettingsKeys(doc, live);
+  testCountText = std::to_string(live.testCount);
+  return StartupFileResult::kRead;
+}
+
+void ShowSettingsOnWindow(const MonitorSettings& live, const std::string& testCountText,
+                          View& view) {
+  view.SetText(ctl::kDeviceId, std::to_string(live.id));
+  view.SetText(ctl::kCountBox, testCountText);
+}
+
+std::string AdapterPortOfSystem() {
+  std::vector<std::string> ports;
+  ListComPorts(ports);
+  return FindAdapterPort(ports);
+}
+
+LineSettings LineOf(const MonitorSettings& s) {
+  LineSettings line;
+  line.baud = static_cast<uint32_t>(s.speed);
+  line.dataBits = s.data;
+  line.stopBits = s.stop;
+  line.parity = s.parity;
+  return line;
+}
+
+PortOpenResult OpenMainPort(MonitorSettings& live, Link& link, LinkNotify notify,
+                            const DebugSwitches& debug, Host& host, View& view,
+                            const std::function<std::string()>& adapterPort) {
+  if (live.name.empty() && adapterPort) live.name = adapterPort();
+  if (live.name.empty()) return PortOpenResult::kNoPort;
+  if (!link.Open(live.name, LineOf(live), std::move(notify))) {
+    host.MessageBox(live.name + LoadText(str::kCannotOpen), LoadText(str::kCaption),
+                    MsgButtons::Ok, MsgIcon::None);
+    return PortOpenResult::kFailed;
+  }
+  if (debug.log != 0) link.EnableTrace(debug.path);
+  view.SetEnabled(ctl::kStart, true);
+  return PortOpenResult::kOpened;
+}
+
+PortOpenResult StartupLoad(const std::string& settingsFolder, MonitorSettings& live,
+                           std::string& currentPath, std::string& testCountText, Link& link,
+                           LinkNotify notify, const DebugSwitches& debug, Host& host, View& view,
+                           const std::function<std::string()>& adapterPort) {
+  if (LoadStartupSettingsFile(NewestSettingsFile(settingsFolder), live, currentPath,
+                              testCountText, host) == StartupFileResult::kRead) {
+    ShowSettingsOnWindow(live, testCountText, view);
+  }
+  return OpenMainPort(live, link, std::move(notify), debug, host, view, adapterPort);
+}
+
+bool LoadSettingsForDialog(const std::string& path, SettingsWorkingCopy& copy,
+                           std::string& currentPath, Host& host) {
+  currentPath = path;
+  if (ReadSettingsFile(path, copy)) return true;
+  host.MessageBox(LoadText(str::kNotSettingsFile), LoadText(str::kCaption), MsgButtons::Ok,
+                  MsgIcon::None);
+  return false;
+}
