@@ -1,0 +1,667 @@
+#include "setup/engine/exchange_engine.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/host.h"
+#include "base/string_table.h"
+#include "base/view.h"
+#include "link/port_discovery.h"
+#include "protocol/commands.h"
+#include "protocol/config_commands.h"
+
+namespace {
+
+constexpr int kCaptionText = 138;
+constexpr int kTimerResponse = 1;
+constexpr int kTimerBlink = 2;
+constexpr uint32_t kBlinkMs = 250;
+
+// One group of a page: the exchanges that fill it, its labels and its chain of settings.
+struct ExchangeDef {
+  int request;
+  SetupWindow window;
+  uint8_t command;                // first frame's command; 0xA8 / 0xA9 for setting chains
+  std::vector<uint8_t> settings;  // setting numbers of the chain, in order
+  int resultLabel;
+  std::vector<int> valueLabels;
+};
+
+const std::vector<ExchangeDef>& Exchanges() {
+  using W = SetupWindow;
+  static const std::vector<ExchangeDef> kDefs = {
+      {2, W::kMain, kCmdFirmware, {}, 1086, {}},
+      {4, W::kHost, kCmdSettingRead, {0, 1, 2}, 1029, {1030, 1031, 1032}},
+      {5, W::kHost, kCmdSettingRead, {3, 4, 5}, 1037, {1038, 1039, 1040}},
+      {6, W::kRf, kCmdSettingRead, {18}, 1036, {1044, 1037}},
+      {7, W::kRf, kCmdSettingRead, {17}, 1041, {1042}},
+      {8, W::kEtc, kCmdSettingRead, {28}, 1071, {1072}},
+      {9, W::kIso15693, kCmdSettingRead, {32}, 1073, {1044}},
+      {10, W::kIso15693, kCmdSettingRead, {33, 34}, 1075, {1047, 1048}},
+      {11, W::kIso2, kCmdSettingRead, {48, 49}, 1013, {1079, 1080}},
+      {12, W::kEtc, kCmdSettingRead, {24}, 1076, {1077}},
+      {13, W::kId, kCmdIdQuery, {}, 1013, {1022}},
+      {14, W::kLineSettings, kCmdLineSettingsRead, {}, 1013, {1014, 1015, 1016, 1017}},
+      {15, W::kHost, kCmdSettingWrite, {0, 1, 2}, 1029, {1030, 1031, 1032}},
+      {16, W::kHost, kCmdSettingWrite, {3, 4, 5}, 1037, {1038, 1039, 1040}},
+      {17, W::kRf, kCmdSettingWrite, {18}, 1036, {1044, 1037}},
+      {18, W::kRf, kCmdSettingWrite, {17}, 1041, {1042}},
+      {19, W::kEtc, kCmdSettingWrite, {28}, 1071, {1072}},
+      {20, W::kIso15693, kCmdSettingWrite, {32}, 1073, {1044}},
+      {21, W::kIso15693, kCmdSettingWrite, {33, 34}, 1075, {1047, 1048}},
+      {22, W::kIso2, kCmdSettingWrite, {48, 49}, 1013, {1079, 1080}},
+      {23, W::kEtc, kCmdSettingWrite, {24}, 1076, {1077}},
+      {24, W::kShip, kCmdFactory, {}, 1013, {}},
+  };
+  return kDefs;
+}
+
+const ExchangeDef* FindExchange(int request) {
+  for (const ExchangeDef& d : Exchanges())
+    if (d.request == request) return &d;
+  return nullptr;
+}
+
+// Every device button, disabled while an exchange runs.
+struct ButtonRef {
+  SetupWindow window;
+  int id;
+};
+constexpr ButtonRef kDeviceButtons[] = {
+    {SetupWindow::kMain, 1065},      {SetupWindow::kLineSettings, 1012},
+    {SetupWindow::kId, 1012},        {SetupWindow::kRf, 1033},
+    {SetupWindow::kRf, 1035},        {SetupWindow::kRf, 1039},
+    {SetupWindow::kRf, 1040},        {SetupWindow::kIso15693, 1038},
+    {SetupWindow::kIso15693, 1043},  {SetupWindow::kIso15693, 1045},
+    {SetupWindow::kIso15693, 1046},  {SetupWindow::kIso2, 1012},
+    {SetupWindow::kIso2, 1078},      {SetupWindow::kHost, 1027},
+    {SetupWindow::kHost, 1028},      {SetupWindow::kHost, 1035},
+    {SetupWindow::kHost, 1036},      {SetupWindow::kEtc, 1069},
+    {SetupWindow::kEtc, 1070},       {SetupWindow::kEtc, 1074},
+    {SetupWindow::kEtc, 1075},       {SetupWindow::kShip, 1012},
+};
+
+// Where a setting's reported value is shown, and how many value bytes it has.
+struct SettingView {
+  uint8_t setting;
+  SetupWindow window;
+  int label;
+  int bytes;
+};
+constexpr SettingView kSettingViews[] = {
+    {0, SetupWindow::kHost, 1030, 2},      {1, SetupWindow::kHost, 1031, 1},
+    {2, SetupWindow::kHost, 1032, 3},      {3, SetupWindow::kHost, 1038, 1},
+    {4, SetupWindow::kHost, 1039, 3},      {5, SetupWindow::kHost, 1040, 3},
+    {17, SetupWindow::kRf, 1042, 2},       {18, SetupWindow::kRf, 1044, 2},
+    {24, SetupWindow::kEtc, 1077, 1},      {28, SetupWindow::kEtc, 1072, 2},
+    {32, SetupWindow::kIso15693, 1044, 1}, {33, SetupWindow::kIso15693, 1047, 1},
+    {34, SetupWindow::kIso15693, 1048, 1}, {48, SetupWindow::kIso2, 1079, 1},
+    {49, SetupWindow::kIso2, 1080, 1},
+};
+
+const SettingView* FindSettingView(uint8_t setting) {
+  for (const SettingView& v : kSettingViews)
+    if (v.setting == setting) return &v;
+  return nullptr;
+}
+
+// Byte i of `bytes`, 0 beyond its end: answers shorter than expected never read past the data.
+uint8_t At(const std::vector<uint8_t>& bytes, std::size_t i) {
+  return i < bytes.size() ? bytes[i] : 0;
+}
+
+// Low byte first, `count` bytes starting at `from`.
+uint32_t LittleEndian(const std::vector<uint8_t>& bytes, std::size_t from, int count) {
+  uint32_t v = 0;
+  for (int i = count - 1; i >= 0; --i) v = v * 256 + At(bytes, from + static_cast<std::size_t>(i));
+  return v;
+}
+
+// A two-entry text list (OFF/ON, RX_IN1/RX_IN2, Selected/Maximum); codes outside the list are
+// shown as their number.
+std::string ListText(int firstText, uint8_t code) {
+  return code <= 1 ? LoadText(firstText + code) : std::to_string(code);
+}
+
+std::string ProtocolText(uint8_t mode, uint8_t variant) {
+  if (mode == 1 && variant >= kProtocolNumberCount)
+    return std::to_string(mode) + "/" + std::to_string(variant);
+  int index = 0;
+  if (mode == 1) index = variant + 1;
+  if (mode == 2) index = 9;
+  return LoadText(195 + index);
+}
+
+// Positions reported by the device, held to the lists (outside them: 8 bits, none, one).
+int DataBitsPositionOf(uint8_t code) { return code < kDataBitsCount ? code : 1; }
+int ParityPositionOf(uint8_t code) { return code < kParityCount ? code : 0; }
+int StopBitsPositionOf(uint8_t code) { return code < kStopBitsCount ? code : 0; }
+
+LineSettings LineAt(int baud, int dataBits, int parity, int stopBits) {
+  LineSettings line;
+  line.baud = BaudAt(baud);
+  line.dataBits = DataBitsAt(dataBits);
+  line.parity = ParityAt(parity);
+  line.stopBits = StopBitsAt(stopBits);
+  return line;
+}
+
+void SetRecordLine(OpenLineRecord& r, int baud, int dataBits, int parity, int stopBits) {
+  r.baudIndex = baud;
+  r.dataBitsIndex = dataBits;
+  r.parityIndex = parity;
+  r.stopBitsIndex = stopBits;
+  r.baud = static_cast<int>(BaudAt(baud));
+  r.dataBits = DataBitsAt(dataBits);
+  r.parity = ParityAt(parity);
+  r.stopBits = StopBitsAt(stopBits);
+}
+
+}  // namespace
+
+ExchangeEngine::ExchangeEngine(Host& host, View& view, Link& link, SetupValues& values, Post post)
+    : host_(host),
+      view_(view),
+      link_(link),
+      values_(values),
+      post_(std::move(post)),
+      alive_(std::make_shared<int>(0)) {}
+
+ExchangeEngine::~ExchangeEngine() {
+  host_.KillTimer(kTimerResponse);
+  host_.KillTimer(kTimerBlink);
+  link_.Close();
+}
+
+void ExchangeEngine::SetTrace(int traceSwitch, const std::string& folder) {
+  traceSwitch_ = traceSwitch;
+  traceFolder_ = folder;
+}
+
+uint32_t ExchangeEngine::ResponseTimeoutMs(int baudIndex) {
+  return ResponseAllowanceAtPosition(baudIndex);
+}
+
+std::string ExchangeEngine::ErrorMessage(int request, uint8_t setting, uint8_t status) {
+  std::string reason;
+  if (status >= 1 && status <= 15) reason = LoadText(140 + status);
+  if (status == 224) reason = LoadText(153);
+  if (status == 255) reason = LoadText(155);
+  if (request == setup_request::kHostResponseWrite)
+    return LoadText(168) + LoadText(162 + setting) + reason;
+  if (request == setup_request::kHostReceivingWrite)
+    return LoadText(169) + LoadText(162 + setting) + reason;
+  return LoadText(156) + reason;
+}
+
+// --- plumbing ---
+
+LinkNotify ExchangeEngine::MakeNotify() {
+  const uint64_t generation = ++linkGeneration_;
+  std::weak_ptr<int> alive = alive_;
+  Post post = post_;
+  // Runs on the link's thread: only hands the notification over.
+  return [this, generation, alive, post](LinkNotification n) {
+    post([this, generation, alive, n = std::move(n)] {
+      if (alive.expired() || generation != linkGeneration_) return;
+      OnLinkNotification(n);
+    });
+  };
+}
+
+void ExchangeEngine::SetLabel(SetupWindow window, int id, const std::string& text) {
+  view_.SetText(ControlOf(window, id), text);
+  host_.PumpPaint();
+}
+
+void ExchangeEngine::Message(const std::string& text, MsgIcon icon) {
+  host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::Ok, icon);
+}
+
+void ExchangeEngine::Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t> data,
+                          uint32_t timeoutMs) {
+  command_ = command;
+  link_.SendRequest(deviceId, command, data);
+  host_.StartTimer(kTimerResponse, timeoutMs);
+}
+
+void ExchangeEngine::EnterBusy() {
+  for (const ButtonRef& b : kDeviceButtons) view_.SetEnabled(ControlOf(b.window, b.id), false);
+  if (request_ == setup_request::kAutoSearch)
+    view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton), LoadText(226));
+}
+
+void ExchangeEngine::EndExchange(ExchangeOutcome outcome) {
+  const int request = request_;
+  host_.KillTimer(kTimerBlink);
+  host_.KillTimer(kTimerResponse);
+  request_ = 0;
+  for (const ButtonRef& b : kDeviceButtons) view_.SetEnabled(ControlOf(b.window, b.id), true);
+  view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton), LoadText(225));
+  host_.PumpPaint();
+  if (onExchangeEnd) onExchangeEnd(request, outcome);
+}
+
+bool ExchangeEngine::OpenWithRetry(const LineSettings& line) {
+  if (link_.Open(record_.portName, line, MakeNotify())) return true;
+  host_.Sleep(300);
+  return link_.Open(record_.portName, line, MakeNotify());
+}
+
+bool ExchangeEngine::CheckLink() {
+  PanelValues& panel = values_.panel;
+  const Validation v = panel.Validate();
+  if (!v.ok) {
+    Message(v.message, MsgIcon::Warning);
+    return false;
+  }
+  deviceId_ = static_cast<uint8_t>(panel.deviceId);
+  const LineSettings line = LineAt(panel.baud, panel.dataBits, panel.parity, panel.stopBits);
+  if (link_.IsOpen() && record_.portName == panel.portName &&
+      record_.baud == static_cast<int>(line.baud) && record_.dataBits == line.dataBits &&
+      record_.parity == line.parity && record_.stopBits == line.stopBits)
+    return true;
+
+  record_.portName = panel.portName;
+  SetRecordLine(record_, panel.baud, panel.dataBits, panel.parity, panel.stopBits);
+  link_.Close();
+  ++linkGeneration_;
+  host_.Sleep(300);
+  if (record_.portName.empty()) {
+    Message(LoadText(228));
+    return false;
+  }
+  if (OpenWithRetry(line)) {
+    if (traceSwitch_ != 0) link_.EnableTrace(traceFolder_);
+    return true;
+  }
+  Message(record_.portName + LoadText(139));
+  return false;
+}
+
+// --- starting ---
+
+bool ExchangeEngine::Request(int request) {
+  if (request == setup_request::kAutoSearch) {
+    if (request_ == setup_request::kAutoSearch) {
+      StopSearch();
+      return true;
+    }
+    return StartSearch();
+  }
+  if (request == setup_request::kFirmware) return FirmwareCheck();
+  const ExchangeDef* def = FindExchange(request);
+  // One exchange at a time: the busy state refuses a second one.
+  if (def == nullptr || Busy()) return false;
+  if (!CheckLink()) return false;
+
+  request_ = request;
+  lastStatus_ = 0;
+  EnterBusy();
+  SetLabel(def->window, def->resultLabel, "");
+  for (int label : def->valueLabels) SetLabel(def->window, label, "");
+  for (uint8_t s : def->settings) reported_.erase(s);
+
+  switch (request) {
+    case setup_request::kIdChange:
+      deviceId_ = kBroadcastId;
+      Send(deviceId_, kCmdIdQuery, {}, Timeout());
+      break;
+    case setup_request::kLineChange:
+      Send(deviceId_, kCmdLineSettingsRead, {}, Timeout());
+      break;
+    case setup_request::kFactoryReset:
+      factoryStep_ = 0;
+      Send(deviceId_, kCmdFactory, FactoryStartData(), Timeout());
+      break;
+    default:
+      chainStep_ = 0;
+      SendSetting(0);
+      break;
+  }
+  return true;
+}
+
+bool ExchangeEngine::FirmwareCheck() {
+  if (Busy()) return false;
+  SetLabel(SetupWindow::kMain, setup_ids::kFirmwareLabel, "");
+  if (!CheckLink()) return false;
+  request_ = setup_request::kFirmware;
+  lastStatus_ = 0;
+  Send(deviceId_, kCmdFirmware, FirmwareQueryData(), Timeout());
+  EnterBusy();
+  return true;
+}
+
+std::vector<uint8_t> ExchangeEngine::SettingFrameData(uint8_t setting) const {
+  if (command_ == kCmdSettingRead) return SettingReadData(setting);
+  const HostPageValues& host = values_.host;
+  const auto value = [&](const NumberField& f) { return static_cast<uint32_t>(f.value); };
+  switch (setting) {
+    case 0: return SettingWriteData(setting, value(host.waitTime));
+    case 1: return SettingWriteData(setting, value(host.dummyBytes));
+    case 2: return SettingWriteData(setting, value(host.idleTime));
+    case 3: return SettingWriteData(setting, value(host.flashBytes));
+    case 4: return SettingWriteData(setting, value(host.mainUnitTimeout));
+    case 5: return SettingWriteData(setting, value(host.lineFeedTimeout));
+    case 17: return ProtocolSettingData(ProtocolAtPosition(values_.rf.protocol));
+    case 18:
+      return RxInputSettingData(values_.rf.dynamicSwitching != 0,
+                                static_cast<uint8_t>(values_.rf.inputPath));
+    case 24: return SettingWriteData(setting, static_cast<uint32_t>(values_.etc.rssiSelection));
+    case 28: return SettingWriteData(setting, value(values_.etc.ledHoldTime));
+    case 32: return SettingWriteData(setting, value(values_.iso15693.inventoryTimeout));
+    case 33: return SettingWriteData(setting, value(values_.iso15693.generalTimeout));
+    case 34: return SettingWriteData(setting, value(values_.iso15693.eofWait));
+    case 48: return SettingWriteData(setting, value(values_.iso2.rfOffTime));
+    case 49: return SettingWriteData(setting, value(values_.iso2.rfOnWait));
+    default: return {setting};
+  }
+}
+
+bool ExchangeEngine::SendSetting(std::size_t step) {
+  const ExchangeDef* def = FindExchange(request_);
+  if (def == nullptr || step >= def->settings.size()) return false;
+  chainStep_ = step;
+  setting_ = def->settings[step];
+  command_ = def->command;
+  Send(deviceId_, def->command, SettingFrameData(setting_), Timeout());
+  return true;
+}
+
+// --- responses ---
+
+void ExchangeEngine::OnLinkNotification(const LinkNotification& n) {
+  // A line that failed validation is left to the response time-out.
+  if (n.IsBadLine() || !Busy()) return;
+  if (request_ == setup_request::kAutoSearch && stopped_) return;
+  OnResponse(n.bytes);
+}
+
+void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
+  const auto status = ResponseStatus(r);
+  if (!status || r.size() < 9) return;
+  const bool searching = request_ == setup_request::kAutoSearch;
+  const bool idMatches = r[0] == deviceId_ || (searching && r[0] == foundId_);
+  if (!idMatches || r[3] != command_) return;
+
+  const std::vector<uint8_t> data = DataBytes(r);
+  const bool rfExchange = request_ == setup_request::kRxInputRead ||
+                          request_ == setup_request::kProtocolRead ||
+                          request_ == setup_request::kRxInputWrite ||
+                          request_ == setup_request::kProtocolWrite;
+  const bool success = *status == 0 || (*status == kStatusSettingAccepted && rfExchange);
+
+  // A successful answer that echoes another setting number or factory step than the one awaited
+  // is not ours: it is not processed, and the exchange ends through its time-out unless the
+  // right answer still comes.
+  if (success) {
+    const bool settingChain = command_ == kCmdSettingRead || command_ == kCmdSettingWrite;
+    if (settingChain && (data.empty() || data[0] != setting_)) return;
+    if (command_ == kCmdFactory && (data.empty() || data[0] != factoryStep_)) return;
+  }
+
+  host_.KillTimer(kTimerResponse);
+  if (!success) {
+    lastStatus_ = *status;
+    if (request_ == setup_request::kIdChange) SetLabel(SetupWindow::kId, 1013, "NG");
+    Message(ErrorMessage(request_, setting_, *status));
+    EndExchange(ExchangeOutcome::kDeviceError);
+    return;
+  }
+
+  switch (command_) {
+    case kCmdSettingRead:
+    case kCmdSettingWrite:
+      OnSettingReply(data);
+      return;
+    case kCmdFirmware:
+      ShowFirmware(data);
+      if (searching) SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(191));
+      EndExchange(ExchangeOutcome::kOk);
+      return;
+    default:
+      break;
+  }
+  if (searching) {
+    OnSearchResponse(command_, data);
+    return;
+  }
+
+  PanelValues& panel = values_.panel;
+  switch (command_) {
+    case kCmdIdQuery:  // request 13, the broadcast read
+      deviceId_ = At(data, 0);
+      Send(deviceId_, kCmdIdWrite,
+           IdWriteData(static_cast<uint8_t>(values_.id.newId.value), At(data, 1), At(data, 2)),
+           Timeout());
+      break;
+    case kCmdIdWrite:
+      deviceId_ = At(data, 0);
+      panel.deviceId = deviceId_;
+      panel.Show();
+      if (onPanelChanged) onPanelChanged();
+      SetLabel(SetupWindow::kId, 1022, std::to_string(deviceId_));
+      SetLabel(SetupWindow::kId, 1013, "OK");
+      EndExchange(ExchangeOutcome::kOk);
+      break;
+    case kCmdLineSettingsRead: {  // request 14
+      const LineSettingsPageValues& line = values_.lineSettings;
+      const LineCodes codes{BaudCodeAtPosition(line.baud), static_cast<uint8_t>(line.dataBits),
+                            static_cast<uint8_t>(line.parity),
+                            static_cast<uint8_t>(line.stopBits)};
+      Send(deviceId_, kCmdLineSettingsWrite, LineSettingsWriteData(codes, At(data, 4), At(data, 5)),
+           Timeout());
+      break;
+    }
+    case kCmdLineSettingsWrite: {
+      const int baud = BaudPositionOfCode(At(data, 0));
+      SetLabel(SetupWindow::kLineSettings, 1014, BaudText(baud));
+      SetLabel(SetupWindow::kLineSettings, 1015, DataBitsText(At(data, 1)));
+      SetLabel(SetupWindow::kLineSettings, 1016, ParityText(At(data, 2)));
+      SetLabel(SetupWindow::kLineSettings, 1017, StopBitsText(At(data, 3)));
+      SetLabel(SetupWindow::kLineSettings, 1013, "OK");
+      panel.baud = baud;
+      panel.dataBits = DataBitsPositionOf(At(data, 1));
+      panel.parity = ParityPositionOf(At(data, 2));
+      panel.stopBits = StopBitsPositionOf(At(data, 3));
+      panel.Show();
+      if (onPanelChanged) onPanelChanged();
+      EndExchange(ExchangeOutcome::kOk);
+      break;
+    }
+    case kCmdFactory:
+      if (factoryStep_ == 0) {
+        factoryStep_ = 1;
+        Send(deviceId_, kCmdFactory,
+             FactoryConfirmData(std::span<const uint8_t>(data).subspan(1)), Timeout());
+      } else if (factoryStep_ == 1) {
+        factoryStep_ = kFactoryStepExecute;
+        Send(deviceId_, kCmdFactory, FactoryExecuteData(),
+             Timeout() * kFactoryExecuteAllowanceFactor);
+      } else {
+        SetLabel(SetupWindow::kShip, 1013, "OK");
+        panel.deviceId = kFactoryDeviceId;
+        panel.baud = BaudIndex(kFactoryLineSettings.baud);
+        panel.dataBits = 1;
+        panel.parity = 0;
+        panel.stopBits = 0;
+        panel.Show();
+        if (onPanelChanged) onPanelChanged();
+        EndExchange(ExchangeOutcome::kOk);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ExchangeEngine::OnSettingReply(const std::vector<uint8_t>& data) {
+  const std::vector<uint8_t> value(data.begin() + 1, data.end());
+  reported_[setting_] = value;
+  ShowSetting(setting_, value);
+  const ExchangeDef* def = FindExchange(request_);
+  if (SendSetting(chainStep_ + 1)) return;
+  SetLabel(def->window, def->resultLabel, command_ == kCmdSettingRead ? "OK(RD)" : "OK(WR)");
+  EndExchange(ExchangeOutcome::kOk);
+}
+
+void ExchangeEngine::ShowSetting(uint8_t setting, const std::vector<uint8_t>& value) {
+  const SettingView* v = FindSettingView(setting);
+  if (v == nullptr) return;
+  switch (setting) {
+    case 17:
+      SetLabel(v->window, v->label, ProtocolText(At(value, 0), At(value, 1)));
+      return;
+    case 18:
+      SetLabel(v->window, 1044, ListText(232, At(value, 0)));
+      SetLabel(v->window, 1037, ListText(205, At(value, 1)));
+      return;
+    case 24:
+      SetLabel(v->window, v->label, ListText(234, At(value, 0)));
+      return;
+    default:
+      SetLabel(v->window, v->label, std::to_string(LittleEndian(value, 0, v->bytes)));
+  }
+}
+
+void ExchangeEngine::ShowFirmware(const std::vector<uint8_t>& data) {
+  firmware_.clear();
+  if (data.size() > 1) firmware_.assign(data.begin() + 1, data.end());
+  SetLabel(SetupWindow::kMain, setup_ids::kFirmwareLabel, firmware_);
+}
+
+// --- time-outs ---
+
+void ExchangeEngine::OnTimer(int id) {
+  if (id == kTimerBlink) {
+    if (request_ != setup_request::kAutoSearch || stopped_) return;
+    blink_ = !blink_;
+    SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, blink_ ? LoadText(190) : "");
+    return;
+  }
+  if (id != kTimerResponse) return;
+  host_.KillTimer(kTimerResponse);
+  if (!Busy()) return;
+  if (request_ == setup_request::kAutoSearch) {
+    if (!stopped_) OnSearchTimeout();
+    return;
+  }
+  OnTimeout();
+}
+
+void ExchangeEngine::OnTimeout() {
+  Message(LoadText(request_ == setup_request::kFirmware ? 194 : 211));
+  EndExchange(ExchangeOutcome::kNoAnswer);
+}
+
+// --- auto-search ---
+
+bool ExchangeEngine::StartSearch() {
+  // A page exchange that is still running gives way.
+  if (Busy()) EndExchange(ExchangeOutcome::kAbandoned);
+  stopped_ = false;
+  PanelValues& panel = values_.panel;
+  // The search does not use the device ID, so a bad one is reported and the search goes on.
+  const Validation v = panel.Validate();
+  if (!v.ok) Message(v.message, MsgIcon::Warning);
+  lowBaud_ = panel.lowBaud;
+  record_.portName = panel.portName;
+  position_ = kSearchStart;
+  if (record_.portName.empty()) {
+    Message(LoadText(228));
+    return false;
+  }
+  ++linkGeneration_;
+  if (!OpenWithRetry(SearchLineSettings(position_))) {
+    Message(record_.portName + LoadText(139));
+    return false;
+  }
+  // The record follows the line the search has the link at, so that an exchange after a search
+  // that ended with the link open compares the panel with what the link really uses.
+  SetRecordLine(record_, position_.baud, position_.dataBits, position_.parity,
+                position_.stopBits);
+
+  request_ = setup_request::kAutoSearch;
+  lastStatus_ = 0;
+  EnterBusy();
+  blink_ = true;
+  SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(190));
+  host_.StartTimer(kTimerBlink, kBlinkMs);
+  SendProbe();
+  return true;
+}
+
+void ExchangeEngine::SendProbe() {
+  foundId_ = kBroadcastId;
+  Send(kBroadcastId, kCmdIdQuery, {}, ProbeWaitMs(position_.baud));
+}
+
+void ExchangeEngine::OnSearchTimeout() {
+  switch (command_) {
+    case kCmdIdQuery:
+      if (!AdvanceSearchPosition(position_, lowBaud_) || !link_.IsOpen()) {
+        FinishSearch(ExchangeOutcome::kNotFound, 192);
+        return;
+      }
+      link_.SetLineSettings(SearchLineSettings(position_));
+      SetRecordLine(record_, position_.baud, position_.dataBits, position_.parity,
+                    position_.stopBits);
+      host_.Sleep(100);
+      SendProbe();
+      return;
+    case kCmdLineSettingsRead:
+      FinishSearch(ExchangeOutcome::kNotFound, 192);
+      return;
+    default:  // the firmware read
+      Message(LoadText(193));
+      EndExchange(ExchangeOutcome::kNotFound);
+      link_.Close();
+      ++linkGeneration_;
+      host_.Sleep(300);
+      return;
+  }
+}
+
+void ExchangeEngine::OnSearchResponse(uint8_t command, const std::vector<uint8_t>& data) {
+  if (command == kCmdIdQuery) {
+    foundId_ = At(data, 0);
+    host_.Sleep(300);
+    Send(foundId_, kCmdLineSettingsRead, {}, ResponseTimeoutMs(position_.baud));
+    return;
+  }
+  if (command != kCmdLineSettingsRead) return;
+  const int baud = BaudPositionOfCode(At(data, 0));
+  const int dataBits = DataBitsPositionOf(At(data, 1));
+  const int parity = ParityPositionOf(At(data, 2));
+  const int stopBits = StopBitsPositionOf(At(data, 3));
+  SetRecordLine(record_, baud, dataBits, parity, stopBits);
+  deviceId_ = foundId_;
+  PanelValues& panel = values_.panel;
+  panel.baud = baud;
+  panel.dataBits = dataBits;
+  panel.parity = parity;
+  panel.stopBits = stopBits;
+  panel.deviceId = foundId_;
+  panel.Show();
+  if (onPanelChanged) onPanelChanged();
+  Send(foundId_, kCmdFirmware, FirmwareQueryData(), ResponseTimeoutMs(baud));
+}
+
+void ExchangeEngine::FinishSearch(ExchangeOutcome outcome, int statusText) {
+  EndExchange(outcome);
+  SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(statusText));
+  link_.Close();
+  ++linkGeneration_;
+  host_.Sleep(300);
+}
+
+void ExchangeEngine::StopSearch() {
+  host_.KillTimer(kTimerResponse);
+  stopped_ = true;
+  EndExchange(ExchangeOutcome::kStopped);
+  SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(224));
+  link_.Close();
+  ++linkGeneration_;
+  host_.Sleep(300);
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/host.h"
+#include "link/link.h"
+#include "protocol/search_stepping.h"
+#include "setup/engine/page_values.h"
+
+class Host;
+class View;
+
+// Which port and line settings the link was last opened with (list positions and the values
+// handed to the link). The engine reopens the link whenever the panel differs from it.
+struct OpenLineRecord {
+  std::string portName;
+  int baudIndex = -1;
+  int dataBitsIndex = -1;
+  int parityIndex = -1;
+  int stopBitsIndex = -1;
+  int baud = -1;
+  int dataBits = -1;
+  int parity = -1;
+  int stopBits = -1;
+};
+
+// Request numbers of the exchanges (what the pages post with WM_APP+2).
+namespace setup_request {
+inline constexpr int kAutoSearch = 1;
+inline constexpr int kFirmware = 2;
+inline constexpr int kHostResponseRead = 4;
+inline constexpr int kHostReceivingRead = 5;
+inline constexpr int kRxInputRead = 6;
+inline constexpr int kProtocolRead = 7;
+inline constexpr int kLedRead = 8;
+inline constexpr int kInventoryRead = 9;
+inline constexpr int kGeneralRead = 10;
+inline constexpr int kRfPowerRead = 11;
+inline constexpr int kRssiRead = 12;
+inline constexpr int kIdChange = 13;
+inline constexpr int kLineChange = 14;
+inline constexpr int kHostResponseWrite = 15;
+inline constexpr int kHostReceivingWrite = 16;
+inline constexpr int kRxInputWrite = 17;
+inline constexpr int kProtocolWrite = 18;
+inline constexpr int kLedWrite = 19;
+inline constexpr int kInventoryWrite = 20;
+inline constexpr int kGeneralWrite = 21;
+inline constexpr int kRfPowerWrite = 22;
+inline constexpr int kRssiWrite = 23;
+inline constexpr int kFactoryReset = 24;
+}  // namespace setup_request
+
+// How an exchange ended, for the callers that run exchanges one after another (tagprep-cli).
+enum class ExchangeOutcome {
+  kOk,           // the chain completed ("OK", "OK(RD)", "OK(WR)", firmware shown, device found)
+  kDeviceError,  // an error status; its message was shown
+  kNoAnswer,     // a time-out; its message was shown
+  kNotStarted,   // the link check failed (227, 228, port + 139) or the engine was busy
+  kStopped,      // the auto-search was stopped
+  kNotFound,     // the auto-search tried every combination, or the found device went silent
+  kAbandoned,    // a page exchange gave way to an auto-search
+};
+
+// The setting program's device exchanges (CvelsetDlg's handlers of WM_APP+1, WM_APP+2, WM_TIMER
+// and the firmware button), driven by those events on the owner's thread. It talks to the device
+// through `link`, writes result labels through `view` (controls named with ControlOf), shows
+// messages through `host` and reads and updates the panel and page values of `values`.
+class ExchangeEngine {
+ public:
+  // Hands a task over to the owner's thread (a queued event); the link's notifications come
+  // through it, since they arrive on the link's own thread.
+  using Post = std::function<void(std::function<void()>)>;
+
+  ExchangeEngine(Host& host, View& view, Link& link, SetupValues& values, Post post);
+  ~ExchangeEngine();
+
+  ExchangeEngine(const ExchangeEngine&) = delete;
+  ExchangeEngine& operator=(const ExchangeEngine&) = delete;
+
+  // debug.ini [DEBUG] LOG and PATH: a nonzero switch turns the frame trace on whenever the link
+  // is opened for an exchange.
+  void SetTrace(int traceSwitch, const std::string& folder);
+
+  // WM_APP+2: run exchange `request` (1 starts or stops the auto-search). False when nothing
+  // was started (busy, unknown request, failed link check).
+  bool Request(int request);
+  // Button 1065 of the main dialog.
+  bool FirmwareCheck();
+  // WM_APP+1 (a decoded response or a bad line) and WM_TIMER.
+  void OnLinkNotification(const LinkNotification& n);
+  void OnTimer(int id);
+
+  int RequestNumber() const { return request_; }
+  bool Busy() const { return request_ != 0; }
+  const OpenLineRecord& OpenLine() const { return record_; }
+  uint8_t DeviceId() const { return deviceId_; }
+
+  // What the device last reported: per setting number the value bytes after the echoed number.
+  const std::map<int, std::vector<uint8_t>>& ReportedSettings() const { return reported_; }
+  const std::string& FirmwareText() const { return firmware_; }
+  // Status byte of the last error report (0 when the last exchange had none).
+  uint8_t LastStatus() const { return lastStatus_; }
+
+  // The panel's values changed (device-ID change, line change, factory reset, auto-search):
+  // the panel redisplays them.
+  std::function<void()> onPanelChanged;
+  // Every exchange that was started ends exactly once through this.
+  std::function<void(int request, ExchangeOutcome)> onExchangeEnd;
+
+  // Response time-out at a baud position: the response-time allowance of the baud rate.
+  static uint32_t ResponseTimeoutMs(int baudIndex);
+  // The message of an error status of exchange `request` whose last frame carried `setting`.
+  static std::string ErrorMessage(int request, uint8_t setting, uint8_t status);
+
+ private:
+  struct Frame {
+    uint8_t deviceId;
+    uint8_t command;
+    std::vector<uint8_t> data;
+  };
+
+  bool CheckLink();
+  bool OpenWithRetry(const LineSettings& line);
+  void EnterBusy();
+  void EndExchange(ExchangeOutcome outcome);
+  void SetLabel(SetupWindow window, int id, const std::string& text);
+  void Message(const std::string& text, MsgIcon icon = MsgIcon::None);
+  void Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t> data, uint32_t timeoutMs);
+  uint32_t Timeout() const { return ResponseTimeoutMs(record_.baudIndex); }
+
+  // Setting chains.
+  bool SendSetting(std::size_t step);
+  std::vector<uint8_t> SettingFrameData(uint8_t setting) const;
+  void ShowSetting(uint8_t setting, const std::vector<uint8_t>& value);
+
+  void OnResponse(const std::vector<uint8_t>& r);
+  void OnSettingReply(const std::vector<uint8_t>& data);
+  void OnSearchResponse(uint8_t command, const std::vector<uint8_t>& data);
+  void ShowFirmware(const std::vector<uint8_t>& data);
+  void OnTimeout();
+
+  // Auto-search.
+  bool StartSearch();
+  void StopSearch();
+  void SendProbe();
+  void OnSearchTimeout();
+  void FinishSearch(ExchangeOutcome outcome, int statusText);
+
+  LinkNotify MakeNotify();
+
+  Host& host_;
+  View& view_;
+  Link& link_;
+  SetupValues& values_;
+  Post post_;
+
+  OpenLineRecord record_;
+  int traceSwitch_ = 0;
+  std::string traceFolder_;
+
+  int request_ = 0;
+  uint8_t deviceId_ = 0;
+  uint8_t command_ = 0;
+  uint8_t setting_ = 0;
+  uint8_t factoryStep_ = 0;
+  std::size_t chainStep_ = 0;
+  uint8_t lastStatus_ = 0;
+
+  // Auto-search state.
+  SearchPosition position_;
+  uint8_t foundId_ = 255;
+  bool stopped_ = false;
+  bool lowBaud_ = false;
+  bool blink_ = false;
+
+  std::map<int, std::vector<uint8_t>> reported_;
+  std::string firmware_;
+  // Queued notifications check it, so none reaches a destroyed engine.
+  std::shared_ptr<int> alive_;
+  // Identifies the current open period, so that a notification queued before a Close is dropped.
+  uint64_t linkGeneration_ = 0;
+};
