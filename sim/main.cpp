@@ -153,10 +153,14 @@ int main(int argc, char** argv) {
                  port.empty() ? "a pseudo-terminal" : port.c_str(), std::strerror(errno));
     return 1;
   }
+  // Registered before it is announced: whoever reads the first line finds it in the port lists.
+  const bool registered = port.empty() && RegisterSimulatorPort(server.Path());
+  if (port.empty() && !registered)
+    std::fprintf(stderr, "corvane-sim: %s could not be registered in %s\n", server.Path().c_str(),
+                 PortRegistryFolder().c_str());
   // The first line of stdout is the port to open; scripts wait for it.
   std::printf("%s\n", server.Path().c_str());
   std::fflush(stdout);
-  const bool registered = port.empty() && RegisterSimulatorPort(server.Path());
   std::fprintf(stderr, "corvane-sim: device ID %u at %u bit/s, %d data bits, %s parity, %d stop, %d tag(s)\n",
                config.deviceId, line.baud, line.dataBits,
                line.parity == 0 ? "no" : line.parity == 1 ? "odd" : "even",
