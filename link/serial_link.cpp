@@ -52,13 +52,14 @@ bool SerialLink::Open(const std::string& port, const LineSettings& line, LinkNot
     outgoing_.clear();
     writerStop_ = false;
   }
-  running_ = true;
-  reader_ = std::thread(&SerialLink::ReadLoop, this);
-  writer_ = std::thread(&SerialLink::WriteLoop, this);
   {
+    // The first trace line counts from here.
     std::lock_guard<std::mutex> lock(traceMutex_);
     lastTraceMs_ = clock_();
   }
+  running_ = true;
+  reader_ = std::thread(&SerialLink::ReadLoop, this);
+  writer_ = std::thread(&SerialLink::WriteLoop, this);
   open_ = true;
   return true;
 }
