@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@ uint64_t CharUs(const LineSettings& line) {
 }  // namespace
 
 PtyServer::~PtyServer() {
+  if (closeWatch_ >= 0) close(closeWatch_);
   if (holdFd_ >= 0) close(holdFd_);
   if (fd_ >= 0) close(fd_);
 }
@@ -51,6 +54,14 @@ bool PtyServer::OpenPty() {
   pty_ = true;
   // A host that does not set the line itself then starts at the device's settings.
   SetRawTerminal(holdFd_, device_.Line());
+  // A host that dies while holding the port exclusively would leave it shut for the next one,
+  // since our own descriptor keeps the terminal alive: every close of the slave clears the flag.
+  closeWatch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (closeWatch_ >= 0 &&
+      inotify_add_watch(closeWatch_, path_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    close(closeWatch_);
+    closeWatch_ = -1;
+  }
   return true;
 }
 
@@ -176,8 +187,8 @@ bool PtyServer::Serve(int stopFd) {
   for (;;) {
     bool blocked = false;
     const uint64_t next = fd_ >= 0 ? Flush(NowUs(), &blocked) : 0;
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {fd_, static_cast<short>(POLLIN), 0}};
-    if (blocked) fds[1].events |= POLLOUT;
+    pollfd fds[3] = {{stopFd, POLLIN, 0}, {closeWatch_, POLLIN, 0}, {fd_, POLLIN, 0}};
+    if (blocked) fds[2].events |= POLLOUT;
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
     if (fd_ < 0) {
@@ -191,17 +202,23 @@ bool PtyServer::Serve(int stopFd) {
       timeout.tv_nsec = static_cast<long>(wait % 1000000) * 1000;
       timeoutPtr = &timeout;
     }
-    const int ready = ppoll(fds, fd_ >= 0 ? 2 : 1, timeoutPtr, nullptr);
+    const int ready = ppoll(fds, fd_ >= 0 ? 3 : 2, timeoutPtr, nullptr);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (fds[0].revents) return true;
+    if (fds[1].revents & POLLIN) {
+      char events[1024];
+      while (read(closeWatch_, events, sizeof events) > 0) {
+      }
+      if (holdFd_ >= 0) ioctl(holdFd_, TIOCNXCL);
+    }
     if (fd_ < 0) {
       ReopenSerial();
       continue;
     }
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n > 0) {
         OnBytes(buffer, static_cast<std::size_t>(n), NowUs());

@@ -53,7 +53,8 @@ class PtyServer {
   DeviceModel& device_;
   std::string path_;
   int fd_ = -1;
-  int holdFd_ = -1;  // our own slave descriptor of the pty
+  int holdFd_ = -1;      // our own slave descriptor of the pty
+  int closeWatch_ = -1;  // inotify on the slave: someone closed it
   bool pty_ = false;
   LineSettings portLine_;  // what a real port is set to
 

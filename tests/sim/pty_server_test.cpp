@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -144,6 +145,15 @@ TEST(CorvaneSim, AnswersAFirmwareQueryOnItsPtyAndSurvivesAReopen) {
   ASSERT_GE(fd, 0);
   tcflush(fd, TCIOFLUSH);
   EXPECT_EQ(Firmware(Exchange(fd, 3, 0xFF, {0}, 5000)), "CVRW-TEST");
+  // A host that dies holding the port exclusively: the port must not stay shut.
+  ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+  close(fd);
+  fd = OpenRaw(path, B9600, true);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Firmware(Exchange(fd, 3, 0xFF, {0}, 5000)), "CVRW-TEST");
+  int exclusive = 1;
+  ASSERT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
   close(fd);
 
   EXPECT_EQ(sim.Stop(), 0);
