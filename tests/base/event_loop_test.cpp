@@ -68,19 +68,20 @@ TEST(EventLoopTest, QuitBeforeRunReturnsAtOnce) {
 TEST(EventLoopTest, TimersRunInDueOrderAndCancelledOnesNever) {
   EventLoop loop;
   std::vector<std::string> order;
-  loop.StartTimer(40, [&] { order.push_back("40"); });
-  loop.StartTimer(5, [&] { order.push_back("5"); });
-  loop.StartTimer(20, [&] { order.push_back("20a"); });
-  loop.StartTimer(20, [&] { order.push_back("20b"); });
-  const EventLoop::TimerId cancelled = loop.StartTimer(10, [&] { order.push_back("10"); });
-  loop.StartTimer(60, [&] { loop.Quit(); });
+  loop.StartTimer(120, [&] { order.push_back("120"); });
+  loop.StartTimer(10, [&] { order.push_back("10"); });
+  loop.StartTimer(60, [&] { order.push_back("60a"); });
+  loop.StartTimer(60, [&] { order.push_back("60b"); });
+  const EventLoop::TimerId cancelled = loop.StartTimer(30, [&] { order.push_back("30"); });
+  loop.StartTimer(200, [&] { loop.Quit(); });
   loop.CancelTimer(cancelled);
   loop.CancelTimer(cancelled);  // twice is harmless
-  // A timer already due still waits for what was posted before it ran.
+  // A timer already due still waits for what was posted before it ran. (The periods are far
+  // apart so that a slow machine between two StartTimer calls cannot change their order.)
   loop.StartTimer(0, [&] { order.push_back("0"); });
   loop.Post([&] { order.push_back("posted"); });
   loop.Run();
-  EXPECT_THAT(order, ElementsAre("posted", "0", "5", "20a", "20b", "40"));
+  EXPECT_THAT(order, ElementsAre("posted", "0", "10", "60a", "60b", "120"));
 }
 
 TEST(EventLoopTest, TimersStartedInsideTasks) {
