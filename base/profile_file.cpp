@@ -190,6 +190,11 @@ void ProfileDocument::Set(const std::string& section, const std::string& key,
   const std::string k = Trim(key);
   if (!UsableSection(s) || !UsableKey(k)) return;
   const std::string v = CleanValue(value);
+  Line keyLine;
+  keyLine.kind = Line::kKey;
+  keyLine.key = k;
+  keyLine.value = Trim(v);
+  keyLine.text = k + "=" + v;
 
   std::size_t header = 0;
   while (header < lines_.size() &&
@@ -201,32 +206,23 @@ void ProfileDocument::Set(const std::string& section, const std::string& key,
     sectionLine.section = s;
     sectionLine.text = "[" + s + "]";
     lines_.push_back(std::move(sectionLine));
-    Line keyLine;
-    keyLine.kind = Line::kKey;
-    keyLine.key = k;
-    keyLine.value = Trim(v);
-    keyLine.text = k + "=" + v;
     lines_.push_back(std::move(keyLine));
     return;
   }
 
+  // A new key goes after the section's last key line, so comments and blank lines that end the
+  // section stay in front of the next one.
   std::size_t insertAt = header + 1;
   for (std::size_t i = header + 1; i < lines_.size() && lines_[i].kind != Line::kSection; ++i) {
     if (lines_[i].kind != Line::kKey) continue;
     if (SameName(lines_[i].key, k)) {
-      Line& line = lines_[i];
       // The key keeps the spelling it has in the file.
-      line.text = line.key + "=" + v;
-      line.value = Trim(v);
+      lines_[i].text = lines_[i].key + "=" + v;
+      lines_[i].value = keyLine.value;
       return;
     }
     insertAt = i + 1;
   }
-  Line keyLine;
-  keyLine.kind = Line::kKey;
-  keyLine.key = k;
-  keyLine.value = Trim(v);
-  keyLine.text = k + "=" + v;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(keyLine));
 }
 
