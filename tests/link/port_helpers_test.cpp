@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/profile_file.h"
 #include "link/port_discovery.h"
 
 namespace {
@@ -80,6 +81,18 @@ TEST(Version, TextAndNumber) {
   EXPECT_EQ(FormatVersionText(ProductVersion{1, 0, 2, 5, true}), "1.25");
   EXPECT_EQ(FormatVersionText(ProductVersion{}), "");
   EXPECT_EQ(VersionNumberOf(ProductVersion{}), 0);
+}
+
+TEST(WriteProfileInt, WritesDecimalText) {
+  const fs::path dir = fs::path(::testing::TempDir()) /
+                       ("corvane_profile_" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "TAGPREP.ini").string();
+  WriteProfileInt("BASE", "INIT_VER", 110, path);
+  WriteProfileInt("SET", "OFFSET", -25, path);
+  EXPECT_EQ(GetProfileString("BASE", "INIT_VER", "", path), "110");
+  EXPECT_EQ(GetProfileString("SET", "OFFSET", "", path), "-25");
+  fs::remove_all(dir);
 }
 
 }  // namespace
