@@ -22,21 +22,21 @@ struct SettingInfo {
 // ISO15693 high rate single sub-carrier 1 out of 4, dynamic RX switching on RX_IN1, LED held
 // 250 ms, ISO time-outs of a few milliseconds, 1 ms RF off/on timing.
 constexpr SettingInfo kSettings[] = {
-    {0, 2, 2, 0, 6250, 0},           // response wait, x 8 us
-    {1, 1, 1, 0, 32, 0},             // dummy bytes before a response
-    {2, 3, 3, 0, 2500, 0},           // idle time, x 8 us
-    {3, 1, 1, 0, 32, 0},             // flash bytes
-    {4, 3, 3, 0, 16777214, 0},       // main-unit time-out, x 8 us (0 = off)
-    {5, 3, 3, 0, 16777214, 0},       // line-feed time-out, x 8 us (0 = off)
+    {0, 2, 2, 0, 6250, 0},               // response wait, x 8 us
+    {1, 1, 1, 0, 32, 0},                 // dummy bytes before a response
+    {2, 3, 3, 0, 2500, 0},               // idle time, x 8 us
+    {3, 1, 1, 0, 32, 0},                 // flash bytes
+    {4, 3, 3, 0, 16777214, 0},           // main-unit time-out, x 8 us (0 = off)
+    {5, 3, 3, 0, 16777214, 0},           // line-feed time-out, x 8 us (0 = off)
     {17, 2, 2, 0, 0xFFFF, 1 + 256 * 2},  // protocol: mode + 256 * variant
     {18, 2, 2, 0, 0xFFFF, 1 + 256 * 0},  // RX input: dynamic + 256 * path
-    {24, 1, 1, 0, 1, 0},             // RSSI selection: 0 selected, 1 maximum
-    {28, 2, 2, 0, 65534, 250},       // LED result hold time, ms
-    {32, 1, 1, 1, 20, 3},            // inventory time-out, ms
-    {33, 1, 1, 1, 20, 7},            // general command time-out, ms
-    {34, 1, 1, 1, 20, 7},            // single EOF wait, ms
-    {48, 1, 2, 0, 100, 1},           // RF power-off time, ms
-    {49, 1, 2, 0, 100, 1},           // wait after RF power-on, ms
+    {24, 1, 1, 0, 1, 0},                 // RSSI selection: 0 selected, 1 maximum
+    {28, 2, 2, 0, 65534, 250},           // LED result hold time, ms
+    {32, 1, 1, 1, 20, 3},                // inventory time-out, ms
+    {33, 1, 1, 1, 20, 7},                // general command time-out, ms
+    {34, 1, 1, 1, 20, 7},                // single EOF wait, ms
+    {48, 1, 2, 0, 100, 1},               // RF power-off time, ms
+    {49, 1, 2, 0, 100, 1},               // wait after RF power-on, ms
 };
 
 const SettingInfo* FindSetting(uint8_t number) {
@@ -48,16 +48,26 @@ const SettingInfo* FindSetting(uint8_t number) {
 // Smallest non-zero command-receiving time-out (x 8 us) at a bit rate: about one character.
 uint32_t MinimumTimeout(uint32_t baud) {
   switch (baud) {
-    case 600: return 7513;
-    case 1200: return 3763;
-    case 2400: return 1888;
-    case 4800: return 950;
-    case 9600: return 482;
-    case 19200: return 247;
-    case 38400: return 130;
-    case 57600: return 91;
-    case 230400: return 33;
-    default: return 52;
+    case 600:
+      return 7513;
+    case 1200:
+      return 3763;
+    case 2400:
+      return 1888;
+    case 4800:
+      return 950;
+    case 9600:
+      return 482;
+    case 19200:
+      return 247;
+    case 38400:
+      return 130;
+    case 57600:
+      return 91;
+    case 230400:
+      return 33;
+    default:
+      return 52;
   }
 }
 
@@ -82,16 +92,36 @@ constexpr uint64_t kUnitNs = 244141;  // one unit of the processing-time answer,
 LineSettings LineFromCodes(const LineCodes& c) {
   LineSettings l;
   switch (c.baud) {
-    case 1: l.baud = 19200; break;
-    case 2: l.baud = 38400; break;
-    case 3: l.baud = 57600; break;
-    case 5: l.baud = 230400; break;
-    case 12: l.baud = 600; break;
-    case 13: l.baud = 1200; break;
-    case 14: l.baud = 2400; break;
-    case 15: l.baud = 4800; break;
-    case 16: l.baud = 9600; break;
-    default: l.baud = 115200; break;
+    case 1:
+      l.baud = 19200;
+      break;
+    case 2:
+      l.baud = 38400;
+      break;
+    case 3:
+      l.baud = 57600;
+      break;
+    case 5:
+      l.baud = 230400;
+      break;
+    case 12:
+      l.baud = 600;
+      break;
+    case 13:
+      l.baud = 1200;
+      break;
+    case 14:
+      l.baud = 2400;
+      break;
+    case 15:
+      l.baud = 4800;
+      break;
+    case 16:
+      l.baud = 9600;
+      break;
+    default:
+      l.baud = 115200;
+      break;
   }
   l.dataBits = c.data == 0 ? 7 : 8;
   l.parity = c.parity <= 2 ? c.parity : 0;
@@ -102,17 +132,38 @@ LineSettings LineFromCodes(const LineCodes& c) {
 std::optional<LineCodes> CodesFromLine(const LineSettings& line) {
   LineCodes c;
   switch (line.baud) {
-    case 600: c.baud = 12; break;
-    case 1200: c.baud = 13; break;
-    case 2400: c.baud = 14; break;
-    case 4800: c.baud = 15; break;
-    case 9600: c.baud = 16; break;
-    case 19200: c.baud = 1; break;
-    case 38400: c.baud = 2; break;
-    case 57600: c.baud = 3; break;
-    case 115200: c.baud = 4; break;
-    case 230400: c.baud = 5; break;
-    default: return std::nullopt;
+    case 600:
+      c.baud = 12;
+      break;
+    case 1200:
+      c.baud = 13;
+      break;
+    case 2400:
+      c.baud = 14;
+      break;
+    case 4800:
+      c.baud = 15;
+      break;
+    case 9600:
+      c.baud = 16;
+      break;
+    case 19200:
+      c.baud = 1;
+      break;
+    case 38400:
+      c.baud = 2;
+      break;
+    case 57600:
+      c.baud = 3;
+      break;
+    case 115200:
+      c.baud = 4;
+      break;
+    case 230400:
+      c.baud = 5;
+      break;
+    default:
+      return std::nullopt;
   }
   c.data = line.dataBits == 7 ? 0 : 1;
   c.parity = static_cast<uint8_t>(line.parity >= 0 && line.parity <= 2 ? line.parity : 0);
@@ -134,9 +185,14 @@ SimTag DeviceModel::MakeTag(int index, int blockCount, int blockBytes) {
   SimTag t;
   // E0 (ISO15693 tag) and a manufacturer code in the top bytes, a serial number below.
   const uint32_t serial = 0x10203040u + static_cast<uint32_t>(index) * 0x01010101u;
-  t.uid = {static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8),
-           static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 24),
-           static_cast<uint8_t>(0x50 + index), 0x01, 0x07, 0xE0};
+  t.uid = {static_cast<uint8_t>(serial),
+           static_cast<uint8_t>(serial >> 8),
+           static_cast<uint8_t>(serial >> 16),
+           static_cast<uint8_t>(serial >> 24),
+           static_cast<uint8_t>(0x50 + index),
+           0x01,
+           0x07,
+           0xE0};
   t.blockCount = blockCount;
   t.blockBytes = blockBytes;
   t.memory.assign(static_cast<std::size_t>(blockCount) * blockBytes, 0);
@@ -199,8 +255,8 @@ DeviceReply DeviceModel::Handle(const std::string& requestLine, const LineSettin
   if (!req.wellFormed) return {};
   const LineSettings own = Line();
   // Bytes sent at other line settings arrive as garbage: the device does not see a request.
-  const bool lineMatches = compareFraming ? host == own
-                                          : host.baud == own.baud && host.stopBits == own.stopBits;
+  const bool lineMatches =
+      compareFraming ? host == own : host.baud == own.baud && host.stopBits == own.stopBits;
   if (!lineMatches) return {};
 
   if (replyOverride) {
@@ -267,31 +323,44 @@ DeviceModel::Answer DeviceModel::Dispatch(uint8_t id, uint8_t cmd, const std::ve
       if (!q.empty()) return fail(kLength);
       a.data = {rxDynamic_, rxPath_};
       return a;
-    case 0x20: return Inventory(q);
-    case 0x21: return IsoCommand(q);
-    case 0x24: return ExtendedRead(q);
-    case 0x25: return ExtendedWrite(q);
+    case 0x20:
+      return Inventory(q);
+    case 0x21:
+      return IsoCommand(q);
+    case 0x24:
+      return ExtendedRead(q);
+    case 0x25:
+      return ExtendedWrite(q);
     case 0xA8:
-    case 0xA9: return Settings(cmd, q);
-    case 0xDD: return Rssi(q);
-    case 0xE0: return IdQuery(q);
-    case 0xE1: return IdWrite(q);
-    case 0xE8: return LineRead(q);
-    case 0xE9: return LineWrite(q);
+    case 0xA9:
+      return Settings(cmd, q);
+    case 0xDD:
+      return Rssi(q);
+    case 0xE0:
+      return IdQuery(q);
+    case 0xE1:
+      return IdWrite(q);
+    case 0xE8:
+      return LineRead(q);
+    case 0xE9:
+      return LineWrite(q);
     case 0xF1: {
       if (!q.empty()) return fail(kLength);
-      const uint64_t units = std::min<uint64_t>(0xFFFF, (lastTagUs_ * 1000 + kUnitNs / 2) / kUnitNs);
+      const uint64_t units =
+          std::min<uint64_t>(0xFFFF, (lastTagUs_ * 1000 + kUnitNs / 2) / kUnitNs);
       a.data = {static_cast<uint8_t>(units & 0xFF), static_cast<uint8_t>(units >> 8)};
       return a;
     }
-    case 0xFC: return Factory(q);
+    case 0xFC:
+      return Factory(q);
     case 0xFF:
       if (q.size() != 1) return fail(kLength);
       if (q[0] != 0) return fail(kParameter);
       a.data.push_back(0);
       a.data.insert(a.data.end(), firmware_.begin(), firmware_.end());
       return a;
-    default: return fail(kUnknownCommand);
+    default:
+      return fail(kUnknownCommand);
   }
 }
 
@@ -318,7 +387,8 @@ DeviceModel::Answer DeviceModel::Settings(uint8_t cmd, const std::vector<uint8_t
       return a;
     }
     uint32_t value = 0;
-    for (int i = info->writeBytes; i >= 1; --i) value = value * 256 + q[static_cast<std::size_t>(i)];
+    for (int i = info->writeBytes; i >= 1; --i)
+      value = value * 256 + q[static_cast<std::size_t>(i)];
     bool ok = value >= info->min && value <= info->max;
     if (info->number == 4 || info->number == 5)
       ok = value == 0 || (value >= MinimumTimeout(Line().baud) && value <= info->max);
@@ -342,7 +412,8 @@ DeviceModel::Answer DeviceModel::Settings(uint8_t cmd, const std::vector<uint8_t
   }
   const uint32_t value = eeprom_[info->number];
   a.data.push_back(info->number);
-  for (int i = 0; i < info->readBytes; ++i) a.data.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  for (int i = 0; i < info->readBytes; ++i)
+    a.data.push_back(static_cast<uint8_t>(value >> (8 * i)));
   if (rfSettingNotice && (info->number == 17 || info->number == 18)) a.status = kRfSettingNotice;
   return a;
 }
@@ -567,8 +638,8 @@ DeviceModel::Answer DeviceModel::Inventory(const std::vector<uint8_t>& q) {
   return a;
 }
 
-uint8_t DeviceModel::BlockAccess(const std::vector<SimTag*>& tags, bool write, int first,
-                                 int count, int bytesPerBlock, const uint8_t* data,
+uint8_t DeviceModel::BlockAccess(const std::vector<SimTag*>& tags, bool write, int first, int count,
+                                 int bytesPerBlock, const uint8_t* data,
                                  std::vector<uint8_t>* out) {
   for (const SimTag* t : tags) {
     if (first + count > t->blockCount) return kIsoBlockNotAvailable;
@@ -649,7 +720,8 @@ DeviceModel::Answer DeviceModel::IsoCommand(const std::vector<uint8_t>& q) {
       const std::size_t bytes = q.size() - header;
       const int perBlock = bytes % count == 0 ? static_cast<int>(bytes / count) : -1;
       std::vector<SimTag*> tags = TagsInField();
-      const uint8_t err = BlockAccess(tags, true, q[2], count, perBlock, q.data() + header, nullptr);
+      const uint8_t err =
+          BlockAccess(tags, true, q[2], count, perBlock, q.data() + header, nullptr);
       const uint64_t air = RequestAirUs(q.size() + 2) + writeWaitUs * (err ? 0 : count) + 320 +
                            ResponseAirUs(err ? 4 : 3, flags);
       (void)tagBytes;
@@ -688,8 +760,8 @@ DeviceModel::Answer DeviceModel::ExtendedRead(const std::vector<uint8_t>& q) {
   uint64_t air = 0;
   for (int i = 0; i < commands; ++i) {
     const int n = std::min(perCommand, count - i * perCommand);
-    air += RequestAirUs(6) + 320 + ResponseAirUs(3 + static_cast<std::size_t>(n) * blockBytes, flags) +
-           200;
+    air += RequestAirUs(6) + 320 +
+           ResponseAirUs(3 + static_cast<std::size_t>(n) * blockBytes, flags) + 200;
   }
   return TagResult(tags, err, air, std::move(out));
 }

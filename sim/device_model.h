@@ -24,12 +24,12 @@
 // Result codes the device sends in the status byte.
 namespace sim_status {
 inline constexpr uint8_t kOk = 0x00;
-inline constexpr uint8_t kFormat = 0x01;          // length field disagrees with the data carried
-inline constexpr uint8_t kLength = 0x02;          // wrong number of data bytes for the command
-inline constexpr uint8_t kParameter = 0x03;       // a value out of range
-inline constexpr uint8_t kMagic = 0x0A;           // echo bytes of a system-setting update wrong
-inline constexpr uint8_t kBadDeviceId = 0x0B;     // device-ID write with 255
-inline constexpr uint8_t kProtocol = 0x0E;        // tag command while the protocol is not ISO15693
+inline constexpr uint8_t kFormat = 0x01;       // length field disagrees with the data carried
+inline constexpr uint8_t kLength = 0x02;       // wrong number of data bytes for the command
+inline constexpr uint8_t kParameter = 0x03;    // a value out of range
+inline constexpr uint8_t kMagic = 0x0A;        // echo bytes of a system-setting update wrong
+inline constexpr uint8_t kBadDeviceId = 0x0B;  // device-ID write with 255
+inline constexpr uint8_t kProtocol = 0x0E;     // tag command while the protocol is not ISO15693
 inline constexpr uint8_t kUnknownCommand = 0x0F;
 // A tag exchange that got no usable answer (no tag, collision). Inventory answers carry d0 = 0
 // UIDs; block commands carry d0 = 0x01 (error flag) and d1 = 0x0F, so a host that looks at d0
@@ -69,12 +69,12 @@ struct SimTag {
 // Fault knobs. Percentages are 0-100 per answered request; all draws come from the model's seed,
 // so the same seed and the same requests give the same faults.
 struct FaultKnobs {
-  int dropPercent = 0;      // no answer at all
-  int corruptPercent = 0;   // check byte or sum spoiled (the line no longer validates)
-  int noisePercent = 0;     // a few stray bytes before "["
-  int partialPercent = 0;   // the line stops short (no "]", no line feed), then silence
-  int wrongIdPercent = 0;   // a valid answer carrying another device ID
-  int latePercent = 0;      // the answer comes lateMs later than usual
+  int dropPercent = 0;     // no answer at all
+  int corruptPercent = 0;  // check byte or sum spoiled (the line no longer validates)
+  int noisePercent = 0;    // a few stray bytes before "["
+  int partialPercent = 0;  // the line stops short (no "]", no line feed), then silence
+  int wrongIdPercent = 0;  // a valid answer carrying another device ID
+  int latePercent = 0;     // the answer comes lateMs later than usual
   uint32_t lateMs = 500;
   int floodPercent = 0;     // an unsolicited RSSI answer follows the real one
   int tagLeavePercent = 0;  // per tag command: the tags are out of the field for that command
@@ -111,8 +111,8 @@ struct DeviceReply {
 // use EncodeResponse for a proper line with CR LF; "" is silence; a short or malformed text is
 // sent as it is) about half a millisecond after the request, and the model itself does nothing
 // for that request. Nothing returned: the model answers as usual.
-using ReplyOverride = std::function<std::optional<std::string>(
-    uint8_t id, uint8_t cmd, const std::vector<uint8_t>& data)>;
+using ReplyOverride = std::function<std::optional<std::string>(uint8_t id, uint8_t cmd,
+                                                               const std::vector<uint8_t>& data)>;
 
 class DeviceModel {
  public:

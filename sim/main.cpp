@@ -48,15 +48,24 @@ bool SetFault(FaultKnobs& f, const std::string& spec) {
   long pct = 0;
   if (!ParseNumber(spec.c_str() + eq + 1, 0, 100, &pct)) return false;
   const int p = static_cast<int>(pct);
-  if (kind == "drop") f.dropPercent = p;
-  else if (kind == "corrupt") f.corruptPercent = p;
-  else if (kind == "noise") f.noisePercent = p;
-  else if (kind == "partial") f.partialPercent = p;
-  else if (kind == "wrong-id") f.wrongIdPercent = p;
-  else if (kind == "late") f.latePercent = p;
-  else if (kind == "flood") f.floodPercent = p;
-  else if (kind == "tag-leave") f.tagLeavePercent = p;
-  else return false;
+  if (kind == "drop")
+    f.dropPercent = p;
+  else if (kind == "corrupt")
+    f.corruptPercent = p;
+  else if (kind == "noise")
+    f.noisePercent = p;
+  else if (kind == "partial")
+    f.partialPercent = p;
+  else if (kind == "wrong-id")
+    f.wrongIdPercent = p;
+  else if (kind == "late")
+    f.latePercent = p;
+  else if (kind == "flood")
+    f.floodPercent = p;
+  else if (kind == "tag-leave")
+    f.tagLeavePercent = p;
+  else
+    return false;
   return true;
 }
 
@@ -161,10 +170,14 @@ int main(int argc, char** argv) {
   // The first line of stdout is the port to open; scripts wait for it.
   std::printf("%s\n", server.Path().c_str());
   std::fflush(stdout);
-  std::fprintf(stderr, "corvane-sim: device ID %u at %u bit/s, %d data bits, %s parity, %d stop, %d tag(s)\n",
-               config.deviceId, line.baud, line.dataBits,
-               line.parity == 0 ? "no" : line.parity == 1 ? "odd" : "even",
-               line.stopBits == 2 ? 2 : 1, config.tagCount);
+  std::fprintf(
+      stderr,
+      "corvane-sim: device ID %u at %u bit/s, %d data bits, %s parity, %d stop, %d tag(s)\n",
+      config.deviceId, line.baud, line.dataBits,
+      line.parity == 0   ? "no"
+      : line.parity == 1 ? "odd"
+                         : "even",
+      line.stopBits == 2 ? 2 : 1, config.tagCount);
 
   const bool ok = server.Serve(stopPipe[0]);
   if (registered) UnregisterSimulatorPort(server.Path());

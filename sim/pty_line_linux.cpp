@@ -11,17 +11,38 @@ bool ReadTerminalLine(int fd, uint32_t* baud, int* stopBits) {
   // Older callers set a Bxxx code; the kernel fills c_ospeed then too, but be safe.
   if ((t.c_cflag & CBAUD) != BOTHER || *baud == 0) {
     switch (t.c_cflag & CBAUD) {
-      case B600: *baud = 600; break;
-      case B1200: *baud = 1200; break;
-      case B2400: *baud = 2400; break;
-      case B4800: *baud = 4800; break;
-      case B9600: *baud = 9600; break;
-      case B19200: *baud = 19200; break;
-      case B38400: *baud = 38400; break;
-      case B57600: *baud = 57600; break;
-      case B115200: *baud = 115200; break;
-      case B230400: *baud = 230400; break;
-      default: break;
+      case B600:
+        *baud = 600;
+        break;
+      case B1200:
+        *baud = 1200;
+        break;
+      case B2400:
+        *baud = 2400;
+        break;
+      case B4800:
+        *baud = 4800;
+        break;
+      case B9600:
+        *baud = 9600;
+        break;
+      case B19200:
+        *baud = 19200;
+        break;
+      case B38400:
+        *baud = 38400;
+        break;
+      case B57600:
+        *baud = 57600;
+        break;
+      case B115200:
+        *baud = 115200;
+        break;
+      case B230400:
+        *baud = 230400;
+        break;
+      default:
+        break;
     }
   }
   *stopBits = (t.c_cflag & CSTOPB) ? 2 : 0;

@@ -37,8 +37,8 @@ class PtyServer {
 
  private:
   struct Pending {
-    uint64_t startUs = 0;   // when the first character may leave
-    uint64_t charUs = 0;    // pacing per character, 0 for all at once
+    uint64_t startUs = 0;  // when the first character may leave
+    uint64_t charUs = 0;   // pacing per character, 0 for all at once
     std::string text;
     std::size_t sent = 0;
     bool lastOfReply = false;

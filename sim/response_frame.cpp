@@ -1,6 +1,5 @@
 #include "sim/response_frame.h"
 
-
 #include "link/device_frame.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,9 +46,9 @@ class SimLink : public Link {
   bool wireTime = false;  // add the request's and the answer's time on the wire at the bit rate
 
   // What happened, for assertions.
-  std::vector<std::string> sentFrames;        // request frames as written, CR LF included
-  std::vector<AssembledLine> receivedLines;   // every line assembled, valid or not
-  std::vector<std::string> openedPorts;       // every successful Open
+  std::vector<std::string> sentFrames;       // request frames as written, CR LF included
+  std::vector<AssembledLine> receivedLines;  // every line assembled, valid or not
+  std::vector<std::string> openedPorts;      // every successful Open
   int closeCount = 0;
   bool traceEnabled = false;
   std::string traceFolder;

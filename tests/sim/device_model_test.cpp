@@ -118,46 +118,72 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RX input read", 0x05, {}, 0x00, std::vector<uint8_t>{1, 0}},
         Case{"RX input read with data", 0x05, {0}, 0x02, std::vector<uint8_t>{}},
         Case{"inventory", 0x20, {0x26, 0x01, 0x00}, 0x00, UidOfTag0()},
-        Case{"inventory without inventory flag", 0x20, {0x22, 0x01, 0x00}, 0x03,
+        Case{"inventory without inventory flag",
+             0x20,
+             {0x22, 0x01, 0x00},
+             0x03,
              std::vector<uint8_t>{}},
         Case{"inventory short", 0x20, {0x26, 0x01}, 0x02, std::vector<uint8_t>{}},
-        Case{"read single block", 0x21, {0x02, 0x20, 0}, 0x00,
+        Case{"read single block",
+             0x21,
+             {0x02, 0x20, 0},
+             0x00,
              std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        Case{"read single block past the end", 0x21, {0x02, 0x20, 28}, 0x00,
+        Case{"read single block past the end",
+             0x21,
+             {0x02, 0x20, 28},
+             0x00,
              std::vector<uint8_t>{0x01, 0x10}},
-        Case{"read multiple blocks past the end", 0x21, {0x02, 0x23, 27, 1}, 0x00,
+        Case{"read multiple blocks past the end",
+             0x21,
+             {0x02, 0x23, 27, 1},
+             0x00,
              std::vector<uint8_t>{0x01, 0x10}},
-        Case{"write single block", 0x21, {0x02, 0x21, 3, 1, 2, 3, 4, 5, 6, 7, 8}, 0x00,
+        Case{"write single block",
+             0x21,
+             {0x02, 0x21, 3, 1, 2, 3, 4, 5, 6, 7, 8},
+             0x00,
              std::vector<uint8_t>{0}},
-        Case{"write single block of the wrong size", 0x21, {0x02, 0x21, 3, 1, 2, 3, 4}, 0x00,
+        Case{"write single block of the wrong size",
+             0x21,
+             {0x02, 0x21, 3, 1, 2, 3, 4},
+             0x00,
              std::vector<uint8_t>{0x01, 0x02}},
-        Case{"ISO command the tag does not know", 0x21, {0x02, 0x2B}, 0x00,
+        Case{"ISO command the tag does not know",
+             0x21,
+             {0x02, 0x2B},
+             0x00,
              std::vector<uint8_t>{0x01, 0x01}},
         Case{"ISO command without code", 0x21, {0x02}, 0x02, std::vector<uint8_t>{}},
         Case{"extended read", 0x24, {7, 0, 0x02, 1, 0, 2}, 0x00, std::vector<uint8_t>(25, 0)},
         Case{"extended read short", 0x24, {7, 0, 0x02, 1, 0}, 0x02, std::vector<uint8_t>{}},
-        Case{"extended write data missing", 0x25, {7, 0, 0x02, 1, 0, 1, 1, 2}, 0x02,
+        Case{"extended write data missing",
+             0x25,
+             {7, 0, 0x02, 1, 0, 1, 1, 2},
+             0x02,
              std::vector<uint8_t>{}},
         Case{"setting read unknown number", 0xA8, {6}, 0x03, std::vector<uint8_t>{}},
         Case{"setting write out of range", 0xA9, {32, 21}, 0x03, std::vector<uint8_t>{}},
         Case{"setting write wrong length", 0xA9, {28, 1}, 0x02, std::vector<uint8_t>{}},
-        Case{"setting write RF off time", 0xA9, {48, 100, 0}, 0x00,
-             std::vector<uint8_t>{48, 100}},
-        Case{"setting write idle time", 0xA9, {2, 0xC4, 0x09, 0x00}, 0x00,
+        Case{"setting write RF off time", 0xA9, {48, 100, 0}, 0x00, std::vector<uint8_t>{48, 100}},
+        Case{"setting write idle time",
+             0xA9,
+             {2, 0xC4, 0x09, 0x00},
+             0x00,
              std::vector<uint8_t>{2, 0xC4, 0x09, 0x00}},
-        Case{"setting write time-out below the minimum", 0xA9, {4, 51, 0, 0}, 0x03,
+        Case{"setting write time-out below the minimum",
+             0xA9,
+             {4, 51, 0, 0},
+             0x03,
              std::vector<uint8_t>{}},
         Case{"setting write protocol", 0xA9, {17, 2, 0}, 0x00, std::vector<uint8_t>{17, 2, 0}},
-        Case{"setting write protocol bad variant", 0xA9, {17, 2, 1}, 0x03,
-             std::vector<uint8_t>{}},
-        Case{"processing time before any tag command", 0xF1, {}, 0x00,
-             std::vector<uint8_t>{0, 0}},
+        Case{"setting write protocol bad variant", 0xA9, {17, 2, 1}, 0x03, std::vector<uint8_t>{}},
+        Case{"processing time before any tag command", 0xF1, {}, 0x00, std::vector<uint8_t>{0, 0}},
         Case{"RSSI before any tag command", 0xDD, {}, 0x00, std::vector<uint8_t>{0, 0, 0, 0}},
         Case{"ID write without the echo bytes", 0xE1, {5}, 0x02, std::vector<uint8_t>{}},
         Case{"line settings write short", 0xE9, {16, 0, 2, 1}, 0x02, std::vector<uint8_t>{}},
         Case{"factory step 2", 0xFC, {2}, 0x03, std::vector<uint8_t>{}},
-        Case{"factory reset without the earlier steps", 0xFC, {255}, 0x0A,
-             std::vector<uint8_t>{}},
+        Case{"factory reset without the earlier steps", 0xFC, {255}, 0x0A, std::vector<uint8_t>{}},
         Case{"unknown command", 0x99, {}, 0x0F, std::vector<uint8_t>{}}),
     [](const auto& info) {
       std::string n = info.param.name;
@@ -178,9 +204,9 @@ TEST(DeviceModel, LengthFieldThatDisagreesWithTheDataIsAFormatError) {
 TEST(DeviceModel, FactorySettingsReadWithTheirByteCounts) {
   DeviceModel device;
   const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> expected = {
-      {0, {0, 0}},  {1, {0}},      {2, {0, 0, 0}}, {3, {0}},   {4, {0, 0, 0}},
-      {5, {0, 0, 0}}, {17, {1, 2}}, {18, {1, 0}},  {24, {0}},  {28, {250, 0}},
-      {32, {3}},    {33, {7}},     {34, {7}},      {48, {1}},  {49, {1}}};
+      {0, {0, 0}},    {1, {0}},     {2, {0, 0, 0}}, {3, {0}},  {4, {0, 0, 0}},
+      {5, {0, 0, 0}}, {17, {1, 2}}, {18, {1, 0}},   {24, {0}}, {28, {250, 0}},
+      {32, {3}},      {33, {7}},    {34, {7}},      {48, {1}}, {49, {1}}};
   for (const auto& [number, value] : expected) {
     std::optional<Answer> a = Ask(device, 0, 0xA8, {number});
     ASSERT_TRUE(a);
@@ -247,7 +273,7 @@ TEST(DeviceModel, OnlyTheIdQueryIsAnsweredAtTheBroadcastId) {
   EXPECT_EQ(e0->status(), 0);
   ASSERT_EQ(e0->data().size(), 3u);
   EXPECT_EQ(e0->data()[0], 3);
-  EXPECT_FALSE(Ask(device, 3, 0xE0, {}));    // the ID query at the own ID
+  EXPECT_FALSE(Ask(device, 3, 0xE0, {}));     // the ID query at the own ID
   EXPECT_FALSE(Ask(device, 255, 0xFF, {0}));  // anything else at the broadcast ID
   EXPECT_FALSE(Ask(device, 4, 0xFF, {0}));    // another device's ID
   EXPECT_TRUE(Ask(device, 3, 0xFF, {0}));
@@ -401,9 +427,9 @@ TEST(DeviceModel, ProcessingTimeAndRssiDescribeTheLastTagCommand) {
   EXPECT_GT(ms, 1.0);
   const std::vector<uint8_t> rssi = Ask(device, 0, 0xDD, {})->data();
   ASSERT_EQ(rssi.size(), 4u);
-  EXPECT_EQ(rssi[1], 0);          // RX_IN1 in use
-  EXPECT_EQ(rssi[0], rssi[2]);    // "Selected": the RSSI of the input in use
-  EXPECT_GT(rssi[2], rssi[3]);    // the tag is nearer RX_IN1's antenna
+  EXPECT_EQ(rssi[1], 0);        // RX_IN1 in use
+  EXPECT_EQ(rssi[0], rssi[2]);  // "Selected": the RSSI of the input in use
+  EXPECT_GT(rssi[2], rssi[3]);  // the tag is nearer RX_IN1's antenna
   // A query in between does not change what is reported.
   EXPECT_EQ(Ask(device, 0, 0xF1, {})->data(), t);
 
@@ -515,8 +541,7 @@ TEST(DeviceModel, EachFaultDoesWhatItSays) {
   ASSERT_EQ(flood.parts.size(), 2u);
   EXPECT_EQ(flood.parts[0].text, good);
   EXPECT_GT(flood.parts[1].atUs, flood.parts[0].atUs);
-  EXPECT_EQ(DecodeResponse(flood.parts[1].text.substr(0, flood.parts[1].text.size() - 2))[3],
-            0xDD);
+  EXPECT_EQ(DecodeResponse(flood.parts[1].text.substr(0, flood.parts[1].text.size() - 2))[3], 0xDD);
 
   const std::string forced = one([](FaultKnobs& f) { f.forcedStatus[0xFF] = 0x05; }).parts[0].text;
   EXPECT_EQ(DecodeResponse(forced.substr(0, forced.size() - 2))[6], 0x05);

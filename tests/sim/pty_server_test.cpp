@@ -1,5 +1,6 @@
 // The built corvane-sim on a pseudo-terminal, spoken to through a raw descriptor.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,8 +9,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -121,8 +120,8 @@ TEST(CorvaneSim, AnswersAFirmwareQueryOnItsPtyAndSurvivesAReopen) {
   setenv("CORVANE_PORT_DIR", registry.c_str(), 1);
 
   Simulator sim;
-  ASSERT_TRUE(sim.Start({"--pty", "--id", "3", "--baud", "9600", "--stop", "2",
-                         "--firmware", "CVRW-TEST"}));
+  ASSERT_TRUE(sim.Start(
+      {"--pty", "--id", "3", "--baud", "9600", "--stop", "2", "--firmware", "CVRW-TEST"}));
   const std::string path = sim.FirstLine(5000);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.rfind("/dev/", 0), 0u) << path;

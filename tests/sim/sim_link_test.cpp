@@ -88,7 +88,8 @@ TEST(SimLink, CloseFromInsideTheNotificationStopsTheRest) {
   Fixture f;
   // Two lines in one burst: the owner closes on the first.
   f.device.replyOverride = [](uint8_t, uint8_t cmd, const std::vector<uint8_t>&) {
-    return std::optional<std::string>(EncodeResponse(0, cmd, 0, {}) + EncodeResponse(0, cmd, 0, {}));
+    return std::optional<std::string>(EncodeResponse(0, cmd, 0, {}) +
+                                      EncodeResponse(0, cmd, 0, {}));
   };
   int count = 0;
   f.link.Open("COM3", {}, [&](LinkNotification) {
