@@ -90,6 +90,9 @@ bool SerialLink::SetLineSettings(const LineSettings& line) {
 
 void SerialLink::SendRequest(uint8_t deviceId, uint8_t command, const uint8_t* data,
                              std::size_t length) {
+  // More data than a frame's transmit buffer holds cannot be a request of this system (its
+  // length field would no longer tell the truth); nothing is sent, as with a port error.
+  if (length > kMaxRequestData) return;
   std::string frame = EncodeRequest(deviceId, command, data, length);
   if (open_) {
     {

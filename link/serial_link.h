@@ -50,7 +50,8 @@ class SerialLink : public Link {
   void Close() override;
   bool SetLineSettings(const LineSettings& line) override;
   // Queues the frame for the writer thread and writes the "S" trace line when the trace is on.
-  // On a closed link nothing is sent, but the trace still shows the frame.
+  // On a closed link nothing is sent, but the trace still shows the frame. A request with more
+  // than kMaxRequestData data bytes is neither sent nor traced.
   void SendRequest(uint8_t deviceId, uint8_t command, const uint8_t* data,
                    std::size_t length) override;
   using Link::SendRequest;

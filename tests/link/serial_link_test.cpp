@@ -221,6 +221,16 @@ INSTANTIATE_TEST_SUITE_P(Programs, SerialLinkPause,
                                            PauseCase{kSetupPartialLinePauseMs, 300, true},
                                            PauseCase{kSetupPartialLinePauseMs, 299, false}));
 
+TEST_F(SerialLinkPty, RequestsAreWrittenInOrderAndOversizedOnesNotAtAll) {
+  SerialLink link;
+  ASSERT_TRUE(link.Open(pty_.path(), LineSettings{}, inbox_.Notify()));
+  link.SendRequest(1, 0x22, std::vector<uint8_t>(kMaxRequestData + 1, 0x55));
+  link.SendRequest(1, 0xF1, nullptr, 0);
+  link.SendRequest(0, 0xF1, nullptr, 0);
+  EXPECT_EQ(pty_.ReceiveLine(kPatience), ":01FEE1F10000F100$\r\n");
+  EXPECT_EQ(pty_.ReceiveLine(kPatience), ":00FFF3F10000F100$\r\n");
+}
+
 TEST_F(SerialLinkPty, LineSettingsReachThePortAndNeedAnOpenLink) {
   SerialLink link;
   EXPECT_FALSE(link.SetLineSettings(LineSettings{9600, 8, 0, 0}));
