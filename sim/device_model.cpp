@@ -629,8 +629,10 @@ DeviceModel::Answer DeviceModel::Inventory(const std::vector<uint8_t>& q) {
     a.status = kTagFailure;
     a.data = {0};
   } else {
-    // Each extra tag costs an anticollision round of its own.
+    // The single slot collides when several tags answer; each extra tag then costs an
+    // anticollision round of its own, and the answer says a collision happened.
     FinishTagCommand(round * (2 * present.size() - 1), present);
+    if (present.size() > 1) a.status = kTagFailure;
     a.data.push_back(static_cast<uint8_t>(present.size()));
     for (const SimTag* t : present) a.data.insert(a.data.end(), t->uid.begin(), t->uid.end());
   }

@@ -31,9 +31,10 @@ inline constexpr uint8_t kMagic = 0x0A;        // echo bytes of a system-setting
 inline constexpr uint8_t kBadDeviceId = 0x0B;  // device-ID write with 255
 inline constexpr uint8_t kProtocol = 0x0E;     // tag command while the protocol is not ISO15693
 inline constexpr uint8_t kUnknownCommand = 0x0F;
-// A tag exchange that got no usable answer (no tag, collision). Inventory answers carry d0 = 0
-// UIDs; block commands carry d0 = 0x01 (error flag) and d1 = 0x0F, so a host that looks at d0
-// sees a failure either way.
+// A tag exchange that did not go cleanly: no tag answered, or several answered at once.
+// Inventory answers carry d0 = the UIDs reported (0 when none could be read, all of them when
+// the reader's anticollision sorted them out); block commands carry d0 = 0x01 (error flag) and
+// d1 = 0x0F, so a host that looks at d0 sees the failure.
 inline constexpr uint8_t kTagFailure = 0x80;
 inline constexpr uint8_t kRfSettingNotice = 0xE1;  // optional answer status for settings 17, 18
 }  // namespace sim_status
@@ -149,7 +150,7 @@ class DeviceModel {
 
   FaultKnobs faults;
   bool rfSettingNotice = false;   // answer reads and writes of settings 17 and 18 with 0xE1
-  bool resolveCollisions = true;  // several tags: report every UID (else 0x80 with none)
+  bool resolveCollisions = true;  // several tags: 0x80 with every UID (else 0x80 with none)
   ReplyOverride replyOverride;
 
  private:

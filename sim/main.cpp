@@ -85,7 +85,10 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     long n = 0;
     const char* v = nullptr;
-    if (arg == "--pty") {
+    if (arg == "--help" || arg == "-h") {
+      Usage();
+      return 0;
+    } else if (arg == "--pty") {
       port.clear();
     } else if (arg == "--port" && (v = value())) {
       port = v;

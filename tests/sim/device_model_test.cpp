@@ -403,7 +403,7 @@ TEST(DeviceModel, TagFieldDecidesTheTagAnswers) {
   three.tagCount = 3;
   DeviceModel several(three);
   std::optional<Answer> all = Ask(several, 0, 0x20, {0x26, 1, 0});
-  EXPECT_EQ(all->status(), 0);
+  EXPECT_EQ(all->status(), 0x80);  // collided in the one slot, then sorted out
   ASSERT_EQ(all->data().size(), 1u + 3 * 8);
   EXPECT_EQ(all->data()[0], 3);
   EXPECT_EQ(Ask(several, 0, 0x21, {0x02, 0x20, 0})->status(), 0x80);  // the answers collide
@@ -411,7 +411,9 @@ TEST(DeviceModel, TagFieldDecidesTheTagAnswers) {
   EXPECT_EQ(Ask(several, 0, 0x20, {0x26, 1, 0})->data(), std::vector<uint8_t>{0});
   several.Tags()[1].inField = false;
   several.Tags()[2].inField = false;
-  EXPECT_EQ(Ask(several, 0, 0x20, {0x26, 1, 0})->data()[0], 1);
+  std::optional<Answer> left = Ask(several, 0, 0x20, {0x26, 1, 0});
+  EXPECT_EQ(left->status(), 0);
+  EXPECT_EQ(left->data(), Prefixed(1, several.Tags()[0].uid));
 
   DeviceModel idle;
   ASSERT_EQ(Ask(idle, 0, 0x00, {0, 0})->status(), 0);
