@@ -1,0 +1,39 @@
+// tagprep-cli: the initial-setting engine on the command line, one device per command, for
+// production lines that write the same initial settings into many reader/writers.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/event_loop.h"
+#include "base/string_table.h"
+#include "cli/tagprep-cli/tagprep_options.h"
+#include "cli/tagprep-cli/tagprep_runner.h"
+#include "link/port_discovery.h"
+#include "link/serial_link.h"
+
+int main(int argc, char** argv) {
+  SetStringTable(SetupStringTable());
+  TagprepOptions options;
+  std::string error;
+  if (!ParseTagprepOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::cerr << "tagprep-cli: " << error << "\n" << TagprepUsage();
+    return kTagprepUsage;
+  }
+
+  EventLoop loop;
+  ConsoleHost host(loop);
+  SerialLink link(kSetupPartialLinePauseMs);
+  TagprepRunner runner(
+      host, link, [&loop](std::function<void()> task) { loop.Post(std::move(task)); },
+      [&loop](const std::function<bool()>& done) { loop.RunUntil(done, 3'600'000); }, std::cout,
+      [](std::string& adapter) {
+        std::vector<std::string> ports;
+        ListComPorts(ports);
+        adapter = FindAdapterPort(ports);
+        return ports;
+      });
+  host.onTimer = [&runner](int id) { runner.OnTimer(id); };
+  const int code = runner.Run(options);
+  host.onTimer = nullptr;
+  return code;
+}

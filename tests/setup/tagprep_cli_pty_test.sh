@@ -1,0 +1,73 @@
+#!/bin/sh
+# tagprep-cli against two corvane-sim devices on pseudo-terminals: settings written into device A,
+# read back into a file, written into device B (with its ID and line settings), read from B: the
+# two files must hold the same settings.
+set -eu
+CLI=$1
+SIM=$2
+work=$(mktemp -d)
+pidA=
+pidB=
+cleanup() {
+  [ -n "$pidA" ] && kill "$pidA" 2>/dev/null || true
+  [ -n "$pidB" ] && kill "$pidB" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+"$SIM" --pty --id 3 --baud 9600 --stop 2 >"$work/a.out" 2>&1 &
+pidA=$!
+"$SIM" --pty >"$work/b.out" 2>&1 &
+pidB=$!
+i=0
+while [ ! -s "$work/a.out" ] || [ ! -s "$work/b.out" ]; do
+  i=$((i + 1))
+  [ "$i" -gt 100 ] && { echo "corvane-sim did not start"; exit 1; }
+  sleep 0.1
+done
+portA=$(head -n 1 "$work/a.out")
+portB=$(head -n 1 "$work/b.out")
+
+cat >"$work/setup.ini" <<INI
+[BASE]
+INIT_VER=125
+ID=3
+[COM]
+NAME=$portA
+SPEED=9600
+STOP=2
+[RF]
+RX_INPUT=1
+AUTO=0
+PROTOCOL=6
+[ISO]
+INVENTORY=11
+ALL=12
+EOF_WAIT=13
+[ISO2]
+RF_OFF=33
+RF_ON=44
+[HOST]
+WAIT=1000
+DUMMY=5
+IDLE=700
+FLASH=2
+TIMEOUT=482
+RETURN=500
+[ETC]
+LED_TIME=777
+RSSI=1
+INI
+
+"$CLI" write "$work/setup.ini"
+"$CLI" read --port "$portA" --baud 9600 --stop 2 --id 3 --out "$work/a.ini"
+"$CLI" write "$work/a.ini" --port "$portB" --baud 115200 --stop 1 --id 0 --with-id --with-line
+"$CLI" read --port "$portB" --baud 9600 --stop 2 --id 3 --out "$work/b.ini"
+
+grep -v '^NAME=' "$work/a.ini" >"$work/a.cmp"
+grep -v '^NAME=' "$work/b.ini" >"$work/b.cmp"
+diff "$work/a.cmp" "$work/b.cmp"
+grep -q '^LED_TIME=777' "$work/b.ini"
+grep -q '^PROTOCOL=6' "$work/b.ini"
+echo "device B holds device A's settings"
