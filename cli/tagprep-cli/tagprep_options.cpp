@@ -76,8 +76,8 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
       return false;
     } else if (a == "--baud") {
       if (!value(v)) return false;
-      if (!ParseInt(v, 1, 999999, n) || BaudAt(BaudIndex(static_cast<uint32_t>(n))) !=
-                                            static_cast<uint32_t>(n)) {
+      if (!ParseInt(v, 1, 999999, n) ||
+          BaudAt(BaudIndex(static_cast<uint32_t>(n))) != static_cast<uint32_t>(n)) {
         error = "--baud takes one of 600 1200 2400 4800 9600 19200 38400 57600 115200 230400";
         return false;
       }

@@ -24,9 +24,15 @@ struct Group {
 const std::vector<Group>& Groups() {
   static const std::vector<Group> kGroups = {
       {1, "auto-search", W::kPanel, 1082, {}},
-      {4, "host response sending read", W::kHost, 1029,
+      {4,
+       "host response sending read",
+       W::kHost,
+       1029,
        {{1030, "WAIT"}, {1031, "DUMMY"}, {1032, "IDLE"}}},
-      {5, "host command receiving read", W::kHost, 1037,
+      {5,
+       "host command receiving read",
+       W::kHost,
+       1037,
        {{1038, "FLASH"}, {1039, "TIMEOUT"}, {1040, "RETURN"}}},
       {6, "RX input read", W::kRf, 1036, {{1044, "AUTO"}, {1037, "RX_INPUT"}}},
       {7, "protocol read", W::kRf, 1041, {{1042, "PROTOCOL"}}},
@@ -36,11 +42,20 @@ const std::vector<Group>& Groups() {
       {11, "ISO15693 RF power read", W::kIso2, 1013, {{1079, "RF_OFF"}, {1080, "RF_ON"}}},
       {12, "RSSI selection read", W::kEtc, 1076, {{1077, "RSSI"}}},
       {13, "device ID change", W::kId, 1013, {{1022, "ID"}}},
-      {14, "line settings change", W::kLineSettings, 1013,
+      {14,
+       "line settings change",
+       W::kLineSettings,
+       1013,
        {{1014, "SPEED"}, {1015, "DATA"}, {1016, "PARITY"}, {1017, "STOP"}}},
-      {15, "host response sending write", W::kHost, 1029,
+      {15,
+       "host response sending write",
+       W::kHost,
+       1029,
        {{1030, "WAIT"}, {1031, "DUMMY"}, {1032, "IDLE"}}},
-      {16, "host command receiving write", W::kHost, 1037,
+      {16,
+       "host command receiving write",
+       W::kHost,
+       1037,
        {{1038, "FLASH"}, {1039, "TIMEOUT"}, {1040, "RETURN"}}},
       {17, "RX input write", W::kRf, 1036, {{1044, "AUTO"}, {1037, "RX_INPUT"}}},
       {18, "protocol write", W::kRf, 1041, {{1042, "PROTOCOL"}}},
@@ -80,8 +95,7 @@ class TagprepRunner::CapturingHost : public Host {
   void KillTimer(int id) override { inner_.KillTimer(id); }
   void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
   uint32_t Now() override { return inner_.Now(); }
-  MsgResult MessageBox(const std::string& text, const std::string&, MsgButtons,
-                       MsgIcon) override {
+  MsgResult MessageBox(const std::string& text, const std::string&, MsgButtons, MsgIcon) override {
     messages.push_back(text);
     return MsgResult::Ok;
   }
@@ -91,8 +105,8 @@ class TagprepRunner::CapturingHost : public Host {
   Host& inner_;
 };
 
-TagprepRunner::TagprepRunner(Host& host, Link& link, ExchangeEngine::Post post,
-                             RunUntil runUntil, std::ostream& out,
+TagprepRunner::TagprepRunner(Host& host, Link& link, ExchangeEngine::Post post, RunUntil runUntil,
+                             std::ostream& out,
                              std::function<std::vector<std::string>(std::string&)> ports)
     : host_(std::make_unique<CapturingHost>(host)),
       link_(link),
@@ -132,12 +146,16 @@ void TagprepRunner::SetConnection(const TagprepOptions& o, bool keepFileValues) 
 
 int TagprepRunner::ExitCodeOf(ExchangeOutcome outcome) const {
   switch (outcome) {
-    case ExchangeOutcome::kOk: return kTagprepOk;
-    case ExchangeOutcome::kDeviceError: return kTagprepDeviceError;
+    case ExchangeOutcome::kOk:
+      return kTagprepOk;
+    case ExchangeOutcome::kDeviceError:
+      return kTagprepDeviceError;
     case ExchangeOutcome::kNoAnswer:
     case ExchangeOutcome::kNotFound:
-    case ExchangeOutcome::kNotStarted: return kTagprepNoDevice;
-    default: return kTagprepDeviceError;
+    case ExchangeOutcome::kNotStarted:
+      return kTagprepNoDevice;
+    default:
+      return kTagprepDeviceError;
   }
 }
 
@@ -173,8 +191,10 @@ int TagprepRunner::Exchange(int request) {
 
 int TagprepRunner::Run(const TagprepOptions& o) {
   switch (o.command) {
-    case TagprepOptions::Command::kRead: return Read(o);
-    case TagprepOptions::Command::kWrite: return Write(o);
+    case TagprepOptions::Command::kRead:
+      return Read(o);
+    case TagprepOptions::Command::kWrite:
+      return Write(o);
     case TagprepOptions::Command::kSearch:
       SetConnection(o, false);
       return Search();
@@ -260,10 +280,12 @@ int TagprepRunner::Search() {
   const int code = Exchange(setup_request::kAutoSearch);
   if (code == kTagprepOk) {
     const PanelValues& p = values_.panel;
-    out_ << "found --port " << p.portName << " --id " << p.deviceId << " --baud "
-         << BaudAt(p.baud) << " --data " << DataBitsAt(p.dataBits) << " --parity "
-         << (p.parity == 1 ? "odd" : p.parity == 2 ? "even" : "none") << " --stop "
-         << (p.stopBits == 1 ? 2 : 1) << std::endl;
+    out_ << "found --port " << p.portName << " --id " << p.deviceId << " --baud " << BaudAt(p.baud)
+         << " --data " << DataBitsAt(p.dataBits) << " --parity "
+         << (p.parity == 1   ? "odd"
+             : p.parity == 2 ? "even"
+                             : "none")
+         << " --stop " << (p.stopBits == 1 ? 2 : 1) << std::endl;
   }
   return code;
 }

@@ -68,17 +68,17 @@ struct ButtonRef {
   int id;
 };
 constexpr ButtonRef kDeviceButtons[] = {
-    {SetupWindow::kMain, 1065},      {SetupWindow::kLineSettings, 1012},
-    {SetupWindow::kId, 1012},        {SetupWindow::kRf, 1033},
-    {SetupWindow::kRf, 1035},        {SetupWindow::kRf, 1039},
-    {SetupWindow::kRf, 1040},        {SetupWindow::kIso15693, 1038},
-    {SetupWindow::kIso15693, 1043},  {SetupWindow::kIso15693, 1045},
-    {SetupWindow::kIso15693, 1046},  {SetupWindow::kIso2, 1012},
-    {SetupWindow::kIso2, 1078},      {SetupWindow::kHost, 1027},
-    {SetupWindow::kHost, 1028},      {SetupWindow::kHost, 1035},
-    {SetupWindow::kHost, 1036},      {SetupWindow::kEtc, 1069},
-    {SetupWindow::kEtc, 1070},       {SetupWindow::kEtc, 1074},
-    {SetupWindow::kEtc, 1075},       {SetupWindow::kShip, 1012},
+    {SetupWindow::kMain, 1065},     {SetupWindow::kLineSettings, 1012},
+    {SetupWindow::kId, 1012},       {SetupWindow::kRf, 1033},
+    {SetupWindow::kRf, 1035},       {SetupWindow::kRf, 1039},
+    {SetupWindow::kRf, 1040},       {SetupWindow::kIso15693, 1038},
+    {SetupWindow::kIso15693, 1043}, {SetupWindow::kIso15693, 1045},
+    {SetupWindow::kIso15693, 1046}, {SetupWindow::kIso2, 1012},
+    {SetupWindow::kIso2, 1078},     {SetupWindow::kHost, 1027},
+    {SetupWindow::kHost, 1028},     {SetupWindow::kHost, 1035},
+    {SetupWindow::kHost, 1036},     {SetupWindow::kEtc, 1069},
+    {SetupWindow::kEtc, 1070},      {SetupWindow::kEtc, 1074},
+    {SetupWindow::kEtc, 1075},      {SetupWindow::kShip, 1012},
 };
 
 // Where a setting's reported value is shown, and how many value bytes it has.
@@ -338,24 +338,39 @@ std::vector<uint8_t> ExchangeEngine::SettingFrameData(uint8_t setting) const {
   const HostPageValues& host = values_.host;
   const auto value = [&](const NumberField& f) { return static_cast<uint32_t>(f.value); };
   switch (setting) {
-    case 0: return SettingWriteData(setting, value(host.waitTime));
-    case 1: return SettingWriteData(setting, value(host.dummyBytes));
-    case 2: return SettingWriteData(setting, value(host.idleTime));
-    case 3: return SettingWriteData(setting, value(host.flashBytes));
-    case 4: return SettingWriteData(setting, value(host.mainUnitTimeout));
-    case 5: return SettingWriteData(setting, value(host.lineFeedTimeout));
-    case 17: return ProtocolSettingData(ProtocolAtPosition(values_.rf.protocol));
+    case 0:
+      return SettingWriteData(setting, value(host.waitTime));
+    case 1:
+      return SettingWriteData(setting, value(host.dummyBytes));
+    case 2:
+      return SettingWriteData(setting, value(host.idleTime));
+    case 3:
+      return SettingWriteData(setting, value(host.flashBytes));
+    case 4:
+      return SettingWriteData(setting, value(host.mainUnitTimeout));
+    case 5:
+      return SettingWriteData(setting, value(host.lineFeedTimeout));
+    case 17:
+      return ProtocolSettingData(ProtocolAtPosition(values_.rf.protocol));
     case 18:
       return RxInputSettingData(values_.rf.dynamicSwitching != 0,
                                 static_cast<uint8_t>(values_.rf.inputPath));
-    case 24: return SettingWriteData(setting, static_cast<uint32_t>(values_.etc.rssiSelection));
-    case 28: return SettingWriteData(setting, value(values_.etc.ledHoldTime));
-    case 32: return SettingWriteData(setting, value(values_.iso15693.inventoryTimeout));
-    case 33: return SettingWriteData(setting, value(values_.iso15693.generalTimeout));
-    case 34: return SettingWriteData(setting, value(values_.iso15693.eofWait));
-    case 48: return SettingWriteData(setting, value(values_.iso2.rfOffTime));
-    case 49: return SettingWriteData(setting, value(values_.iso2.rfOnWait));
-    default: return {setting};
+    case 24:
+      return SettingWriteData(setting, static_cast<uint32_t>(values_.etc.rssiSelection));
+    case 28:
+      return SettingWriteData(setting, value(values_.etc.ledHoldTime));
+    case 32:
+      return SettingWriteData(setting, value(values_.iso15693.inventoryTimeout));
+    case 33:
+      return SettingWriteData(setting, value(values_.iso15693.generalTimeout));
+    case 34:
+      return SettingWriteData(setting, value(values_.iso15693.eofWait));
+    case 48:
+      return SettingWriteData(setting, value(values_.iso2.rfOffTime));
+    case 49:
+      return SettingWriteData(setting, value(values_.iso2.rfOnWait));
+    default:
+      return {setting};
   }
 }
 
@@ -386,10 +401,9 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   if (!idMatches || r[3] != command_) return;
 
   const std::vector<uint8_t> data = DataBytes(r);
-  const bool rfExchange = request_ == setup_request::kRxInputRead ||
-                          request_ == setup_request::kProtocolRead ||
-                          request_ == setup_request::kRxInputWrite ||
-                          request_ == setup_request::kProtocolWrite;
+  const bool rfExchange =
+      request_ == setup_request::kRxInputRead || request_ == setup_request::kProtocolRead ||
+      request_ == setup_request::kRxInputWrite || request_ == setup_request::kProtocolWrite;
   const bool success = *status == 0 || (*status == kStatusSettingAccepted && rfExchange);
 
   // A successful answer that echoes another setting number or factory step than the one awaited
@@ -448,8 +462,7 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
     case kCmdLineSettingsRead: {  // request 14
       const LineSettingsPageValues& line = values_.lineSettings;
       const LineCodes codes{BaudCodeAtPosition(line.baud), static_cast<uint8_t>(line.dataBits),
-                            static_cast<uint8_t>(line.parity),
-                            static_cast<uint8_t>(line.stopBits)};
+                            static_cast<uint8_t>(line.parity), static_cast<uint8_t>(line.stopBits)};
       Send(deviceId_, kCmdLineSettingsWrite, LineSettingsWriteData(codes, At(data, 4), At(data, 5)),
            Timeout());
       break;
@@ -473,8 +486,8 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
     case kCmdFactory:
       if (factoryStep_ == 0) {
         factoryStep_ = 1;
-        Send(deviceId_, kCmdFactory,
-             FactoryConfirmData(std::span<const uint8_t>(data).subspan(1)), Timeout());
+        Send(deviceId_, kCmdFactory, FactoryConfirmData(std::span<const uint8_t>(data).subspan(1)),
+             Timeout());
       } else if (factoryStep_ == 1) {
         factoryStep_ = kFactoryStepExecute;
         Send(deviceId_, kCmdFactory, FactoryExecuteData(),
@@ -579,8 +592,7 @@ bool ExchangeEngine::StartSearch() {
   }
   // The record follows the line the search has the link at, so that an exchange after a search
   // that ended with the link open compares the panel with what the link really uses.
-  SetRecordLine(record_, position_.baud, position_.dataBits, position_.parity,
-                position_.stopBits);
+  SetRecordLine(record_, position_.baud, position_.dataBits, position_.parity, position_.stopBits);
 
   request_ = setup_request::kAutoSearch;
   lastStatus_ = 0;

@@ -144,14 +144,14 @@ struct HostPageValues {
   static std::string TimeoutTooltip(int panelBaud);
 
   void TakeAll();
-  Validation ValidateResponseSending();                 // button 1028
-  Validation ValidateCommandReceiving(int panelBaud);   // button 1035
+  Validation ValidateResponseSending();                // button 1028
+  Validation ValidateCommandReceiving(int panelBaud);  // button 1035
 };
 
 // CEtcInit.
 struct EtcPageValues {
   NumberField ledHoldTime{1068, 5, 250};
-  int rssiSelection = 0;  // 0 Selected, 1 Maximum
+  int rssiSelection = 0;     // 0 Selected, 1 Maximum
   Validation ValidateLed();  // button 1069
 };
 

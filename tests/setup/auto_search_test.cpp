@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "setup_rig.h"
 #include "sim/response_frame.h"
@@ -73,11 +73,11 @@ TEST(AutoSearch, NothingFoundAfter72Or120Probes) {
     EXPECT_TRUE(rig.host.messages.empty());
     EXPECT_FALSE(rig.link.IsOpen());
     EXPECT_EQ(rig.LastOutcome(), ExchangeOutcome::kNotFound);
-    EXPECT_EQ(rig.link.HostLine(), lowBaud ? (LineSettings{600, 7, 2, 2})
-                                           : (LineSettings{9600, 7, 2, 2}));
+    EXPECT_EQ(rig.link.HostLine(),
+              lowBaud ? (LineSettings{600, 7, 2, 2}) : (LineSettings{9600, 7, 2, 2}));
     // Each probe waited its half allowance: 12 x (65 x 4 + 105 + 115) ms without low rates.
-    const uint64_t waits = lowBaud ? 12 * (65 * 4 + 105 + 115 + 275 + 535 + 875 + 1715)
-                                   : 12 * (65 * 4 + 105 + 115);
+    const uint64_t waits =
+        lowBaud ? 12 * (65 * 4 + 105 + 115 + 275 + 535 + 875 + 1715) : 12 * (65 * 4 + 105 + 115);
     EXPECT_GE(rig.loop.NowUs() - start, waits * 1000);
   }
 }

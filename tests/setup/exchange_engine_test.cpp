@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "link/port_discovery.h"
 #include "setup_rig.h"
@@ -24,70 +24,128 @@ struct ChainCase {
 };
 
 const ChainCase kChains[] = {
-    {"HostResponseRead", 4, nullptr, {{0, 0xA8, {0}}, {0, 0xA8, {1}}, {0, 0xA8, {2}}}, W::kHost,
+    {"HostResponseRead",
+     4,
+     nullptr,
+     {{0, 0xA8, {0}}, {0, 0xA8, {1}}, {0, 0xA8, {2}}},
+     W::kHost,
      {{1030, "0"}, {1031, "0"}, {1032, "0"}, {1029, "OK(RD)"}}},
-    {"HostResponseWrite", 15,
+    {"HostResponseWrite",
+     15,
      [](SetupValues& v) {
        v.host.waitTime.Set(6250);
        v.host.dummyBytes.Set(32);
        v.host.idleTime.Set(2500);
      },
-     {{0, 0xA9, {0, 0x6A, 0x18}}, {0, 0xA9, {1, 32}}, {0, 0xA9, {2, 0xC4, 0x09, 0x00}}}, W::kHost,
+     {{0, 0xA9, {0, 0x6A, 0x18}}, {0, 0xA9, {1, 32}}, {0, 0xA9, {2, 0xC4, 0x09, 0x00}}},
+     W::kHost,
      {{1030, "6250"}, {1031, "32"}, {1032, "2500"}, {1029, "OK(WR)"}}},
-    {"HostReceivingWrite", 16,
+    {"HostReceivingWrite",
+     16,
      [](SetupValues& v) {
        v.host.flashBytes.Set(3);
        v.host.mainUnitTimeout.Set(16777214);
        v.host.lineFeedTimeout.Set(52);
      },
-     {{0, 0xA9, {3, 3}}, {0, 0xA9, {4, 0xFE, 0xFF, 0xFF}}, {0, 0xA9, {5, 52, 0, 0}}}, W::kHost,
+     {{0, 0xA9, {3, 3}}, {0, 0xA9, {4, 0xFE, 0xFF, 0xFF}}, {0, 0xA9, {5, 52, 0, 0}}},
+     W::kHost,
      {{1038, "3"}, {1039, "16777214"}, {1040, "52"}, {1037, "OK(WR)"}}},
-    {"HostReceivingRead", 5, nullptr, {{0, 0xA8, {3}}, {0, 0xA8, {4}}, {0, 0xA8, {5}}}, W::kHost,
+    {"HostReceivingRead",
+     5,
+     nullptr,
+     {{0, 0xA8, {3}}, {0, 0xA8, {4}}, {0, 0xA8, {5}}},
+     W::kHost,
      {{1038, "0"}, {1039, "0"}, {1040, "0"}, {1037, "OK(RD)"}}},
-    {"RxInputRead", 6, nullptr, {{0, 0xA8, {18}}}, W::kRf,
+    {"RxInputRead",
+     6,
+     nullptr,
+     {{0, 0xA8, {18}}},
+     W::kRf,
      {{1044, "ON"}, {1037, "RX_IN1"}, {1036, "OK(RD)"}}},
-    {"RxInputWrite", 17,
+    {"RxInputWrite",
+     17,
      [](SetupValues& v) {
        v.rf.dynamicSwitching = 0;
        v.rf.inputPath = 1;
      },
-     {{0, 0xA9, {18, 0, 1}}}, W::kRf, {{1044, "OFF"}, {1037, "RX_IN2"}, {1036, "OK(WR)"}}},
-    {"ProtocolRead", 7, nullptr, {{0, 0xA8, {17}}}, W::kRf,
+     {{0, 0xA9, {18, 0, 1}}},
+     W::kRf,
+     {{1044, "OFF"}, {1037, "RX_IN2"}, {1036, "OK(WR)"}}},
+    {"ProtocolRead",
+     7,
+     nullptr,
+     {{0, 0xA8, {17}}},
+     W::kRf,
      {{1042, "ISO15693, high, single 1/4"}, {1041, "OK(RD)"}}},
-    {"ProtocolWriteIdle", 18, [](SetupValues& v) { v.rf.protocol = 0; }, {{0, 0xA9, {17, 0, 0}}},
-     W::kRf, {{1042, "IDLE"}, {1041, "OK(WR)"}}},
-    {"ProtocolWrite14443", 18, [](SetupValues& v) { v.rf.protocol = 9; },
-     {{0, 0xA9, {17, 2, 0}}}, W::kRf, {{1042, "ISO14443A, 106kbps"}, {1041, "OK(WR)"}}},
-    {"ProtocolWriteHighSingle4", 18, nullptr, {{0, 0xA9, {17, 1, 2}}}, W::kRf,
+    {"ProtocolWriteIdle",
+     18,
+     [](SetupValues& v) { v.rf.protocol = 0; },
+     {{0, 0xA9, {17, 0, 0}}},
+     W::kRf,
+     {{1042, "IDLE"}, {1041, "OK(WR)"}}},
+    {"ProtocolWrite14443",
+     18,
+     [](SetupValues& v) { v.rf.protocol = 9; },
+     {{0, 0xA9, {17, 2, 0}}},
+     W::kRf,
+     {{1042, "ISO14443A, 106kbps"}, {1041, "OK(WR)"}}},
+    {"ProtocolWriteHighSingle4",
+     18,
+     nullptr,
+     {{0, 0xA9, {17, 1, 2}}},
+     W::kRf,
      {{1042, "ISO15693, high, single 1/4"}, {1041, "OK(WR)"}}},
     {"LedRead", 8, nullptr, {{0, 0xA8, {28}}}, W::kEtc, {{1072, "250"}, {1071, "OK(RD)"}}},
-    {"LedWrite", 19, [](SetupValues& v) { v.etc.ledHoldTime.Set(65534); },
-     {{0, 0xA9, {28, 0xFE, 0xFF}}}, W::kEtc, {{1072, "65534"}, {1071, "OK(WR)"}}},
-    {"InventoryRead", 9, nullptr, {{0, 0xA8, {32}}}, W::kIso15693,
-     {{1044, "3"}, {1073, "OK(RD)"}}},
-    {"InventoryWrite", 20, [](SetupValues& v) { v.iso15693.inventoryTimeout.Set(20); },
-     {{0, 0xA9, {32, 20}}}, W::kIso15693, {{1044, "20"}, {1073, "OK(WR)"}}},
-    {"GeneralRead", 10, nullptr, {{0, 0xA8, {33}}, {0, 0xA8, {34}}}, W::kIso15693,
+    {"LedWrite",
+     19,
+     [](SetupValues& v) { v.etc.ledHoldTime.Set(65534); },
+     {{0, 0xA9, {28, 0xFE, 0xFF}}},
+     W::kEtc,
+     {{1072, "65534"}, {1071, "OK(WR)"}}},
+    {"InventoryRead", 9, nullptr, {{0, 0xA8, {32}}}, W::kIso15693, {{1044, "3"}, {1073, "OK(RD)"}}},
+    {"InventoryWrite",
+     20,
+     [](SetupValues& v) { v.iso15693.inventoryTimeout.Set(20); },
+     {{0, 0xA9, {32, 20}}},
+     W::kIso15693,
+     {{1044, "20"}, {1073, "OK(WR)"}}},
+    {"GeneralRead",
+     10,
+     nullptr,
+     {{0, 0xA8, {33}}, {0, 0xA8, {34}}},
+     W::kIso15693,
      {{1047, "7"}, {1048, "7"}, {1075, "OK(RD)"}}},
-    {"GeneralWrite", 21,
+    {"GeneralWrite",
+     21,
      [](SetupValues& v) {
        v.iso15693.generalTimeout.Set(1);
        v.iso15693.eofWait.Set(12);
      },
-     {{0, 0xA9, {33, 1}}, {0, 0xA9, {34, 12}}}, W::kIso15693,
+     {{0, 0xA9, {33, 1}}, {0, 0xA9, {34, 12}}},
+     W::kIso15693,
      {{1047, "1"}, {1048, "12"}, {1075, "OK(WR)"}}},
-    {"RfPowerRead", 11, nullptr, {{0, 0xA8, {48}}, {0, 0xA8, {49}}}, W::kIso2,
+    {"RfPowerRead",
+     11,
+     nullptr,
+     {{0, 0xA8, {48}}, {0, 0xA8, {49}}},
+     W::kIso2,
      {{1079, "1"}, {1080, "1"}, {1013, "OK(RD)"}}},
-    {"RfPowerWrite", 22,
+    {"RfPowerWrite",
+     22,
      [](SetupValues& v) {
        v.iso2.rfOffTime.Set(100);
        v.iso2.rfOnWait.Set(0);
      },
-     {{0, 0xA9, {48, 100, 0}}, {0, 0xA9, {49, 0, 0}}}, W::kIso2,
+     {{0, 0xA9, {48, 100, 0}}, {0, 0xA9, {49, 0, 0}}},
+     W::kIso2,
      {{1079, "100"}, {1080, "0"}, {1013, "OK(WR)"}}},
     {"RssiRead", 12, nullptr, {{0, 0xA8, {24}}}, W::kEtc, {{1077, "Selected"}, {1076, "OK(RD)"}}},
-    {"RssiWrite", 23, [](SetupValues& v) { v.etc.rssiSelection = 1; }, {{0, 0xA9, {24, 1}}},
-     W::kEtc, {{1077, "Maximum"}, {1076, "OK(WR)"}}},
+    {"RssiWrite",
+     23,
+     [](SetupValues& v) { v.etc.rssiSelection = 1; },
+     {{0, 0xA9, {24, 1}}},
+     W::kEtc,
+     {{1077, "Maximum"}, {1076, "OK(WR)"}}},
 };
 
 class ChainTable : public ::testing::TestWithParam<ChainCase> {};
@@ -100,8 +158,8 @@ TEST_P(ChainTable, FramesValuesAndResult) {
   EXPECT_EQ(rig.link.sentFrames, Frames(c.frames));
   for (const auto& [label, text] : c.labels) EXPECT_EQ(rig.Label(c.window, label), text) << label;
   EXPECT_TRUE(rig.host.messages.empty());
-  EXPECT_EQ(rig.ends, (std::vector<std::pair<int, ExchangeOutcome>>{{c.request,
-                                                                      ExchangeOutcome::kOk}}));
+  EXPECT_EQ(rig.ends,
+            (std::vector<std::pair<int, ExchangeOutcome>>{{c.request, ExchangeOutcome::kOk}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, ChainTable, ::testing::ValuesIn(kChains),
@@ -151,8 +209,8 @@ TEST(Exchange, MainUnitTimeoutRejectedWithStatus12) {
   rig.values.host.mainUnitTimeout.Set(500);
   rig.Run(16);
   EXPECT_EQ(rig.Messages(),
-            std::vector<std::string>{
-                "コマンド受信データ変更エラー\n本体タイムアウト\n(システム設定更新:EEPROM書き込みでエラー)"});
+            std::vector<std::string>{"コマンド受信データ変更エラー\n本体タイムアウト\n("
+                                     "システム設定更新:EEPROM書き込みでエラー)"});
   EXPECT_EQ(rig.Label(W::kHost, 1038), "0");
   EXPECT_EQ(rig.Label(W::kHost, 1039), "");
   EXPECT_EQ(rig.Label(W::kHost, 1037), "");
@@ -231,8 +289,12 @@ TEST(Exchange, OverlappingRequestsAreRefusedWhileBusy) {
   SetupRig rig;
   ASSERT_TRUE(rig.engine.Request(4));
   EXPECT_TRUE(rig.engine.Busy());
-  for (auto [w, id] : {std::pair{W::kMain, 1065}, {W::kHost, 1027}, {W::kShip, 1012},
-                       {W::kIso2, 1078}, {W::kEtc, 1075}, {W::kLineSettings, 1012}})
+  for (auto [w, id] : {std::pair{W::kMain, 1065},
+                       {W::kHost, 1027},
+                       {W::kShip, 1012},
+                       {W::kIso2, 1078},
+                       {W::kEtc, 1075},
+                       {W::kLineSettings, 1012}})
     EXPECT_FALSE(rig.view.Enabled(ControlOf(w, id))) << id;
   EXPECT_TRUE(rig.view.Enabled(ControlOf(W::kPanel, 1065)));
   EXPECT_FALSE(rig.engine.Request(9));

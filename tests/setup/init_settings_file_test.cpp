@@ -1,14 +1,15 @@
+#include "setup/engine/init_settings_file.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "base/virtual_host.h"
 #include "base/virtual_loop.h"
 #include "link/port_discovery.h"
-#include "setup/engine/init_settings_file.h"
 #include "setup_test_support.h"
 
 namespace fs = std::filesystem;

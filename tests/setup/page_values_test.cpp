@@ -1,10 +1,11 @@
+#include "setup/engine/page_values.h"
+
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <functional>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "setup/engine/page_values.h"
 #include "setup_test_support.h"
 
 namespace {
@@ -43,9 +44,9 @@ TEST(PageDefaults, AsShownWithoutAnyFile) {
   EXPECT_EQ(v.iso2.rfOffTime.text, "1");
   EXPECT_EQ(v.iso2.rfOnWait.text, "1");
   EXPECT_EQ(v.etc.ledHoldTime.text, "250");
-  for (const NumberField* f : {&v.host.waitTime, &v.host.dummyBytes, &v.host.idleTime,
-                               &v.host.flashBytes, &v.host.mainUnitTimeout,
-                               &v.host.lineFeedTimeout})
+  for (const NumberField* f :
+       {&v.host.waitTime, &v.host.dummyBytes, &v.host.idleTime, &v.host.flashBytes,
+        &v.host.mainUnitTimeout, &v.host.lineFeedTimeout})
     EXPECT_EQ(f->text, "0");
   EXPECT_EQ(v.panel.deviceIdText.text, "0");
   EXPECT_EQ(v.panel.baud, 8);
@@ -97,10 +98,10 @@ const ValidationCase kValidationCases[] = {
     {"Timeout33At230400", MainTimeout(9, "33"), Receiving, 0, 0, 0},
     {"TimeoutEmpty", MainTimeout(8, ""), Receiving, 221, 52, 1033},
     {"TimeoutOverlongPaste", MainTimeout(9, "4294967329"), Receiving, 221, 33, 1033},
-    {"LineFeed16777215",
-     [](SetupValues& v) { v.host.lineFeedTimeout.text = "16777215"; }, Receiving, 222, 52, 1034},
-    {"LineFeed16777214",
-     [](SetupValues& v) { v.host.lineFeedTimeout.text = "16777214"; }, Receiving, 0, 0, 0},
+    {"LineFeed16777215", [](SetupValues& v) { v.host.lineFeedTimeout.text = "16777215"; },
+     Receiving, 222, 52, 1034},
+    {"LineFeed16777214", [](SetupValues& v) { v.host.lineFeedTimeout.text = "16777214"; },
+     Receiving, 0, 0, 0},
     {"FlashBytes33", [](SetupValues& v) { v.host.flashBytes.text = "33"; }, Receiving, 220, 0,
      1026},
     {"ReceivingEmptiesBeforeRanges",
@@ -118,20 +119,20 @@ const ValidationCase kValidationCases[] = {
        v.host.idleTime.text = "";
      },
      Response, 219, 0, 1025},
-    {"Inventory0", [](SetupValues& v) { v.iso15693.inventoryTimeout.text = "0"; }, Inventory,
+    {"Inventory0", [](SetupValues& v) { v.iso15693.inventoryTimeout.text = "0"; }, Inventory, 214,
+     0, 1051},
+    {"Inventory21", [](SetupValues& v) { v.iso15693.inventoryTimeout.text = "21"; }, Inventory, 214,
+     0, 1051},
+    {"InventoryEmpty", [](SetupValues& v) { v.iso15693.inventoryTimeout.text = ""; }, Inventory,
      214, 0, 1051},
-    {"Inventory21", [](SetupValues& v) { v.iso15693.inventoryTimeout.text = "21"; }, Inventory,
-     214, 0, 1051},
-    {"InventoryEmpty", [](SetupValues& v) { v.iso15693.inventoryTimeout.text = ""; },
-     Inventory, 214, 0, 1051},
     {"EmptyEofWaitBeforeGeneralRange",
      [](SetupValues& v) {
        v.iso15693.generalTimeout.text = "0";
        v.iso15693.eofWait.text = "";
      },
      General, 216, 0, 1050},
-    {"General21", [](SetupValues& v) { v.iso15693.generalTimeout.text = "21"; }, General, 215,
-     0, 1049},
+    {"General21", [](SetupValues& v) { v.iso15693.generalTimeout.text = "21"; }, General, 215, 0,
+     1049},
     {"EofWait20", [](SetupValues& v) { v.iso15693.eofWait.text = "20"; }, General, 0, 0, 0},
     {"RfOff101", [](SetupValues& v) { v.iso2.rfOffTime.text = "101"; }, Iso2, 230, 0, 1076},
     {"RfOnEmptyBeforeOffRange",

@@ -1,8 +1,8 @@
-#include <vector>
+#include "protocol/search_stepping.h"
 
 #include <gtest/gtest.h>
 
-#include "protocol/search_stepping.h"
+#include <vector>
 
 namespace {
 
@@ -17,9 +17,9 @@ std::vector<SearchPosition> Walk(bool lowBaud) {
 TEST(SearchStepping, TwelveCombinationsPerRateStopBitsFastest) {
   const auto walk = Walk(false);
   const SearchPosition expected[] = {
-      {9, 1, 0, 0}, {9, 1, 0, 1}, {9, 1, 1, 0}, {9, 1, 1, 1}, {9, 1, 2, 0}, {9, 1, 2, 1},
-      {9, 0, 0, 0}, {9, 0, 0, 1}, {9, 0, 1, 0}, {9, 0, 1, 1}, {9, 0, 2, 0}, {9, 0, 2, 1},
-      {8, 1, 0, 0},
+      {9, 1, 0, 0}, {9, 1, 0, 1}, {9, 1, 1, 0}, {9, 1, 1, 1}, {9, 1, 2, 0},
+      {9, 1, 2, 1}, {9, 0, 0, 0}, {9, 0, 0, 1}, {9, 0, 1, 0}, {9, 0, 1, 1},
+      {9, 0, 2, 0}, {9, 0, 2, 1}, {8, 1, 0, 0},
   };
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(walk[i], expected[i]) << i;
 }

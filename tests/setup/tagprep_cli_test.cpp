@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/virtual_host.h"
 #include "base/virtual_loop.h"
@@ -46,8 +46,8 @@ class TagprepCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("tagprep-cli-" + std::string(
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("tagprep-cli-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -89,8 +89,9 @@ TEST_F(TagprepCliTest, ReadFromOneDeviceThenWriteIntoAnotherMakesThemEqual) {
   ASSERT_EQ(rigA.Run({"read", "--port", "COM1", "--baud", "9600", "--id", "3", "--out", file}),
             kTagprepOk)
       << rigA.out.str();
-  EXPECT_NE(rigA.out.str().find("protocol read (7): OK(RD) PROTOCOL=\"ISO15693, high, double 1/4\""),
-            std::string::npos)
+  EXPECT_NE(
+      rigA.out.str().find("protocol read (7): OK(RD) PROTOCOL=\"ISO15693, high, double 1/4\""),
+      std::string::npos)
       << rigA.out.str();
 
   DeviceModel b;  // factory state, ID 0 at 115,200
@@ -102,8 +103,8 @@ TEST_F(TagprepCliTest, ReadFromOneDeviceThenWriteIntoAnotherMakesThemEqual) {
   EXPECT_EQ(b.DeviceId(), 0);
 
   // With the ID and the line too, B ends up where A is.
-  ASSERT_EQ(rigB.Run({"write", file, "--port", "COM2", "--baud", "115200", "--id", "0",
-                      "--with-id", "--with-line"}),
+  ASSERT_EQ(rigB.Run({"write", file, "--port", "COM2", "--baud", "115200", "--id", "0", "--with-id",
+                      "--with-line"}),
             kTagprepOk)
       << rigB.out.str();
   EXPECT_EQ(b.DeviceId(), 3);
@@ -167,10 +168,10 @@ TEST(TagprepOptions, Usage) {
   };
   for (const auto& args : bad) EXPECT_FALSE(ParseTagprepOptions(args, o, error)) << error;
 
-  ASSERT_TRUE(ParseTagprepOptions({"write", "f.ini", "--port", "COM4", "--baud", "9600",
-                                   "--data", "7", "--parity", "even", "--stop", "2", "--id",
-                                   "12", "--with-line"},
-                                  o, error));
+  ASSERT_TRUE(
+      ParseTagprepOptions({"write", "f.ini", "--port", "COM4", "--baud", "9600", "--data", "7",
+                           "--parity", "even", "--stop", "2", "--id", "12", "--with-line"},
+                          o, error));
   EXPECT_EQ(o.command, TagprepOptions::Command::kWrite);
   EXPECT_EQ(o.file, "f.ini");
   EXPECT_EQ(*o.port, "COM4");
