@@ -470,4 +470,17 @@ TEST(Exchange, FirmwareCheckAndItsTimeout) {
   EXPECT_EQ(rig.view.Text(1086), "");
 }
 
+TEST(Exchange, AnswerArrivingAfterTheTimeoutIsNotProcessed) {
+  SetupRig rig;
+  rig.device.faults.latePercent = 100;
+  rig.device.faults.lateMs = 500;
+  rig.Run(9);
+  EXPECT_EQ(rig.Messages(), std::vector<std::string>{Text(211)});
+  rig.loop.RunFor(2'000'000);
+  EXPECT_EQ(rig.link.receivedLines.size(), 1u);
+  EXPECT_EQ(rig.Label(W::kIso15693, 1044), "");
+  EXPECT_EQ(rig.Label(W::kIso15693, 1073), "");
+  EXPECT_EQ(rig.ends.size(), 1u);
+}
+
 }  // namespace
