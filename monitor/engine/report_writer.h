@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "monitor/engine/measurement_store.h"
+#include "monitor/settings/monitor_settings.h"
+
+// Everything a monitoring report documents.
+struct ReportData {
+  const MonitorSettings* settings = nullptr;
+  const MeasurementStore* store = nullptr;
+  std::string versionText;   // the program's version text
+  std::string firmwareText;  // of the last preparation, empty if none
+  int rssiSelection = 0;     // setting 24 as read in the preparation
+  int testCount = 0;
+  bool aux = false;  // per-cycle lines with RSSI_M and RSSI_A
+};
+
+// The report as text, "\n" line ends.
+std::string ReportText(const ReportData& data, const std::tm& when);
+
+// Writes the report (CR LF line ends) to `path`: whole or not at all, an earlier file of that name
+// is kept when the new one cannot be written. False when it was not written.
+bool WriteReport(const std::string& path, const std::tm& when, const ReportData& data);
+
+// "%Y%m%d%H%M%S.csv" of `when`: the name a report saved at that moment gets.
+std::string ReportFileName(const std::tm& when);
+
+// Local time of a time stamp.
+std::tm LocalTime(std::time_t t);

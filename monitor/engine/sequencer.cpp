@@ -1,0 +1,627 @@
+#include "monitor/engine/sequencer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/host.h"
+#include "base/profile_file.h"
+#include "base/string_table.h"
+#include "base/view.h"
+#include "link/device_frame.h"
+#include "link/port_discovery.h"
+#include "monitor/engine/control_ids.h"
+#include "protocol/commands.h"
+
+namespace {
+
+// Size of the area that keeps the most recent write data for the read verification.
+constexpr std::size_t kWriteDataSize = 65536;
+// The setting whose value selects the RSSI reported while the RX input switches dynamically.
+constexpr uint8_t kRssiSelectionSetting = 0x18;
+
+uint8_t Low(int value) { return static_cast<uint8_t>(value & 0xFF); }
+
+// A time-out as the window timer takes it: settings are not range-checked, so a negative or
+// huge sum must still give a sane timer period.
+uint32_t TimerPeriod(int64_t ms) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(ms, 1, 0x7FFFFFFF));
+}
+
+bool IsQuery(int step) {
+  return step != kStepInventory && step != kStepWrite && step != kStepRead;
+}
+
+// Which command (inventory, write, read) a cycle step belongs to.
+int CommandOf(int step) { return (step - kStepInventory) / 3; }
+
+}  // namespace
+
+int ParseTestCount(const std::string& text) { return ProfileIntFromText(text); }
+
+TestSequencer::TestSequencer(Host& host, Link& link, View& view, const MonitorSettings& settings,
+                             const DebugSwitches& debug)
+    : wallClock([] { return std::time(nullptr); }),
+      versionText(VersionText()),
+      host_(host),
+      link_(link),
+      view_(view),
+      settings_(settings),
+      debug_(debug),
+      store_(view),
+      writeData_(kWriteDataSize, 0),
+      random_(static_cast<uint32_t>(std::time(nullptr))) {}
+
+void TestSequencer::OnButton(int id) {
+  switch (id) {
+    case ctl::kStart:
+      OnStart();
+      break;
+    case ctl::kStop:
+      OnStop();
+      break;
+    case ctl::kSave:
+      OnSave();
+      break;
+    default:
+      break;
+  }
+}
+
+void TestSequencer::OnStart() {
+  switch (runState_) {
+    case kStateIdle: {
+      const int count = ParseTestCount(countText_);
+      if (count < kMinTestCount || count > kMaxTestCount) {
+        host_.MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::Ok,
+                         MsgIcon::None);
+        return;
+      }
+      testCount_ = count;
+      batchEnd_ = count;
+      SetRunState(kRequestStartFresh);
+      accumulatedMs_ = 0;
+      runStartMs_ = host_.Now();
+      SendStep(debug_.start != 0 ? kStepProtocolSet : kStepFirmware);
+      break;
+    }
+    case kStatePaused:
+      SetRunState(kRequestResume);
+      runStartMs_ = host_.Now();
+      SendStep(kStepInventory);
+      break;
+    case kStateFinished:
+      SetRunState(kRequestReset);
+      break;
+    default:
+      break;
+  }
+}
+
+void TestSequencer::OnStop() {
+  if (runState_ == kStateRunning) {
+    SetRunState(kStateStopRequested);
+  } else if (runState_ == kStatePaused) {
+    SetRunState(kRequestReset);
+  }
+}
+
+ReportData TestSequencer::Report() const {
+  ReportData data;
+  data.settings = &settings_;
+  data.store = &store_;
+  data.versionText = versionText;
+  data.firmwareText = firmware_;
+  data.rssiSelection = rssiSelection_;
+  data.testCount = testCount_;
+  data.aux = debug_.aux != 0;
+  return data;
+}
+
+bool TestSequencer::WriteReportTo(const std::string& path, const std::tm& when) const {
+  return WriteReport(path, when, Report());
+}
+
+bool TestSequencer::OnSave() {
+  const std::tm when = LocalTime(wallClock());
+  FileDialogRequest request;
+  request.filter = LoadText(str::kCsvFilter);
+  request.defaultExt = "csv";
+  request.initialPath = ReportFileName(when);
+  const std::optional<std::string> path = host_.SaveFileDialog(request);
+  if (!path) return false;
+  if (WriteReportTo(*path, when)) return true;
+  host_.MessageBox(LoadText(str::kReportNotWritten) + *path, LoadText(str::kCaption),
+                   MsgButtons::Ok, MsgIcon::Error);
+  return false;
+}
+
+void TestSequencer::SetRunState(int request) {
+  const bool readOnly = request != kStateIdle && request != kRequestReset;
+  view_.SetEnabled(ctl::kCountBox, !readOnly);
+  switch (request) {
+    case kStateIdle:
+    case kRequestReset:
+      host_.KillTimer(kElapsedTimer);
+      view_.SetEnabled(ctl::kSettings, true);
+      view_.SetEnabled(ctl::kExit, true);
+      view_.SetImages(ctl::kStart, img::kStart[0], img::kStart[1], img::kStart[2]);
+      view_.SetImages(ctl::kStop, img::kStop[0], img::kStop[1], img::kStop[2]);
+      view_.SetEnabled(ctl::kStop, false);
+      view_.SetEnabled(ctl::kSave, false);
+      if (request == kRequestReset) store_.ResetRun();
+      runState_ = kStateIdle;
+      break;
+    case kRequestStartFresh:
+    case kRequestResume:
+      host_.StartTimer(kElapsedTimer, kElapsedPeriodMs);
+      view_.SetEnabled(ctl::kSettings, false);
+      view_.SetEnabled(ctl::kExit, false);
+      view_.SetImages(ctl::kStart, img::kStart[0], img::kStart[1], img::kStart[2]);
+      view_.SetEnabled(ctl::kStart, false);
+      view_.SetImages(ctl::kStop, img::kStop[0], img::kStop[1], img::kStop[2]);
+      view_.SetEnabled(ctl::kStop, true);
+      view_.SetEnabled(ctl::kSave, false);
+      if (request == kRequestStartFresh) store_.ResetRun();
+      runState_ = kStateRunning;
+      break;
+    case kStateStopRequested:
+      view_.SetEnabled(ctl::kSettings, false);
+      view_.SetEnabled(ctl::kStart, false);
+      view_.SetEnabled(ctl::kStop, false);
+      runState_ = kStateStopRequested;
+      break;
+    case kStatePaused:
+      host_.KillTimer(kElapsedTimer);
+      view_.SetEnabled(ctl::kSettings, false);
+      view_.SetEnabled(ctl::kExit, true);
+      view_.SetImages(ctl::kStart, img::kResume[0], img::kResume[1], img::kResume[2]);
+      view_.SetEnabled(ctl::kStart, true);
+      view_.SetImages(ctl::kStop, img::kReset[0], img::kReset[1], img::kReset[2]);
+      view_.SetEnabled(ctl::kStop, true);
+      view_.SetEnabled(ctl::kSave, true);
+      runState_ = kStatePaused;
+      break;
+    case kStateFinished:
+      host_.KillTimer(kElapsedTimer);
+      view_.SetEnabled(ctl::kSettings, false);
+      view_.SetEnabled(ctl::kExit, true);
+      view_.SetImages(ctl::kStart, img::kDone[0], img::kDone[1], img::kDone[2]);
+      view_.SetEnabled(ctl::kStart, true);
+      view_.SetEnabled(ctl::kStop, false);
+      view_.SetEnabled(ctl::kSave, !store_.Records().empty());
+      runState_ = kStateFinished;
+      break;
+    default:
+      return;
+  }
+  // Out of a run no request is outstanding and no wait is pending: a time-out or a wait that
+  // fired now would continue a run that has ended or halted.
+  if (runState_ != kStateRunning && runState_ != kStateStopRequested) {
+    host_.KillTimer(kResponseTimer);
+    host_.KillTimer(kWaitTimer);
+  }
+}
+
+uint32_t TestSequencer::Allowance() const {
+  return ResponseAllowanceMs(static_cast<uint32_t>(settings_.speed));
+}
+
+// The bit rate in the transfer-time terms; a rate that is not positive counts as 115,200, as an
+// unknown rate does for the allowance, instead of dividing by zero.
+double TestSequencer::Baud() const { return settings_.speed > 0 ? settings_.speed : 115200.0; }
+
+StepRequest TestSequencer::BuildRequest(int step) {
+  const MonitorSettings& s = settings_;
+  const bool high = s.dataRate != 0;
+  const bool dbl = s.subCarrier != 0;
+  const int b = s.blockByte;
+  StepRequest r;
+  r.timeoutMs = Allowance();
+  switch (step) {
+    case kStepFirmware:
+      r.command = kCmdFirmware;
+      r.data = FirmwareQueryData();
+      break;
+    case kStepRxInputSet:
+      r.command = kCmdRxInputSet;
+      r.data = {Low(s.rxInputAuto), Low(s.rxInput)};
+      break;
+    case kStepRxInputRead:
+      r.command = kCmdRxInputRead;
+      break;
+    case kStepProtocolSet:
+      r.command = kCmdProtocolSet;
+      r.data = ProtocolSetData(Low(s.protocol));
+      break;
+    case kStepProtocolRead:
+      r.command = kCmdProtocolRead;
+      break;
+    case kStepRssiSelection:
+      r.command = kCmdSettingRead;
+      r.data = SettingReadData(kRssiSelectionSetting);
+      break;
+    case kStepInventory:
+      r.command = kCmdInventory;
+      r.data = InventoryData(InventoryFlags(high, dbl));
+      r.timeoutMs = TimerPeriod(int64_t{Allowance()} + s.inventoryTimeout);
+      break;
+    case kStepWrite: {
+      const BlockCommandSettings& w = s.write;
+      const int header = w.cmd == 0 ? 3 : w.cmd == 1 ? 4 : 6;
+      // The block fields come unchecked from the settings file: the data never exceeds what one
+      // request frame carries, and a negative product is no data at all.
+      const int64_t wanted = int64_t{b} * w.Blocks();
+      const std::size_t count = static_cast<std::size_t>(
+          std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(kMaxRequestData) - header));
+      for (std::size_t i = 0; i < count; ++i) writeData_[i] = static_cast<uint8_t>(random_());
+      const std::span<const uint8_t> bytes(writeData_.data(), count);
+      const uint8_t flags = WriteFlags(s.optionWrite != 0, high, dbl);
+      if (w.cmd == 0) {
+        r.command = kCmdIsoCommand;
+        r.data = WriteSingleBlockData(flags, Low(w.singleStart), bytes);
+      } else if (w.cmd == 1) {
+        r.command = kCmdIsoCommand;
+        r.data = WriteMultipleBlocksData(flags, Low(w.multipleStart), w.multipleBlock, bytes);
+      } else {
+        r.command = kCmdExtendedWrite;
+        r.data = ExtendedWriteData(flags, ExtendedBlocks{b, w.cmdBlock, w.extStart, w.extBlock},
+                                   bytes);
+      }
+      const double n = static_cast<double>(r.data.size());
+      r.timeoutMs = TimerPeriod(
+          static_cast<int64_t>(std::trunc(Allowance() + 10000.0 / Baud() * (2 * n + 64))) +
+          w.timeout);
+      break;
+    }
+    case kStepRead: {
+      const BlockCommandSettings& rd = s.read;
+      const uint8_t flags = ReadFlags(high, dbl);
+      double e = 0;
+      if (rd.cmd == 0) {
+        r.command = kCmdIsoCommand;
+        r.data = ReadSingleBlockData(flags, Low(rd.singleStart));
+        e = 2.0 * b + 8;
+      } else if (rd.cmd == 1) {
+        r.command = kCmdIsoCommand;
+        r.data = ReadMultipleBlocksData(flags, Low(rd.multipleStart), rd.multipleBlock);
+        e = double{1.0} * b * rd.multipleBlock + 4;
+      } else {
+        r.command = kCmdExtendedRead;
+        r.data = ExtendedReadData(flags, ExtendedBlocks{b, rd.cmdBlock, rd.extStart, rd.extBlock});
+        e = double{1.0} * b * rd.extBlock + 6;
+      }
+      r.timeoutMs = TimerPeriod(
+          static_cast<int64_t>(std::trunc(Allowance() + 10000.0 / Baud() * (2 * e + 64))) +
+          rd.timeout);
+      break;
+    }
+    default:  // the queries of the cycle
+      r.command = (step - kStepInventory) % 3 == 1 ? kCmdProcessingTime : kCmdRssi;
+      break;
+  }
+  return r;
+}
+
+void TestSequencer::SendStep(int step, bool resend) {
+  host_.PumpPaint();
+  if (runState_ == kStateIdle) return;
+  step_ = step;
+  if (!resend) retry_ = 0;
+  StepRequest request = BuildRequest(step);
+  command_ = request.command;
+  link_.SendRequest(Low(settings_.id), request.command, request.data);
+  host_.StartTimer(kResponseTimer, request.timeoutMs);
+}
+
+void TestSequencer::ShowElapsed() {
+  if (runState_ != kStateRunning && runState_ != kStateStopRequested) return;
+  store_.ShowElapsed(host_.Now() + accumulatedMs_ - runStartMs_);
+}
+
+void TestSequencer::OnTimer(int id) {
+  switch (id) {
+    case kResponseTimer:
+      host_.KillTimer(kResponseTimer);
+      if (step_ >= kStepInventory) {
+        Fail();
+      } else {
+        CommunicationFailure();
+      }
+      break;
+    case kWaitTimer:
+      host_.KillTimer(kWaitTimer);
+      SendStep(nextStepAfterWait_);
+      break;
+    case kElapsedTimer:
+      ShowElapsed();
+      break;
+    default:
+      break;
+  }
+}
+
+void TestSequencer::OnResponse(const LinkNotification& n) {
+  if (runState_ != kStateRunning && runState_ != kStateStopRequested) return;
+  if (n.IsBadLine()) {
+    host_.KillTimer(kResponseTimer);
+    Fail();
+    return;
+  }
+  const std::vector<uint8_t>& r = n.bytes;
+  if (r.empty() || r[0] != Low(settings_.id)) return;
+  if (r.size() < 4 || r[3] != command_) {
+    Fail();  // timer 1 runs on and is replaced by the next send
+    return;
+  }
+  host_.KillTimer(kResponseTimer);
+  ShowElapsed();
+  HandleAnswer(r);
+}
+
+void TestSequencer::CommunicationFailure() {
+  SetRunState(kStateIdle);
+  host_.MessageBox(LoadText(str::kCommFailure), LoadText(str::kCaption), MsgButtons::Ok,
+                   MsgIcon::None);
+}
+
+void TestSequencer::Pause() {
+  accumulatedMs_ += host_.Now() - runStartMs_;
+  SetRunState(kStatePaused);
+}
+
+// Answers that lack a field the step reads count as failed answers of the step (the failure
+// path), never as reads of whatever bytes lie beyond the answer.
+void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
+  const std::optional<uint8_t> status = ResponseStatus(r);
+  if (!status) {
+    Fail();
+    return;
+  }
+  const uint8_t s = *status;
+  switch (step_) {
+    case kStepFirmware: {
+      if (s != 0) return CommunicationFailure();
+      const std::optional<std::string> text = ReadFirmwareText(r);
+      if (!text) return Fail();
+      firmware_ = *text;
+      return SendStep(kStepRxInputSet);
+    }
+    case kStepRxInputSet:
+      if (s != 0) return CommunicationFailure();
+      return SendStep(kStepRxInputRead);
+    case kStepRxInputRead: {
+      if (s != 0) return CommunicationFailure();
+      const std::optional<BytePair> rx = ReadRxInputAnswer(r);
+      if (!rx) return Fail();
+      if (rx->first != Low(settings_.rxInputAuto) || rx->second != Low(settings_.rxInput)) {
+        return CommunicationFailure();
+      }
+      view_.SetText(ctl::kRxInput, LoadText(settings_.rxInput == 0 ? str::kRx1 : str::kRx1 + 1) +
+                                       (settings_.rxInputAuto == 1 ? "(sw)" : ""));
+      return SendStep(kStepProtocolSet);
+    }
+    case kStepProtocolSet:
+      if (s != 0) return CommunicationFailure();
+      return SendStep(kStepProtocolRead);
+    case kStepProtocolRead: {
+      if (s != 0) return CommunicationFailure();
+      const std::optional<BytePair> p = ReadProtocolAnswer(r);
+      if (!p) return Fail();
+      if (p->first != kProtocolModeIso15693 || p->second != Low(settings_.protocol)) {
+        return CommunicationFailure();
+      }
+      return SendStep(settings_.rxInputAuto == 0 ? kStepInventory : kStepRssiSelection);
+    }
+    case kStepRssiSelection: {
+      if (s != 0) return CommunicationFailure();
+      const std::optional<uint8_t> echo = ReadSettingEcho(r);
+      const std::optional<uint8_t> value = DataByte(r, 1);
+      if (!echo || (*echo == kRssiSelectionSetting && !value)) return Fail();
+      if (*echo != kRssiSelectionSetting) return CommunicationFailure();
+      rssiSelection_ = *value;
+      return SendStep(kStepInventory);
+    }
+    case kStepInventory:
+      return InventoryAnswer(IsTagCommandAccepted(s), r);
+    case kStepWrite: {
+      const std::optional<uint8_t> flags = DataByte(r, 0);
+      if (IsTagCommandAccepted(s) && !flags) return Fail();
+      return WriteAnswer(IsTagCommandAccepted(s) && *flags == 0);
+    }
+    case kStepRead:
+      return ReadAnswer(r);
+    case kStepInventory + 1:
+    case kStepWrite + 1:
+    case kStepRead + 1: {
+      const int k = CommandOf(step_);
+      if (s == 0) {
+        const std::optional<uint8_t> lo = DataByte(r, 0);
+        const std::optional<uint8_t> hi = DataByte(r, 1);
+        if (!lo || !hi) return Fail();
+        store_.RecordTime(k, static_cast<uint16_t>(*lo + 256 * *hi));
+      }
+      return SendStep(step_ + 1);
+    }
+    case kStepInventory + 2:
+    case kStepWrite + 2:
+    case kStepRead + 2: {
+      const int k = CommandOf(step_);
+      if (s == 0) {
+        const std::optional<RssiAnswer> a = ReadRssiAnswer(r);
+        if (!a) return Fail();
+        store_.RecordRssi(k, a->rssi, a->input, a->rssiM, a->rssiA);
+      }
+      if (k == kInventory) return AfterInventoryRssi(true);
+      if (k == kWrite) return AfterWriteRssi(true);
+      store_.StoreRecord();
+      return EndOfCycle(true);
+    }
+    default:
+      return;
+  }
+}
+
+void TestSequencer::InventoryAnswer(bool accepted, const std::vector<uint8_t>& r) {
+  if (runState_ == kStateStopRequested) return Pause();
+  const std::optional<uint8_t> count = ReadUidCount(r);
+  if (accepted && !count) return Fail();
+  if (accepted && *count == 1) {
+    const std::optional<Uid> uid = ReadUid(r);
+    if (!uid) return Fail();
+    store_.SetUid(*uid);
+    store_.CountExecution(kInventory, true);
+    store_.SetResult(kInventory, CmdResult::kOk);
+    inventoryFailed_ = false;
+  } else {
+    store_.CountExecution(kInventory, false);
+    store_.SetResult(kInventory, CmdResult::kNg);
+    inventoryFailed_ = true;
+  }
+  store_.ShowCounts(kInventory);
+  SendStep(kStepInventory + 1);
+}
+
+void TestSequencer::InventoryFailed() {
+  if (runState_ == kStateStopRequested) return Pause();
+  store_.SetResult(kInventory, CmdResult::kNg);
+  inventoryFailed_ = true;
+  store_.CountExecution(kInventory, false);
+  store_.ShowCounts(kInventory);
+  SendStep(kStepInventory + 1);
+}
+
+void TestSequencer::WriteAnswer(bool ok) {
+  store_.SetResult(kWrite, ok ? CmdResult::kOk : CmdResult::kNg);
+  store_.CountExecution(kWrite, ok);
+  store_.ShowCounts(kWrite);
+  SendStep(kStepWrite + 1);
+}
+
+void TestSequencer::ReadAnswer(const std::vector<uint8_t>& r) {
+  const uint8_t s = *ResponseStatus(r);
+  const std::optional<uint8_t> flags = DataByte(r, 0);
+  if (IsTagCommandAccepted(s) && !flags) return Fail();
+  CmdResult result = CmdResult::kNg;
+  if (IsTagCommandAccepted(s) && *flags == 0) {
+    const BlockCommandSettings& rd = settings_.read;
+    const int64_t m = int64_t{settings_.blockByte} * rd.Blocks();
+    const int64_t carried = int64_t{*PayloadLengthField(r)} - 2;
+    if (carried != m || m < 0) {
+      result = CmdResult::kNgSize;
+    } else if (static_cast<int64_t>(DataCount(r)) < 1 + m) {
+      return Fail();  // the length field promises data the answer does not hold
+    } else if (settings_.readVerify != 0 &&
+               !std::equal(r.begin() + 8, r.begin() + 8 + m, writeData_.begin())) {
+      result = CmdResult::kNgVerify;
+    } else {
+      result = CmdResult::kOk;
+    }
+  }
+  store_.SetResult(kRead, result);
+  store_.CountExecution(kRead, result == CmdResult::kOk);
+  store_.ShowCounts(kRead);
+  SendStep(kStepRead + 1);
+}
+
+void TestSequencer::Fail() {
+  if (IsQuery(step_)) {
+    ++retry_;
+    if (retry_ < kMaxSends) return SendStep(step_, true);
+  }
+  switch (step_) {
+    case kStepFirmware:
+    case kStepRxInputSet:
+    case kStepRxInputRead:
+    case kStepProtocolSet:
+    case kStepProtocolRead:
+    case kStepRssiSelection:
+      return CommunicationFailure();
+    case kStepInventory:
+      return InventoryFailed();
+    case kStepWrite:
+      return WriteAnswer(false);
+    case kStepRead:
+      store_.SetResult(kRead, CmdResult::kNg);
+      store_.CountExecution(kRead, false);
+      store_.ShowCounts(kRead);
+      return SendStep(kStepRead + 1);
+    case kStepInventory + 1:
+    case kStepWrite + 1:
+    case kStepRead + 1:
+      store_.ClearTimeDisplay(CommandOf(step_));
+      return SendStep(step_ + 1);
+    case kStepInventory + 2:
+      store_.ClearRssiDisplay(kInventory);
+      return AfterInventoryRssi(false);
+    case kStepWrite + 2:
+      store_.ClearRssiDisplay(kWrite);
+      return AfterWriteRssi(false);
+    case kStepRead + 2:
+      store_.ClearRssiDisplay(kRead);
+      store_.StoreRecord();
+      return EndOfCycle(false);
+    default:
+      return;
+  }
+}
+
+void TestSequencer::ThroughWait(int step, bool wait) {
+  if (!wait || settings_.nextWait == 0) return SendStep(step);
+  nextStepAfterWait_ = step;
+  host_.StartTimer(kWaitTimer, TimerPeriod(settings_.nextWait));
+}
+
+void TestSequencer::AfterInventoryRssi(bool wait) {
+  if (inventoryFailed_) {
+    store_.ClearTimeDisplay(kWrite);
+    store_.ClearRssiDisplay(kWrite);
+    store_.ClearTimeDisplay(kRead);
+    store_.ClearRssiDisplay(kRead);
+    store_.StoreRecord();
+    if (settings_.write.enable != 0) {
+      store_.CountExecution(kWrite, false);
+      store_.ShowCounts(kWrite);
+    }
+    if (settings_.read.enable != 0) {
+      store_.CountExecution(kRead, false);
+      store_.ShowCounts(kRead);
+    }
+    return EndOfCycle(wait);
+  }
+  if (settings_.write.enable != 0) return ThroughWait(kStepWrite, wait);
+  if (settings_.read.enable != 0) return ThroughWait(kStepRead, wait);
+  store_.StoreRecord();
+  EndOfCycle(wait);
+}
+
+void TestSequencer::AfterWriteRssi(bool wait) {
+  if (settings_.read.enable != 0) return ThroughWait(kStepRead, wait);
+  store_.StoreRecord();
+  EndOfCycle(wait);
+}
+
+void TestSequencer::EndOfCycle(bool wait) {
+  const int done = store_.CountCycle();
+  if (done < batchEnd_) return ThroughWait(kStepInventory, wait);
+  if (debug_.infinite == 0) return SetRunState(kStateFinished);
+  AutoReport();
+  ThroughWait(kStepInventory, wait);
+}
+
+// The endless mode's report after every batch. A batch whose report could not be written stays:
+// its records go into the next report that succeeds.
+void TestSequencer::AutoReport() {
+  const std::tm when = LocalTime(wallClock());
+  const std::string path = JoinPath(debug_.csvAutoSave, ReportFileName(when));
+  const bool written = WriteReportTo(path, when);
+  if (onAutoReport) onAutoReport(path, written);
+  if (written) {
+    store_.ResetRun();
+    batchEnd_ = testCount_;
+    runStartMs_ = host_.Now();
+  } else {
+    batchEnd_ += testCount_;
+    host_.MessageBox(LoadText(str::kReportNotWritten) + path + LoadText(str::kReportKept),
+                     LoadText(str::kCaption), MsgButtons::Ok, MsgIcon::Warning);
+  }
+}

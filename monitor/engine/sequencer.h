@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "monitor/engine/debug_switches.h"
+#include "monitor/engine/measurement_store.h"
+#include "monitor/engine/report_writer.h"
+#include "monitor/settings/monitor_settings.h"
+
+class Host;
+class View;
+
+// Run states of the main window.
+enum RunStateValue : int {
+  kStateIdle = 0,
+  kStateRunning = 2,
+  kStateStopRequested = 3,
+  kStatePaused = 4,
+  kStateFinished = 5,
+};
+
+// Requests of SetRunState besides the states themselves: 1 start afresh, 6 reset to idle.
+inline constexpr int kRequestStartFresh = 1;
+inline constexpr int kRequestResume = 2;
+inline constexpr int kRequestReset = 6;
+
+// Steps of a run: preparation 0-5, then per cycle the inventory (8), write (11) and read (14),
+// each followed by its processing-time and RSSI queries.
+inline constexpr int kStepNone = -1;
+inline constexpr int kStepFirmware = 0;
+inline constexpr int kStepRxInputSet = 1;
+inline constexpr int kStepRxInputRead = 2;
+inline constexpr int kStepProtocolSet = 3;
+inline constexpr int kStepProtocolRead = 4;
+inline constexpr int kStepRssiSelection = 5;
+inline constexpr int kStepInventory = 8;
+inline constexpr int kStepWrite = 11;
+inline constexpr int kStepRead = 14;
+
+// Test counts a run accepts.
+inline constexpr int kMinTestCount = 1;
+inline constexpr int kMaxTestCount = 100000;
+// Most sends of one query or preparation step.
+inline constexpr int kMaxSends = 3;
+
+// A request as a step sends it.
+struct StepRequest {
+  uint8_t command = 0;
+  std::vector<uint8_t> data;
+  uint32_t timeoutMs = 0;
+};
+
+// The test-count box read as a decimal number (an empty text reads 0).
+int ParseTestCount(const std::string& text);
+
+// The monitoring run: preparation of the device, then test cycles of inventory, write and read
+// with their queries, driven by the buttons, the link's notifications and the window timers 1
+// (response time-out), 2 (wait between commands) and 3 (elapsed-time display). Everything the
+// window shows goes through the View by control id; the settings are read, never written.
+class TestSequencer {
+ public:
+  TestSequencer(Host& host, Link& link, View& view, const MonitorSettings& settings,
+                const DebugSwitches& debug);
+
+  // The contents of the test-count box, as the window's edit holds it.
+  void SetCountText(const std::string& text) { countText_ = text; }
+  const std::string& CountText() const { return countText_; }
+
+  // Events.
+  void OnButton(int id);  // 1058 start, 1059 stop, 1033 save
+  void OnStart();
+  void OnStop();
+  // The save button: asks for a path and writes the report; a failure is shown with the path.
+  // False when nothing was written.
+  bool OnSave();
+  void OnResponse(const LinkNotification& notification);
+  void OnTimer(int id);
+
+  // The looks of the count box and the buttons for a run state, and the state itself.
+  void SetRunState(int request);
+
+  int RunState() const { return runState_; }
+  int Step() const { return step_; }
+  int TestCount() const { return testCount_; }
+  const MeasurementStore& Store() const { return store_; }
+  const std::string& FirmwareText() const { return firmware_; }
+  int RssiSelection() const { return rssiSelection_; }
+
+  // The report of the run so far; `WriteReportTo` writes it to `path`.
+  ReportData Report() const;
+  bool WriteReportTo(const std::string& path, const std::tm& when) const;
+
+  // The request of step `step` with the current settings (fresh write data for step 11).
+  StepRequest BuildRequest(int step);
+
+  // Wall-clock time for report names and dates (default: the system clock).
+  std::function<std::time_t()> wallClock;
+  // The program's version text in reports (default: VersionText()).
+  std::string versionText;
+  // Told about every automatic report of the endless mode.
+  std::function<void(const std::string& path, bool written)> onAutoReport;
+
+  void SeedWriteData(uint32_t seed) { random_.seed(seed); }
+
+ private:
+  void SendStep(int step, bool resend = false);
+  void Fail();  // failure path of the current step
+  void CommunicationFailure();
+  void Pause();
+  void HandleAnswer(const std::vector<uint8_t>& r);
+  void InventoryAnswer(bool ok, const std::vector<uint8_t>& r);
+  void InventoryFailed();
+  void WriteAnswer(bool ok);
+  void ReadAnswer(const std::vector<uint8_t>& r);
+  void AfterInventoryRssi(bool wait);
+  void AfterWriteRssi(bool wait);
+  void EndOfCycle(bool wait);
+  void ThroughWait(int step, bool wait);
+  void ShowElapsed();
+  void AutoReport();
+  uint32_t Allowance() const;
+  double Baud() const;
+
+  Host& host_;
+  Link& link_;
+  View& view_;
+  const MonitorSettings& settings_;
+  const DebugSwitches& debug_;
+  MeasurementStore store_;
+
+  std::string countText_ = "100";
+  int runState_ = kStateIdle;
+  int step_ = kStepNone;
+  int retry_ = 0;
+  int nextStepAfterWait_ = kStepInventory;
+  uint8_t command_ = 0;
+  std::vector<uint8_t> writeData_;
+  bool inventoryFailed_ = false;
+  int rssiSelection_ = 0;
+  std::string firmware_;
+  int testCount_ = 100;
+  int batchEnd_ = 100;  // cycles done at which the current batch ends
+  uint32_t runStartMs_ = 0;
+  uint32_t accumulatedMs_ = 0;
+  std::minstd_rand random_;
+};

@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "protocol/commands.h"
+#include "run_fixture.h"
+
+namespace {
+
+constexpr const char* kCommFailureText =
+    "Corvane R/Wとの通信に失敗しました。\n\nパラメータ設定の装置ID/通信設定を確認してください。\n"
+    "また、Corvane R/Wの電源およびRS485接続を確認して下さい。";
+const std::vector<int> kCycle = {0x20, 0xF1, 0xDD, 0x21, 0xF1, 0xDD, 0x21, 0xF1, 0xDD};
+
+class SequencerTest : public RunFixture {};
+
+TEST_F(SequencerTest, DefaultRunPreparesAndRunsEveryCycle) {
+  Run("3");
+  std::vector<int> expected = {0xFF, 0x04, 0x05, 0x00, 0x01};
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), kCycle.begin(), kCycle.end());
+  EXPECT_EQ(Sent(), expected);
+  EXPECT_EQ(seq.RunState(), kStateFinished);
+  EXPECT_EQ(seq.FirmwareText(), "CVRW-1.05");
+  EXPECT_EQ(view.Text(ctl::kRxInput), "RX1");
+  EXPECT_EQ(view.Text(ctl::kUid), "E007015010203040");
+  for (int k = 0; k < kCommandCount; ++k) {
+    EXPECT_EQ(view.Text(ctl::kCounts[k]), "3/3");
+    EXPECT_EQ(view.Text(ctl::kRatio[k]), "100％");
+    EXPECT_FALSE(view.Text(ctl::kTimeAverage[k]).empty());
+    EXPECT_FALSE(view.Text(ctl::kRssiDeviation[k]).empty());
+  }
+  ASSERT_EQ(seq.Store().Records().size(), 3u);
+  const std::vector<std::string> f = Fields(seq.Store().Records()[2]);
+  EXPECT_EQ(f[0], "E007015010203040");
+  for (int k = 0; k < kCommandCount; ++k) {
+    EXPECT_EQ(f[1 + 6 * k], "OK");
+    for (int j = 1; j < 6; ++j) EXPECT_FALSE(f[1 + 6 * k + j].empty()) << k << "," << j;
+    EXPECT_EQ(f[4 + 6 * k], "IN1");
+  }
+  // Finished look: "完了", save enabled, nothing pending.
+  EXPECT_EQ(view.Get(ctl::kStart).images[0], 170);
+  EXPECT_TRUE(view.Enabled(ctl::kSave));
+  EXPECT_FALSE(view.Enabled(ctl::kStop));
+  EXPECT_FALSE(host.TimerRunning(kResponseTimer));
+  EXPECT_FALSE(host.TimerRunning(kElapsedTimer));
+  EXPECT_NE(view.Text(ctl::kElapsed), "00:00:00.000");
+
+  seq.OnButton(ctl::kStart);  // "完了": back to idle, run reset
+  EXPECT_EQ(seq.RunState(), kStateIdle);
+  EXPECT_TRUE(seq.Store().Records().empty());
+  EXPECT_EQ(view.Text(ctl::kCounts[0]), "");
+}
+
+TEST_F(SequencerTest, PreparationSteps) {
+  struct Case {
+    int rxAuto, start;
+    std::vector<int> prefix;
+    const char* rxText;
+  } cases[] = {{0, 0, {0xFF, 0x04, 0x05, 0x00, 0x01, 0x20}, "RX1"},
+               {1, 0, {0xFF, 0x04, 0x05, 0x00, 0x01, 0xA8, 0x20}, "RX1(sw)"},
+               {0, 1, {0x00, 0x01, 0x20}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rxAuto * 10 + c.start);
+    link.sentFrames.clear();
+    settings.rxInputAuto = c.rxAuto;
+    debug.start = c.start;
+    Run("1");
+    EXPECT_EQ(seq.RunState(), kStateFinished);
+    const std::vector<int> sent = Sent();
+    ASSERT_GE(sent.size(), c.prefix.size());
+    EXPECT_EQ(std::vector<int>(sent.begin(), sent.begin() + c.prefix.size()), c.prefix);
+    EXPECT_EQ(view.Text(ctl::kRxInput), c.rxText);
+    seq.OnButton(ctl::kStart);
+  }
+  // START leaves the firmware text of the earlier run.
+  EXPECT_EQ(seq.FirmwareText(), "CVRW-1.05");
+}
+
+TEST_F(SequencerTest, RxInputReadBackMismatchEndsTheRun) {
+  settings.rxInput = 1;
+  device.replyOverride = [](uint8_t id, uint8_t cmd,
+                            const std::vector<uint8_t>&) -> std::optional<std::string> {
+    if (cmd == 0x05) return EncodeResponse(id, cmd, 0, {1, 0});
+    return std::nullopt;
+  };
+  Run();
+  EXPECT_EQ(seq.RunState(), kStateIdle);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, kCommFailureText);
+  EXPECT_FALSE(view.Enabled(ctl::kStart));
+  EXPECT_TRUE(view.Enabled(ctl::kSettings));
+}
+
+enum class Fault { kTimeout, kBadLine, kWrongCommand, kShort, kStatus };
+
+// Every failure of one step kind: what is sent and what the run makes of it.
+TEST_F(SequencerTest, FailurePaths) {
+  struct Case {
+    uint8_t cmd;
+    Fault fault;
+    int sends;       // how often the failing command was sent in all
+    bool runEnds;    // preparation: the run ends with the communication failure
+  } cases[] = {
+      {0x05, Fault::kTimeout, 1, true},      {0x05, Fault::kBadLine, 3, true},
+      {0x05, Fault::kWrongCommand, 3, true}, {0x05, Fault::kShort, 3, true},
+      {0x05, Fault::kStatus, 1, true},       {0xA8, Fault::kShort, 3, true},
+      {0x20, Fault::kTimeout, 1, false},     {0x20, Fault::kBadLine, 1, false},
+      {0x20, Fault::kWrongCommand, 1, false}, {0x20, Fault::kShort, 1, false},
+      {0x20, Fault::kStatus, 1, false},      {0xF1, Fault::kTimeout, 3, false},
+      {0xF1, Fault::kBadLine, 3, false},     {0xF1, Fault::kWrongCommand, 3, false},
+      {0xF1, Fault::kShort, 3, false},       {0xF1, Fault::kStatus, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int{c.cmd} << " fault " << int(c.fault));
+    DeviceModel model;
+    SimLink simLink(loop, model);
+    VirtualHost vhost(loop);
+    RecordingView v;
+    MonitorSettings s;
+    s.rxInputAuto = c.cmd == 0xA8;
+    s.write.enable = 0;
+    s.read.enable = 0;
+    TestSequencer t(vhost, simLink, v, s, debug);
+    vhost.onTimer = [&](int id) { t.OnTimer(id); };
+    simLink.Open("COM3", LineOf(s), [&](LinkNotification n) { t.OnResponse(n); });
+    model.replyOverride = [&](uint8_t id, uint8_t cmd,
+                              const std::vector<uint8_t>&) -> std::optional<std::string> {
+      if (cmd != c.cmd) return std::nullopt;
+      switch (c.fault) {
+        case Fault::kTimeout:
+          return std::string();
+        case Fault::kBadLine: {
+          std::string line = EncodeResponse(id, cmd, 0, {1, 2, 3, 4});
+          line[line.size() - 5] ^= 1;  // spoil the sum
+          return line;
+        }
+        case Fault::kWrongCommand:
+          return EncodeResponse(id, 0x77, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+        case Fault::kShort:
+          return EncodeResponse(id, cmd, 0, cmd == 0x20 ? std::vector<uint8_t>{1, 2, 3}
+                                                        : std::vector<uint8_t>{});
+        case Fault::kStatus:
+          return EncodeResponse(id, cmd, 0x05, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+      }
+      return std::nullopt;
+    };
+    t.SetCountText("1");
+    t.OnButton(ctl::kStart);
+    loop.RunUntil([&] { return t.RunState() != kStateRunning; }, 60000000);
+    int sends = 0;
+    for (const std::string& f : simLink.sentFrames) sends += HexPairValue(f, 7) == c.cmd;
+    EXPECT_EQ(sends, c.sends);
+    if (c.runEnds) {
+      EXPECT_EQ(t.RunState(), kStateIdle);
+      ASSERT_EQ(vhost.messages.size(), 1u);
+      EXPECT_EQ(vhost.messages[0].text, kCommFailureText);
+      continue;
+    }
+    EXPECT_EQ(t.RunState(), kStateFinished);
+    ASSERT_EQ(t.Store().Records().size(), 1u);
+    const std::vector<std::string> f = Fields(t.Store().Records()[0]);
+    if (c.cmd == 0x20) {
+      EXPECT_EQ(f[1], "NG");
+      EXPECT_EQ(f[0], "");
+      EXPECT_EQ(v.Text(ctl::kCounts[kInventory]), "0/1");
+    } else {
+      EXPECT_EQ(f[1], "OK");
+      EXPECT_EQ(f[2], "");  // no time recorded
+      EXPECT_FALSE(f[3].empty());
+      EXPECT_EQ(v.Text(ctl::kTime[kInventory]), "");
+    }
+  }
+}
+
+// A scripted read answer and the result it gives.
+TEST_F(SequencerTest, ReadAndWriteResults) {
+  struct Case {
+    uint8_t cmd;  // the command whose answer is scripted
+    uint8_t status;
+    std::vector<uint8_t> data;
+    int verify;
+    int lengthDelta;  // added to the length field
+    const char* result;
+  } cases[] = {
+      {0x20, 0x00, {2, 1, 2, 3, 4, 5, 6, 7, 8}, 0, 0, "NG"},  // two UIDs
+      {0x21, 0x80, {0}, 0, 0, "OK"},                           // write: 0x80 with d0 = 0
+      {0x21, 0x05, {0}, 0, 0, "NG"},
+      {0x21, 0x00, {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, "NG(SIZE)"},  // read: one byte short
+      {0x21, 0x00, {0, 9, 9, 9, 9, 9, 9, 9, 9}, 1, 0, "NG(VERIFY)"},
+      {0x21, 0x00, {0, 9, 9, 9, 9, 9, 9, 9, 9}, 0, 0, "OK"},
+      {0x21, 0x00, {0, 9, 9, 9}, 0, 5, "NG"},  // length field promises more than it carries
+      {0x21, 0x00, {1, 0x0F}, 0, 0, "NG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    settings.readVerify = c.verify;
+    const bool scriptWrite = c.cmd == 0x21 && c.data.size() == 1;
+    device.replyOverride = [&](uint8_t id, uint8_t cmd,
+                               const std::vector<uint8_t>& q) -> std::optional<std::string> {
+      if (cmd != c.cmd) return std::nullopt;
+      const bool isWrite = cmd == 0x21 && q.size() > 1 && q[1] == 0x21;
+      if (cmd == 0x21 && isWrite != scriptWrite) return std::nullopt;
+      return LineWithLength(id, cmd, static_cast<uint16_t>(1 + c.data.size() + c.lengthDelta),
+                            c.status, c.data);
+    };
+    Run("1");
+    ASSERT_EQ(seq.RunState(), kStateFinished);
+    const std::vector<std::string> f = Fields(seq.Store().Records()[0]);
+    const int k = c.cmd == 0x20 ? kInventory : scriptWrite ? kWrite : kRead;
+    EXPECT_EQ(f[1 + 6 * k], c.result);
+    if (c.cmd == 0x20) {
+      EXPECT_EQ(f[7], "");  // no write after a failed inventory
+      EXPECT_EQ(view.Text(ctl::kCounts[kWrite]), "0/1");
+      EXPECT_EQ(view.Text(ctl::kCounts[kRead]), "0/1");
+    }
+    seq.OnButton(ctl::kStart);
+  }
+}
+
+TEST_F(SequencerTest, VerifiedReadOfTheWrittenData) {
+  settings.readVerify = 1;
+  settings.write.cmd = settings.read.cmd = 2;
+  settings.write.extBlock = settings.read.extBlock = 4;
+  settings.write.extStart = settings.read.extStart = 3;
+  Run("2");
+  ASSERT_EQ(seq.RunState(), kStateFinished);
+  EXPECT_EQ(view.Text(ctl::kCounts[kRead]), "2/2");
+  EXPECT_EQ(SentOf(0x25), 2);
+  EXPECT_EQ(SentOf(0x24), 2);
+}
+
+TEST_F(SequencerTest, StopDuringTheWritePausesAtTheNextInventory) {
+  seq.SetCountText("5");
+  seq.OnButton(ctl::kStart);
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepWrite; }, 60000000));
+  seq.OnButton(ctl::kStop);
+  EXPECT_EQ(seq.RunState(), kStateStopRequested);
+  EXPECT_FALSE(view.Enabled(ctl::kStart));
+  RunOn();
+  EXPECT_EQ(seq.RunState(), kStatePaused);
+  EXPECT_EQ(Sent().back(), 0x20);
+  EXPECT_EQ(SentOf(0x20), 2);
+  EXPECT_EQ(seq.Store().Records().size(), 1u);
+  EXPECT_EQ(view.Text(ctl::kCounts[kInventory]), "1/1");
+  EXPECT_EQ(view.Text(ctl::kCounts[kRead]), "1/1");
+  EXPECT_EQ(view.Get(ctl::kStart).images[0], 157);
+  EXPECT_EQ(view.Get(ctl::kStop).images[0], 159);
+  EXPECT_TRUE(view.Enabled(ctl::kSave));
+  // Nothing is pending while paused.
+  const std::size_t sent = link.sentFrames.size();
+  loop.RunFor(60000000);
+  EXPECT_EQ(link.sentFrames.size(), sent);
+
+  seq.OnButton(ctl::kStart);  // resume: a fresh inventory, no preparation
+  EXPECT_EQ(Sent().back(), 0x20);
+  RunOn();
+  EXPECT_EQ(seq.RunState(), kStateFinished);
+  EXPECT_EQ(seq.Store().Records().size(), 5u);
+  EXPECT_EQ(SentOf(0xFF), 1);
+}
+
+TEST_F(SequencerTest, WrongAnswerWhileStoppingLeavesNoTimerBehind) {
+  device.replyOverride = [&](uint8_t id, uint8_t cmd,
+                             const std::vector<uint8_t>&) -> std::optional<std::string> {
+    if (cmd == 0x20 && seq.RunState() == kStateStopRequested) return EncodeResponse(id, 0x77, 0, {});
+    return std::nullopt;
+  };
+  seq.SetCountText("5");
+  seq.OnButton(ctl::kStart);
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepRead; }, 60000000));
+  seq.OnButton(ctl::kStop);
+  RunOn();
+  ASSERT_EQ(seq.RunState(), kStatePaused);
+  const std::size_t sent = link.sentFrames.size();
+  loop.RunFor(60000000);
+  EXPECT_EQ(link.sentFrames.size(), sent);
+  EXPECT_EQ(seq.RunState(), kStatePaused);
+}
+
+TEST_F(SequencerTest, PausedRunResetsWithTheStopButton) {
+  seq.SetCountText("5");
+  seq.OnButton(ctl::kStart);
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepRead; }, 60000000));
+  seq.OnButton(ctl::kStop);
+  RunOn();
+  ASSERT_EQ(seq.RunState(), kStatePaused);
+  seq.OnButton(ctl::kStop);
+  EXPECT_EQ(seq.RunState(), kStateIdle);
+  EXPECT_TRUE(seq.Store().Records().empty());
+  EXPECT_TRUE(view.Enabled(ctl::kCountBox));
+}
+
+TEST_F(SequencerTest, TestCountRange) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  } cases[] = {{"100000", true}, {"1", true}, {"100001", false}, {"0", false},
+               {"-1", false},    {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    host.messages.clear();
+    seq.SetCountText(c.text);
+    seq.OnButton(ctl::kStart);
+    EXPECT_EQ(seq.RunState(), c.accepted ? kStateRunning : kStateIdle);
+    if (!c.accepted) {
+      ASSERT_EQ(host.messages.size(), 1u);
+      EXPECT_EQ(host.messages[0].text, "テスト回数を正しく設定してください(1～100000)");
+    }
+    if (seq.RunState() == kStateRunning) {
+      seq.OnButton(ctl::kStop);
+      RunOn();
+      seq.OnButton(ctl::kStop);
+    }
+  }
+}
+
+TEST_F(SequencerTest, TimeOuts) {
+  struct Case {
+    int speed;
+    int step;
+    int cmd, blocks, blockByte;
+    uint32_t ms;
+  } cases[] = {
+      {115200, kStepInventory, 0, 1, 8, 330}, {115200, kStepWrite, 0, 1, 8, 5137},
+      {115200, kStepRead, 0, 1, 8, 5139},     {115200, kStepInventory + 1, 0, 1, 8, 130},
+      {115200, kStepFirmware, 0, 1, 8, 130},  {9600, kStepWrite, 2, 4, 32, 5575},
+      {600, kStepRead, 0, 1, 8, 10296},       {12345, kStepInventory + 2, 0, 1, 8, 130},
+  };
+  for (const Case& c : cases) {
+    settings.speed = c.speed;
+    settings.blockByte = c.blockByte;
+    settings.write.cmd = settings.read.cmd = c.cmd;
+    settings.write.extBlock = settings.read.extBlock = c.blocks;
+    EXPECT_EQ(seq.BuildRequest(c.step).timeoutMs, c.ms) << c.speed << " step " << c.step;
+  }
+}
+
+TEST_F(SequencerTest, UncheckedBlockFieldsStayWithinOneRequest) {
+  settings.speed = 0;
+  settings.blockByte = 32;
+  settings.write.cmd = 2;
+  settings.write.extBlock = 100000;
+  const StepRequest big = seq.BuildRequest(kStepWrite);
+  EXPECT_EQ(big.data.size(), kMaxRequestData);
+  EXPECT_GT(big.timeoutMs, 5000u);
+  settings.blockByte = -8;
+  EXPECT_EQ(seq.BuildRequest(kStepWrite).data.size(), 6u);
+}
+
+TEST_F(SequencerTest, NoWaitSendsTheNextCommandAtOnce) {
+  settings.nextWait = 0;
+  std::map<int, uint64_t> sentAt;
+  device.replyOverride = [&](uint8_t, uint8_t cmd,
+                             const std::vector<uint8_t>&) -> std::optional<std::string> {
+    sentAt.emplace(cmd, loop.NowUs());
+    return std::nullopt;
+  };
+  Run("1");
+  EXPECT_EQ(seq.RunState(), kStateFinished);
+  EXPECT_FALSE(host.TimerRunning(kWaitTimer));
+  // With the default wait the write follows 250 ms after the inventory's RSSI answer; here the
+  // whole cycle takes less than that.
+  EXPECT_LT(sentAt[0x21] - sentAt[0x20], 250000u);
+}
+
+class EndlessTest : public RunFixture {
+ protected:
+  TempFolder folder;
+};
+
+TEST_F(EndlessTest, ReportAfterEveryBatch) {
+  debug.infinite = 1;
+  debug.csvAutoSave = folder.Path();
+  std::vector<std::string> reports;
+  seq.onAutoReport = [&](const std::string& path, bool written) {
+    EXPECT_TRUE(written);
+    reports.push_back(path);
+  };
+  seq.SetCountText("3");
+  seq.OnButton(ctl::kStart);
+  ASSERT_TRUE(loop.RunUntil([&] { return reports.size() == 3; }, 600000000));
+  EXPECT_EQ(seq.RunState(), kStateRunning);
+  EXPECT_EQ(SentOf(0x20), 9);
+  for (const std::string& path : reports) {
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("\r\n\"3\",\"E007015010203040\""), std::string::npos) << path;
+    EXPECT_EQ(text.find("\r\n\"4\",\""), std::string::npos) << path;
+    EXPECT_NE(text.find("\"INVENTORY\",\"3\",\"3\",\"100\""), std::string::npos);
+  }
+  EXPECT_EQ(std::filesystem::path(reports[0]).filename().string().size(), 18u);
+  EXPECT_LE(seq.Store().Records().size(), 1u);
+}
+
+TEST_F(EndlessTest, BatchWhoseReportFailsGoesIntoTheNextReport) {
+  debug.infinite = 1;
+  debug.csvAutoSave = folder.File("missing/folder");
+  std::vector<std::pair<std::string, bool>> reports;
+  seq.onAutoReport = [&](const std::string& path, bool written) {
+    reports.emplace_back(path, written);
+    debug.csvAutoSave = folder.Path();  // the folder comes back for the next batch
+  };
+  seq.SetCountText("2");
+  seq.OnButton(ctl::kStart);
+  ASSERT_TRUE(loop.RunUntil([&] { return reports.size() == 2; }, 600000000));
+  EXPECT_FALSE(reports[0].second);
+  ASSERT_TRUE(reports[1].second);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].text.find(reports[0].first), std::string::npos);
+  const std::string text = ReadText(reports[1].first);
+  EXPECT_NE(text.find("\"4\",\"E007015010203040\""), std::string::npos);
+  EXPECT_NE(text.find("\"INVENTORY\",\"4\",\"4\",\"100\""), std::string::npos);
+  EXPECT_EQ(SentOf(0x20), 4);
+}
+
+}  // namespace
