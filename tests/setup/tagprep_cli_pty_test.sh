@@ -1,7 +1,8 @@
 #!/bin/sh
 # tagprep-cli against two corvane-sim devices on pseudo-terminals: settings written into device A,
 # read back into a file, written into device B (with its ID and line settings), read from B: the
-# two files must hold the same settings.
+# two files must hold the same settings. Then B is found by the search and reset to its factory
+# settings.
 set -eu
 CLI=$1
 SIM=$2
@@ -71,3 +72,12 @@ diff "$work/a.cmp" "$work/b.cmp"
 grep -q '^LED_TIME=777' "$work/b.ini"
 grep -q '^PROTOCOL=6' "$work/b.ini"
 echo "device B holds device A's settings"
+
+# The search finds B at its new line and ID; the factory reset takes it back to ID 0, 115,200 8N1.
+"$CLI" search --port "$portB" >"$work/search.out"
+cat "$work/search.out"
+grep -q -- "--id 3 --baud 9600 --data 8 --parity none --stop 2" "$work/search.out"
+"$CLI" factory --port "$portB" --baud 9600 --stop 2 --id 3
+"$CLI" read --port "$portB" --out "$work/factory.ini"
+grep -q '^LED_TIME=250' "$work/factory.ini"
+grep -q '^PROTOCOL=3' "$work/factory.ini"
