@@ -392,6 +392,26 @@ TEST_F(EndlessTest, ReportAfterEveryBatch) {
   EXPECT_LE(seq.Store().Records().size(), 1u);
 }
 
+TEST_F(EndlessTest, BatchesOfTheSameSecondKeepTheirReports) {
+  debug.infinite = 1;
+  debug.csvAutoSave = folder.Path();
+  seq.wallClock = [] { return std::time_t{1767225600}; };
+  std::vector<std::string> reports;
+  seq.onAutoReport = [&](const std::string& path, bool) { reports.push_back(path); };
+  settings.nextWait = 0;
+  seq.SetCountText("1");
+  seq.OnButton(ctl::kStart);
+  ASSERT_TRUE(loop.RunUntil([&] { return reports.size() == 3; }, 600000000));
+  const std::string base = ReportFileName(LocalTime(1767225600));
+  const std::string stem = base.substr(0, 14);
+  EXPECT_EQ(std::filesystem::path(reports[0]).filename().string(), base);
+  EXPECT_EQ(std::filesystem::path(reports[1]).filename().string(), stem + "_2.csv");
+  EXPECT_EQ(std::filesystem::path(reports[2]).filename().string(), stem + "_3.csv");
+  for (const std::string& path : reports) {
+    EXPECT_NE(ReadText(path).find("\r\n\"1\",\"E0"), std::string::npos);
+  }
+}
+
 TEST_F(EndlessTest, BatchWhoseReportFailsGoesIntoTheNextReport) {
   debug.infinite = 1;
   debug.csvAutoSave = folder.File("missing/folder");

@@ -1,0 +1,261 @@
+// tagscope-cli against corvane-sim over a pseudo-terminal: real processes, real serial link.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor_test_support.h"
+
+namespace {
+
+// A child process with its standard output in a file.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& folder,
+            const std::string& outPath) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(120);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  return pid;
+}
+
+// Waits for the child for at most `limit`; kills it when it takes longer.
+int Wait(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t e = text.find("\r\n", p);
+    if (e == std::string::npos) {
+      lines.push_back(text.substr(p) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(p, e - p));
+    p = e + 2;
+  }
+  return lines;
+}
+
+class CliEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    simPid = Spawn({CORVANE_SIM_PATH, "--pty"}, "", folder.File("sim.out"));
+    for (int i = 0; i < 250 && port.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::string out = ReadText(folder.File("sim.out"));
+      const std::size_t nl = out.find('\n');
+      if (out.rfind("/dev/", 0) == 0 && nl != std::string::npos) port = out.substr(0, nl);
+    }
+    ASSERT_FALSE(port.empty()) << ReadText(folder.File("sim.out"));
+    work = folder.File("work");
+    std::filesystem::create_directories(work + "/INI");
+    // No wait between commands, so a few cycles take a moment.
+    WriteText(work + "/INI/fast.ini", "[BASE]\r\nVERSION=127\r\n[COMMON]\r\nNEXT_WAIT=0\r\n");
+  }
+  void TearDown() override {
+    if (simPid > 0) {
+      kill(simPid, SIGTERM);
+      Wait(simPid, std::chrono::seconds(10));
+    }
+  }
+
+  pid_t Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), TAGSCOPE_CLI_PATH);
+    return Spawn(args, work, folder.File("cli.out"));
+  }
+  std::string Output() { return ReadText(folder.File("cli.out")); }
+
+  // The report's lines against the layout of the report, for a run of `cycles` with the
+  // simulator's defaults and AUX off.
+  void CheckReport(const std::string& path, int cycles) {
+    const std::vector<std::string> lines = Lines(ReadText(path));
+    std::vector<std::string> expected = {
+        R"("\[CREATE\]")",
+        R"("DATE","\d{4}/\d\d/\d\d \d\d:\d\d:\d\d")",
+        R"("MONITOR","1\.27")",
+        "",
+        R"("\[RS485\]")",
+        "\"PORT\",\"" + port + "\"",
+        "",
+        R"("\[MODULE\]")",
+        R"("DEV_ID","0")",
+        R"("FIRMWARE","CVRW-1\.05")",
+        "",
+        R"("\[UART\]")",
+        R"("SPEED","115200")",
+        R"("DATA","8-BIT")",
+        R"("PARITY","NONE")",
+        R"("STOP","1-BIT")",
+        "",
+        R"("\[RF_SETTING\]")",
+        R"("RX_INPUT_AUTO","OFF")",
+        R"("RX_INPUT_SEL","RX_IN1")",
+        R"("PROTOCOL","ISO15693_HIGH_SINGLE_1_OF_4")",
+        "",
+        R"("\[CMD_COMMON\]")",
+        R"("SUB_CARRIER","Single")",
+        R"("DATA_RATE","High")",
+        R"("OPTION_WRITE","Off")",
+        R"("BLOCK_SIZE","8")",
+        "",
+    };
+    for (const char* section : {"WRITE", "READ"}) {
+      expected.push_back(std::string(R"("\[CMD_)") + section + R"(\]")");
+      for (const char* line : {R"("ENABLE","ON")", R"("CMD","STD_SINGLE")", R"("START","0")",
+                               R"("TIMEOUT","5000")", R"("BYTES_PER_CMD","8")"}) {
+        expected.push_back(line);
+      }
+      if (std::string(section) == "READ") expected.push_back(R"("VERIFY","OFF")");
+      expected.push_back("");
+    }
+    for (const std::string& line :
+         {std::string(R"("\[CMD_INVENTORY\]")"), std::string(R"("TIMEOUT","200")"),
+          std::string(), std::string(R"("\[TEST\]")"),
+          "\"COUNT\",\"" + std::to_string(cycles) + "\"", std::string(),
+          std::string(R"("\[REPORT_EACH\]")"),
+          std::string(R"("DATA_NO","UID","I_RESULT","I_TIME","I_RSSI","I_RX_INP","W_RESULT",)"
+                      R"("W_TIME","W_RSSI","W_RX_INP","R_RESULT","R_TIME","R_RSSI","R_RX_INP")")}) {
+      expected.push_back(line);
+    }
+    const std::string cmd = R"(,"OK","\d+\.\d+","\d+","IN[12]")";
+    for (int i = 1; i <= cycles; ++i) {
+      expected.push_back("\"" + std::to_string(i) + R"(","[0-9A-F]{16}")" + cmd + cmd + cmd);
+    }
+    const std::string n = R"("\d+\.\d+")";
+    const std::string all = "\"" + std::to_string(cycles) + "\"";
+    for (const std::string& line : std::vector<std::string>{
+             "", R"("\[REPORT_TIME\]")", R"("COMMAND","AVERAGE","SIGMA","3_SIGMA")",
+             R"("INVENTORY",)" + n + "," + n + "," + n, R"("WRITE",)" + n + "," + n + "," + n,
+             R"("READ",)" + n + "," + n + "," + n, "", R"("\[REPORT_RSSI\]")",
+             R"("COMMAND","AVERAGE","SIGMA")", R"("INVENTORY",)" + n + "," + n,
+             R"("WRITE",)" + n + "," + n, R"("READ",)" + n + "," + n, "",
+             R"("\[REPORT_RATING\]")", R"("COMMAND","PASS","EXEC","RATIO")",
+             R"("INVENTORY",)" + all + "," + all + R"(,"100")",
+             R"("WRITE",)" + all + "," + all + R"(,"100")",
+             R"("READ",)" + all + "," + all + R"(,"100")", "", R"("\[REPORT_TEST\]")",
+             R"("ELAPSED_TIME","<\d\d:\d\d:\d\d\.\d{3}>")", ""}) {
+      expected.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i])))
+          << "line " << i + 1 << ": " << lines[i] << "\n  expected " << expected[i];
+    }
+  }
+
+  TempFolder folder;
+  pid_t simPid = -1;
+  std::string port;
+  std::string work;
+};
+
+TEST_F(CliEndToEnd, RunWritesTheReportAndPrintsTheSummary) {
+  ASSERT_EQ(Wait(Cli({"--port", port, "--count", "5", "--report", "out.csv"})), 0) << Output();
+  CheckReport(work + "/out.csv", 5);
+  const std::string out = Output();
+  for (const char* part : {"[REPORT_TIME]", "[REPORT_RSSI]", "[REPORT_RATING]",
+                           "report: out.csv", "INVENTORY  5        5        100"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  // Not a terminal: no progress bar.
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+TEST_F(CliEndToEnd, DefaultReportNameInTheWorkingFolder) {
+  ASSERT_EQ(Wait(Cli({"--port", port, "--count", "1", "--quiet"})), 0) << Output();
+  int reports = 0;
+  for (const auto& e : std::filesystem::directory_iterator(work)) {
+    const std::string name = e.path().filename().string();
+    if (std::regex_match(name, std::regex(R"(\d{14}\.csv)"))) {
+      ++reports;
+      CheckReport(e.path().string(), 1);
+    }
+  }
+  EXPECT_EQ(reports, 1);
+}
+
+TEST_F(CliEndToEnd, CtrlCStopsWritesTheReportAndExits130) {
+  const pid_t cli = Cli({"--port", port, "--count", "100000", "--report", "stop.csv"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(cli, SIGINT);
+  ASSERT_EQ(Wait(cli), 130) << Output();
+  const std::string report = ReadText(work + "/stop.csv");
+  EXPECT_NE(report.find("\"COUNT\",\"100000\""), std::string::npos);
+  EXPECT_NE(report.find("\"[REPORT_TEST]\""), std::string::npos);
+  EXPECT_NE(Output().find("report: stop.csv"), std::string::npos);
+}
+
+TEST_F(CliEndToEnd, EndlessModeReportsEveryBatchUntilCtrlC) {
+  WriteText(work + "/debug.ini", "[DEBUG]\r\nINFINITE=1\r\n");
+  const pid_t cli = Cli({"--port", port, "--count", "2", "--report", "last.csv"});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto autoReports = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(work)) {
+      n += std::regex_match(e.path().filename().string(), std::regex(R"(\d{14}\.csv)"));
+    }
+    return n;
+  };
+  while (autoReports() < 2 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(cli, SIGINT);
+  ASSERT_EQ(Wait(cli), 130) << Output();
+  EXPECT_GE(autoReports(), 1);  // one name per second: two batches may share a file name
+  EXPECT_TRUE(std::filesystem::exists(work + "/last.csv"));
+}
+
+TEST_F(CliEndToEnd, ExitStatuses) {
+  WriteText(work + "/old.ini", "[BASE]\r\nVERSION=109\r\n");
+  WriteText(work + "/id7.ini", "[BASE]\r\nVERSION=127\r\nID=7\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"--bogus"}, 2, "usage"},
+      {{"--port", port, "--count", "100001"}, 2, "テスト回数を正しく設定してください"},
+      {{"--port", port, "--count", "x"}, 2, "テスト回数を正しく設定してください"},
+      {{"--port", port, "--settings", "old.ini"}, 2, "INIファイルのフォーマットが異常です"},
+      {{"--port", "/dev/no-such-port", "--count", "1"}, 3, "/dev/no-such-portがオープンできません"},
+      {{"--port", port, "--settings", "id7.ini", "--count", "1"}, 4, "通信に失敗しました"},
+      {{"--port", port, "--count", "1", "--report", "no/such/dir/r.csv"}, 5,
+       "レポートファイルを保存できませんでした"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(Wait(Cli(c.args)), c.status);
+    EXPECT_NE(Output().find(c.message), std::string::npos) << Output();
+  }
+}
+
+}  // namespace
