@@ -18,7 +18,9 @@ void Line(std::string& out, const std::string& key, const std::string& value) {
   out += Quoted(key) + "," + Quoted(value) + "\n";
 }
 
-void Section(std::string& out, const char* name) { out += Quoted(std::string("[") + name + "]") + "\n"; }
+void Section(std::string& out, const char* name) {
+  out += Quoted(std::string("[") + name + "]") + "\n";
+}
 
 std::string Text(int id, int offset, int count) {
   return offset >= 0 && offset < count ? LoadText(id + offset) : std::string();
@@ -112,8 +114,7 @@ std::string ReportText(const ReportData& data, const std::tm& when) {
   out += "\n";
 
   Section(out, "REPORT_EACH");
-  static constexpr const char* kFields[] = {"RESULT", "TIME", "RSSI", "RX_INP", "RSSI_M",
-                                            "RSSI_A"};
+  static constexpr const char* kFields[] = {"RESULT", "TIME", "RSSI", "RX_INP", "RSSI_M", "RSSI_A"};
   const int perCommand = data.aux ? 6 : 4;
   out += Quoted("DATA_NO") + "," + Quoted("UID");
   for (const char* prefix : {"I_", "W_", "R_"}) {

@@ -28,9 +28,7 @@ uint32_t TimerPeriod(int64_t ms) {
   return static_cast<uint32_t>(std::clamp<int64_t>(ms, 1, 0x7FFFFFFF));
 }
 
-bool IsQuery(int step) {
-  return step != kStepInventory && step != kStepWrite && step != kStepRead;
-}
+bool IsQuery(int step) { return step != kStepInventory && step != kStepWrite && step != kStepRead; }
 
 // Which command (inventory, write, read) a cycle step belongs to.
 int CommandOf(int step) { return (step - kStepInventory) / 3; }
@@ -265,8 +263,8 @@ StepRequest TestSequencer::BuildRequest(int step) {
         r.data = WriteMultipleBlocksData(flags, Low(w.multipleStart), w.multipleBlock, bytes);
       } else {
         r.command = kCmdExtendedWrite;
-        r.data = ExtendedWriteData(flags, ExtendedBlocks{b, w.cmdBlock, w.extStart, w.extBlock},
-                                   bytes);
+        r.data =
+            ExtendedWriteData(flags, ExtendedBlocks{b, w.cmdBlock, w.extStart, w.extBlock}, bytes);
       }
       const double n = static_cast<double>(r.data.size());
       r.timeoutMs = TimerPeriod(

@@ -54,8 +54,8 @@ PortOpenResult OpenMainPort(MonitorSettings& live, Link& link, LinkNotify notify
   if (live.name.empty() && adapterPort) live.name = adapterPort();
   if (live.name.empty()) return PortOpenResult::kNoPort;
   if (!link.Open(live.name, LineOf(live), std::move(notify))) {
-    host.MessageBox(live.name + LoadText(str::kCannotOpen), LoadText(str::kCaption),
-                    MsgButtons::Ok, MsgIcon::None);
+    host.MessageBox(live.name + LoadText(str::kCannotOpen), LoadText(str::kCaption), MsgButtons::Ok,
+                    MsgIcon::None);
     return PortOpenResult::kFailed;
   }
   if (debug.log != 0) link.EnableTrace(debug.path);
@@ -67,8 +67,8 @@ PortOpenResult StartupLoad(const std::string& settingsFolder, MonitorSettings& l
                            std::string& currentPath, std::string& testCountText, Link& link,
                            LinkNotify notify, const DebugSwitches& debug, Host& host, View& view,
                            const std::function<std::string()>& adapterPort) {
-  if (LoadStartupSettingsFile(NewestSettingsFile(settingsFolder), live, currentPath,
-                              testCountText, host) == StartupFileResult::kRead) {
+  if (LoadStartupSettingsFile(NewestSettingsFile(settingsFolder), live, currentPath, testCountText,
+                              host) == StartupFileResult::kRead) {
     ShowSettingsOnWindow(live, testCountText, view);
   }
   return OpenMainPort(live, link, std::move(notify), debug, host, view, adapterPort);

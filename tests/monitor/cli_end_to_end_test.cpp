@@ -1,10 +1,9 @@
 // tagscope-cli against corvane-sim over a pseudo-terminal: real processes, real serial link.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -138,10 +137,9 @@ class CliEndToEnd : public ::testing::Test {
       expected.push_back("");
     }
     for (const std::string& line :
-         {std::string(R"("\[CMD_INVENTORY\]")"), std::string(R"("TIMEOUT","200")"),
-          std::string(), std::string(R"("\[TEST\]")"),
-          "\"COUNT\",\"" + std::to_string(cycles) + "\"", std::string(),
-          std::string(R"("\[REPORT_EACH\]")"),
+         {std::string(R"("\[CMD_INVENTORY\]")"), std::string(R"("TIMEOUT","200")"), std::string(),
+          std::string(R"("\[TEST\]")"), "\"COUNT\",\"" + std::to_string(cycles) + "\"",
+          std::string(), std::string(R"("\[REPORT_EACH\]")"),
           std::string(R"("DATA_NO","UID","I_RESULT","I_TIME","I_RSSI","I_RX_INP","W_RESULT",)"
                       R"("W_TIME","W_RSSI","W_RX_INP","R_RESULT","R_TIME","R_RSSI","R_RX_INP")")}) {
       expected.push_back(line);
@@ -152,17 +150,29 @@ class CliEndToEnd : public ::testing::Test {
     }
     const std::string n = R"("\d+\.\d+")";
     const std::string all = "\"" + std::to_string(cycles) + "\"";
-    for (const std::string& line : std::vector<std::string>{
-             "", R"("\[REPORT_TIME\]")", R"("COMMAND","AVERAGE","SIGMA","3_SIGMA")",
-             R"("INVENTORY",)" + n + "," + n + "," + n, R"("WRITE",)" + n + "," + n + "," + n,
-             R"("READ",)" + n + "," + n + "," + n, "", R"("\[REPORT_RSSI\]")",
-             R"("COMMAND","AVERAGE","SIGMA")", R"("INVENTORY",)" + n + "," + n,
-             R"("WRITE",)" + n + "," + n, R"("READ",)" + n + "," + n, "",
-             R"("\[REPORT_RATING\]")", R"("COMMAND","PASS","EXEC","RATIO")",
-             R"("INVENTORY",)" + all + "," + all + R"(,"100")",
-             R"("WRITE",)" + all + "," + all + R"(,"100")",
-             R"("READ",)" + all + "," + all + R"(,"100")", "", R"("\[REPORT_TEST\]")",
-             R"("ELAPSED_TIME","<\d\d:\d\d:\d\d\.\d{3}>")", ""}) {
+    for (const std::string& line :
+         std::vector<std::string>{"",
+                                  R"("\[REPORT_TIME\]")",
+                                  R"("COMMAND","AVERAGE","SIGMA","3_SIGMA")",
+                                  R"("INVENTORY",)" + n + "," + n + "," + n,
+                                  R"("WRITE",)" + n + "," + n + "," + n,
+                                  R"("READ",)" + n + "," + n + "," + n,
+                                  "",
+                                  R"("\[REPORT_RSSI\]")",
+                                  R"("COMMAND","AVERAGE","SIGMA")",
+                                  R"("INVENTORY",)" + n + "," + n,
+                                  R"("WRITE",)" + n + "," + n,
+                                  R"("READ",)" + n + "," + n,
+                                  "",
+                                  R"("\[REPORT_RATING\]")",
+                                  R"("COMMAND","PASS","EXEC","RATIO")",
+                                  R"("INVENTORY",)" + all + "," + all + R"(,"100")",
+                                  R"("WRITE",)" + all + "," + all + R"(,"100")",
+                                  R"("READ",)" + all + "," + all + R"(,"100")",
+                                  "",
+                                  R"("\[REPORT_TEST\]")",
+                                  R"("ELAPSED_TIME","<\d\d:\d\d:\d\d\.\d{3}>")",
+                                  ""}) {
       expected.push_back(line);
     }
     ASSERT_EQ(lines.size(), expected.size());
@@ -182,8 +192,8 @@ TEST_F(CliEndToEnd, RunWritesTheReportAndPrintsTheSummary) {
   ASSERT_EQ(Wait(Cli({"--port", port, "--count", "5", "--report", "out.csv"})), 0) << Output();
   CheckReport(work + "/out.csv", 5);
   const std::string out = Output();
-  for (const char* part : {"[REPORT_TIME]", "[REPORT_RSSI]", "[REPORT_RATING]",
-                           "report: out.csv", "INVENTORY  5        5        100"}) {
+  for (const char* part : {"[REPORT_TIME]", "[REPORT_RSSI]", "[REPORT_RATING]", "report: out.csv",
+                           "INVENTORY  5        5        100"}) {
     EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
   }
   // Not a terminal: no progress bar.
@@ -248,7 +258,8 @@ TEST_F(CliEndToEnd, ExitStatuses) {
       {{"--port", port, "--settings", "old.ini"}, 2, "INIファイルのフォーマットが異常です"},
       {{"--port", "/dev/no-such-port", "--count", "1"}, 3, "/dev/no-such-portがオープンできません"},
       {{"--port", port, "--settings", "id7.ini", "--count", "1"}, 4, "通信に失敗しました"},
-      {{"--port", port, "--count", "1", "--report", "no/such/dir/r.csv"}, 5,
+      {{"--port", port, "--count", "1", "--report", "no/such/dir/r.csv"},
+       5,
        "レポートファイルを保存できませんでした"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include "monitor/engine/measurement_store.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "base/recording_view.h"
 #include "monitor/engine/control_ids.h"
-#include "monitor/engine/measurement_store.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TEST(NumberFormat, TimesByMagnitude) {
   struct Case {
     uint16_t units;
     const char* text;
-  } cases[] = {{0, "0.000"},     {1, "0.244"},     {41, "10.01"},   {410, "100.1"},
+  } cases[] = {{0, "0.000"},     {1, "0.244"},    {41, "10.01"},   {410, "100.1"},
                {4096, "1000.0"}, {40955, "9998"}, {40961, "9999"}, {65535, "9999"}};
   for (const Case& c : cases) {
     EXPECT_EQ(FormatTime(TimeOfUnits(c.units)), c.text) << c.units;

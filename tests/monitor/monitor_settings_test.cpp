@@ -1,3 +1,5 @@
+#include "monitor/settings/monitor_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include "base/recording_view.h"
 #include "base/virtual_host.h"
 #include "monitor/engine/control_ids.h"
-#include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/startup_load.h"
 #include "monitor_test_support.h"
 #include "sim/sim_link.h"
@@ -29,7 +30,8 @@ class StartupLoadTest : public MonitorTexts {
     adapterLookups = 0;
     return StartupLoad(
         folder.Path(), live, currentPath, countText, link, [](LinkNotification) {}, debug, host,
-        view, [&] {
+        view,
+        [&] {
           ++adapterLookups;
           return adapter;
         });
@@ -126,8 +128,7 @@ TEST_F(StartupLoadTest, VersionCheck) {
 }
 
 TEST_F(StartupLoadTest, LineSettingsAreUsedAsStoredAndShownAsListPositions) {
-  WriteText(folder.File("s.ini"),
-            "[COM]\nNAME=COM7\nSPEED=12345\nSTOP=1\n[BASE]\nVERSION=127\n");
+  WriteText(folder.File("s.ini"), "[COM]\nNAME=COM7\nSPEED=12345\nSTOP=1\n[BASE]\nVERSION=127\n");
   EXPECT_EQ(Load(), PortOpenResult::kOpened);
   EXPECT_EQ(adapterLookups, 0);
   EXPECT_EQ(link.Port(), "COM7");

@@ -17,8 +17,9 @@ std::string Crlf(const std::string& text) {
 class ReportTest : public RunFixture {
  protected:
   void ScriptDevice(int readBytes) {
-    device.replyOverride = [this, readBytes](uint8_t id, uint8_t cmd, const std::vector<uint8_t>& q)
-        -> std::optional<std::string> {
+    device.replyOverride = [this, readBytes](
+                               uint8_t id, uint8_t cmd,
+                               const std::vector<uint8_t>& q) -> std::optional<std::string> {
       switch (cmd) {
         case 0xFF:
           return EncodeResponse(id, cmd, 0, {0, 'F', 'W', '1'});
@@ -153,7 +154,8 @@ TEST_F(ReportTest, DefaultSettingsWithoutAux) {
       "\"[REPORT_EACH]\"\n"
       "\"DATA_NO\",\"UID\",\"I_RESULT\",\"I_TIME\",\"I_RSSI\",\"I_RX_INP\",\"W_RESULT\",\"W_TIME\","
       "\"W_RSSI\",\"W_RX_INP\",\"R_RESULT\",\"R_TIME\",\"R_RSSI\",\"R_RX_INP\"\n"
-      "\"1\",\"E007015010203040\",\"OK\",\"3.906\",\"170\",\"IN1\",\"OK\",\"3.906\",\"170\",\"IN1\","
+      "\"1\",\"E007015010203040\",\"OK\",\"3.906\",\"170\",\"IN1\",\"OK\",\"3.906\",\"170\","
+      "\"IN1\","
       "\"OK\",\"3.906\",\"170\",\"IN1\"\n"
       "\"2\",\"\",\"NG\",\"3.906\",\"170\",\"IN1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
       "\n" +
@@ -231,10 +233,12 @@ TEST_F(ReportTest, OtherSettingsWithAux) {
       "\"COUNT\",\"2\"\n"
       "\n"
       "\"[REPORT_EACH]\"\n"
-      "\"DATA_NO\",\"UID\",\"I_RESULT\",\"I_TIME\",\"I_RSSI\",\"I_RX_INP\",\"I_RSSI_M\",\"I_RSSI_A\","
+      "\"DATA_NO\",\"UID\",\"I_RESULT\",\"I_TIME\",\"I_RSSI\",\"I_RX_INP\",\"I_RSSI_M\",\"I_RSSI_"
+      "A\","
       "\"W_RESULT\",\"W_TIME\",\"W_RSSI\",\"W_RX_INP\",\"W_RSSI_M\",\"W_RSSI_A\",\"R_RESULT\","
       "\"R_TIME\",\"R_RSSI\",\"R_RX_INP\",\"R_RSSI_M\",\"R_RSSI_A\"\n"
-      "\"1\",\"E007015010203040\",\"OK\",\"3.906\",\"170\",\"IN1\",\"160\",\"165\",\"OK\",\"3.906\","
+      "\"1\",\"E007015010203040\",\"OK\",\"3.906\",\"170\",\"IN1\",\"160\",\"165\",\"OK\",\"3."
+      "906\","
       "\"170\",\"IN1\",\"160\",\"165\",\"OK\",\"3.906\",\"170\",\"IN1\",\"160\",\"165\"\n"
       "\"2\",\"\",\"NG\",\"3.906\",\"170\",\"IN1\",\"160\",\"165\",\"\",\"\",\"\",\"\",\"\",\"\","
       "\"\",\"\",\"\",\"\",\"\",\"\"\n"

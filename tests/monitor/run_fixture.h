@@ -20,9 +20,13 @@
 inline std::string LineWithLength(uint8_t id, uint8_t cmd, uint16_t lengthField, uint8_t status,
                                   const std::vector<uint8_t>& data) {
   const uint8_t idPair[2] = {id, static_cast<uint8_t>(~id)};
-  std::vector<uint8_t> bytes = {id, idPair[1], static_cast<uint8_t>(Crc8(idPair, 2) ^ 0xFF), cmd,
+  std::vector<uint8_t> bytes = {id,
+                                idPair[1],
+                                static_cast<uint8_t>(Crc8(idPair, 2) ^ 0xFF),
+                                cmd,
                                 static_cast<uint8_t>(lengthField),
-                                static_cast<uint8_t>(lengthField >> 8), status};
+                                static_cast<uint8_t>(lengthField >> 8),
+                                status};
   bytes.insert(bytes.end(), data.begin(), data.end());
   uint16_t sum = 0;
   for (std::size_t i = 3; i < bytes.size(); ++i) sum = static_cast<uint16_t>(sum + bytes[i]);

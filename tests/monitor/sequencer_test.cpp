@@ -99,17 +99,17 @@ TEST_F(SequencerTest, FailurePaths) {
   struct Case {
     uint8_t cmd;
     Fault fault;
-    int sends;       // how often the failing command was sent in all
-    bool runEnds;    // preparation: the run ends with the communication failure
+    int sends;     // how often the failing command was sent in all
+    bool runEnds;  // preparation: the run ends with the communication failure
   } cases[] = {
-      {0x05, Fault::kTimeout, 1, true},      {0x05, Fault::kBadLine, 3, true},
-      {0x05, Fault::kWrongCommand, 3, true}, {0x05, Fault::kShort, 3, true},
-      {0x05, Fault::kStatus, 1, true},       {0xA8, Fault::kShort, 3, true},
-      {0x20, Fault::kTimeout, 1, false},     {0x20, Fault::kBadLine, 1, false},
+      {0x05, Fault::kTimeout, 1, true},       {0x05, Fault::kBadLine, 3, true},
+      {0x05, Fault::kWrongCommand, 3, true},  {0x05, Fault::kShort, 3, true},
+      {0x05, Fault::kStatus, 1, true},        {0xA8, Fault::kShort, 3, true},
+      {0x20, Fault::kTimeout, 1, false},      {0x20, Fault::kBadLine, 1, false},
       {0x20, Fault::kWrongCommand, 1, false}, {0x20, Fault::kShort, 1, false},
-      {0x20, Fault::kStatus, 1, false},      {0xF1, Fault::kTimeout, 3, false},
-      {0xF1, Fault::kBadLine, 3, false},     {0xF1, Fault::kWrongCommand, 3, false},
-      {0xF1, Fault::kShort, 3, false},       {0xF1, Fault::kStatus, 1, false},
+      {0x20, Fault::kStatus, 1, false},       {0xF1, Fault::kTimeout, 3, false},
+      {0xF1, Fault::kBadLine, 3, false},      {0xF1, Fault::kWrongCommand, 3, false},
+      {0xF1, Fault::kShort, 3, false},        {0xF1, Fault::kStatus, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.cmd} << " fault " << int(c.fault));
@@ -138,8 +138,8 @@ TEST_F(SequencerTest, FailurePaths) {
         case Fault::kWrongCommand:
           return EncodeResponse(id, 0x77, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9});
         case Fault::kShort:
-          return EncodeResponse(id, cmd, 0, cmd == 0x20 ? std::vector<uint8_t>{1, 2, 3}
-                                                        : std::vector<uint8_t>{});
+          return EncodeResponse(
+              id, cmd, 0, cmd == 0x20 ? std::vector<uint8_t>{1, 2, 3} : std::vector<uint8_t>{});
         case Fault::kStatus:
           return EncodeResponse(id, cmd, 0x05, {1, 2, 3, 4, 5, 6, 7, 8, 9});
       }
@@ -184,7 +184,7 @@ TEST_F(SequencerTest, ReadAndWriteResults) {
     const char* result;
   } cases[] = {
       {0x20, 0x00, {2, 1, 2, 3, 4, 5, 6, 7, 8}, 0, 0, "NG"},  // two UIDs
-      {0x21, 0x80, {0}, 0, 0, "OK"},                           // write: 0x80 with d0 = 0
+      {0x21, 0x80, {0}, 0, 0, "OK"},                          // write: 0x80 with d0 = 0
       {0x21, 0x05, {0}, 0, 0, "NG"},
       {0x21, 0x00, {0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, "NG(SIZE)"},  // read: one byte short
       {0x21, 0x00, {0, 9, 9, 9, 9, 9, 9, 9, 9}, 1, 0, "NG(VERIFY)"},
@@ -263,7 +263,8 @@ TEST_F(SequencerTest, StopDuringTheWritePausesAtTheNextInventory) {
 TEST_F(SequencerTest, WrongAnswerWhileStoppingLeavesNoTimerBehind) {
   device.replyOverride = [&](uint8_t id, uint8_t cmd,
                              const std::vector<uint8_t>&) -> std::optional<std::string> {
-    if (cmd == 0x20 && seq.RunState() == kStateStopRequested) return EncodeResponse(id, 0x77, 0, {});
+    if (cmd == 0x20 && seq.RunState() == kStateStopRequested)
+      return EncodeResponse(id, 0x77, 0, {});
     return std::nullopt;
   };
   seq.SetCountText("5");
@@ -295,8 +296,8 @@ TEST_F(SequencerTest, TestCountRange) {
   struct Case {
     const char* text;
     bool accepted;
-  } cases[] = {{"100000", true}, {"1", true}, {"100001", false}, {"0", false},
-               {"-1", false},    {"", false}};
+  } cases[] = {{"100000", true}, {"1", true},   {"100001", false},
+               {"0", false},     {"-1", false}, {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     host.messages.clear();
