@@ -18,7 +18,7 @@ struct ChainCase {
   const char* name;
   int request;
   std::function<void(SetupValues&)> edit;
-  std::vector<FrameSpec> frames;
+  std::vector<ExpectedFrame> frames;
   W window;
   std::vector<std::pair<int, std::string>> labels;  // label -> text after the exchange
 };

@@ -60,14 +60,14 @@ struct SetupRig {
 };
 
 // An expected request frame.
-struct FrameSpec {
+struct ExpectedFrame {
   uint8_t id;
   uint8_t command;
   std::vector<uint8_t> data;
 };
 
-inline std::vector<std::string> Frames(const std::vector<FrameSpec>& specs) {
+inline std::vector<std::string> Frames(const std::vector<ExpectedFrame>& expected) {
   std::vector<std::string> out;
-  for (const FrameSpec& f : specs) out.push_back(EncodeRequest(f.id, f.command, f.data));
+  for (const ExpectedFrame& f : expected) out.push_back(EncodeRequest(f.id, f.command, f.data));
   return out;
 }
