@@ -15,6 +15,21 @@ function(corvane_product_version target a b c d)
 "// Generated: the product version of this program.\n#include \"base/product_version.h\"\nProductVersion CompiledProductVersion() { return ProductVersion{${a}, ${b}, ${c}, ${d}, true}; }\n")
   configure_file(${out}.in ${out} COPYONLY)
   target_sources(${target} PRIVATE ${out})
+  if(WIN32)
+    # Windows programs carry it in their version resource too; VersionText reads it from there.
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+    file(WRITE ${rc}.in
+"// Generated: the version resource of this program.\n#include <winver.h>\n\
+VS_VERSION_INFO VERSIONINFO\n FILEVERSION ${a},${b},${c},${d}\n PRODUCTVERSION ${a},${b},${c},${d}\n\
+ FILEFLAGSMASK VS_FFI_FILEFLAGSMASK\n FILEFLAGS 0\n FILEOS VOS_NT_WINDOWS32\n FILETYPE VFT_APP\n FILESUBTYPE 0\n\
+BEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"040904B0\"\n    BEGIN\n\
+      VALUE \"FileDescription\", \"${target}\"\n      VALUE \"FileVersion\", \"${a}.${b}.${c}.${d}\"\n\
+      VALUE \"InternalName\", \"${target}\"\n      VALUE \"OriginalFilename\", \"${target}.exe\"\n\
+      VALUE \"ProductName\", \"${target}\"\n      VALUE \"ProductVersion\", \"${a}.${b}.${c}.${d}\"\n\
+    END\n  END\n  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200\n  END\nEND\n")
+    configure_file(${rc}.in ${rc} COPYONLY)
+    target_sources(${target} PRIVATE ${rc})
+  endif()
 endfunction()
 
 # corvane_add_test(<name> SOURCES ... LIBS ...)
@@ -23,5 +38,12 @@ function(corvane_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each executable is one test: starting it once per case would
+    # cost more than the cases themselves.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

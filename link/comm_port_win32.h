@@ -1,0 +1,11 @@
+#pragma once
+
+// The one way this system opens a COM port on Windows, shared by the serial transport and the
+// port probe, so a port is listed exactly when SerialLink could open it. Windows only.
+#include <windows.h>
+
+#include <string>
+
+// CreateFileW on "\\.\" + name: read and write, no sharing, open-existing, overlapped. The
+// invalid handle value when the port cannot be opened (absent, or held by another program).
+HANDLE OpenCommPort(const std::string& portName);

@@ -1,0 +1,240 @@
+// Win32 serial port through the comm API, overlapped throughout: the read thread's wait for a
+// port event and a write in progress can both be released from another thread (Wake), which a
+// synchronous handle would not allow.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "link/comm_port_win32.h"
+#include "link/serial_transport.h"
+#include "link/wide_text_win32.h"
+
+HANDLE OpenCommPort(const std::string& portName) {
+  const std::wstring path = L"\\\\.\\" + WidenUtf8(portName);
+  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+namespace {
+
+// Driver queue sizes, both ways; the writer also waits for this much room at most.
+constexpr DWORD kQueueSize = 65536;
+
+HANDLE NewManualResetEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+
+void CloseEvent(HANDLE& event) {
+  if (event != nullptr) CloseHandle(event);
+  event = nullptr;
+}
+
+class Win32SerialTransport : public SerialTransport {
+ public:
+  ~Win32SerialTransport() override { Close(); }
+
+  bool Open(const std::string& portName) override {
+    Close();
+    const HANDLE port = OpenCommPort(portName);
+    if (port == INVALID_HANDLE_VALUE) return false;
+    waitEvent_ = NewManualResetEvent();
+    readEvent_ = NewManualResetEvent();
+    writeEvent_ = NewManualResetEvent();
+    wakeEvent_ = NewManualResetEvent();
+    if (!waitEvent_ || !readEvent_ || !writeEvent_ || !wakeEvent_) {
+      CloseHandle(port);
+      Close();
+      return false;
+    }
+    port_ = port;
+    woken_ = false;
+
+    // What the port held from before is no business of ours. The results are ignored: a port
+    // that refuses one of these still carries bytes.
+    PurgeComm(port_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    // A read returns at once with what is queued; a write may take 100 ms plus 10 ms per byte.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 10;
+    timeouts.WriteTotalTimeoutConstant = 100;
+    SetCommTimeouts(port_, &timeouts);
+    SetupComm(port_, kQueueSize, kQueueSize);
+    SetCommMask(port_, EV_RXCHAR);
+    return true;
+  }
+
+  bool Configure(const LineSettings& line) override {
+    if (port_ == INVALID_HANDLE_VALUE) return false;
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    // A block that cannot be read (Wine cannot read back a bit rate it has no constant for)
+    // still gets the settings written: the line must follow them either way.
+    if (!GetCommState(port_, &dcb)) {
+      dcb = DCB{};
+      dcb.DCBlength = sizeof dcb;
+      dcb.fBinary = TRUE;  // the only mode Windows supports
+    }
+    dcb.BaudRate = line.baud;
+    dcb.ByteSize = static_cast<BYTE>(line.dataBits);
+    dcb.Parity = static_cast<BYTE>(line.parity);      // NOPARITY, ODDPARITY, EVENPARITY
+    dcb.StopBits = static_cast<BYTE>(line.stopBits);  // ONESTOPBIT, TWOSTOPBITS
+    dcb.fParity = line.parity != 0 ? TRUE : FALSE;
+    // The RS485 adapter switches its transmitter itself; RTS must not be driven.
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    return SetCommState(port_, &dcb) != FALSE;
+  }
+
+  WaitResult WaitForData() override {
+    if (port_ == INVALID_HANDLE_VALUE) return WaitResult::kError;
+    for (;;) {
+      if (woken_) return WaitResult::kWoken;
+      // Written by the driver when the wait completes; the wait always completes (or is
+      // cancelled and completes) before this frame is left.
+      DWORD events = 0;
+      OVERLAPPED wait{};
+      wait.hEvent = waitEvent_;
+      ResetEvent(waitEvent_);
+      if (!WaitCommEvent(port_, &events, &wait)) {
+        if (GetLastError() != ERROR_IO_PENDING) {
+          ClearErrors();
+          return woken_ ? WaitResult::kWoken : WaitResult::kError;
+        }
+        const HANDLE signals[2] = {waitEvent_, wakeEvent_};
+        if (WaitForMultipleObjects(2, signals, FALSE, INFINITE) != WAIT_OBJECT_0) {
+          CancelIoEx(port_, &wait);
+        }
+        DWORD unused = 0;
+        if (!GetOverlappedResult(port_, &wait, &unused, TRUE)) {
+          if (woken_) return WaitResult::kWoken;
+          const DWORD error = GetLastError();
+          ClearErrors();
+          if (error != ERROR_OPERATION_ABORTED) return WaitResult::kError;
+          // The wait was called off, but not by Wake. Wine does this to every wait on a port
+          // without modem lines (a pseudo-terminal); the queue still tells whether bytes came.
+          // The short pause keeps this from spinning when the wait ends at once every time.
+          if (QueuedBytes() > 0) return WaitResult::kData;
+          if (WaitForSingleObject(wakeEvent_, 1) == WAIT_OBJECT_0) return WaitResult::kWoken;
+          continue;
+        }
+      }
+      if (woken_) return WaitResult::kWoken;
+      // Also clears line errors (framing, parity, overrun) so the port keeps receiving. A new
+      // event mask ends the wait with no event at all; that is no data.
+      COMSTAT status{};
+      DWORD errors = 0;
+      if (!ClearCommError(port_, &errors, &status)) continue;
+      if ((events & EV_RXCHAR) != 0 && status.cbInQue > 0) return WaitResult::kData;
+    }
+  }
+
+  std::size_t Read(uint8_t* buffer, std::size_t capacity) override {
+    if (port_ == INVALID_HANDLE_VALUE || capacity == 0) return 0;
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (!ClearCommError(port_, &errors, &status)) return 0;
+    const DWORD wanted = static_cast<DWORD>(
+        std::min<std::size_t>(status.cbInQue, std::min<std::size_t>(capacity, MAXDWORD)));
+    if (wanted == 0) return 0;
+    OVERLAPPED read{};
+    read.hEvent = readEvent_;
+    ResetEvent(readEvent_);
+    // A read that completes at once reports its count right here; only a pending one needs the
+    // completion record (which Wine does not keep for an immediate completion).
+    DWORD got = 0;
+    if (ReadFile(port_, buffer, wanted, &got, &read)) return got;
+    if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port_, &read, &got, TRUE)) {
+      ClearErrors();
+      return 0;  // the bytes are lost either way
+    }
+    return got;
+  }
+
+  bool Write(const uint8_t* data, std::size_t count) override {
+    if (port_ == INVALID_HANDLE_VALUE) return false;
+    if (count == 0) return true;
+    if (count > MAXDWORD) return false;
+    // Wait for room for the whole frame in the driver's output queue, so the write itself never
+    // stalls on a full queue. A frame larger than the queue only waits for an empty one.
+    const DWORD needed = static_cast<DWORD>(std::min<std::size_t>(count, kQueueSize));
+    for (;;) {
+      if (woken_) return false;
+      COMSTAT status{};
+      DWORD errors = 0;
+      if (!ClearCommError(port_, &errors, &status)) break;
+      if (kQueueSize - std::min(status.cbOutQue, kQueueSize) >= needed) break;
+      if (WaitForSingleObject(wakeEvent_, 1) == WAIT_OBJECT_0) return false;
+    }
+
+    ZeroMemory(&writeRecord_, sizeof writeRecord_);
+    writeRecord_.hEvent = writeEvent_;
+    ResetEvent(writeEvent_);
+    DWORD written = 0;
+    if (WriteFile(port_, data, static_cast<DWORD>(count), &written, &writeRecord_)) {
+      return written == count;
+    }
+    if (GetLastError() != ERROR_IO_PENDING) {
+      ClearErrors();
+      return false;
+    }
+    const HANDLE signals[2] = {writeEvent_, wakeEvent_};
+    if (WaitForMultipleObjects(2, signals, FALSE, INFINITE) != WAIT_OBJECT_0) {
+      CancelIoEx(port_, &writeRecord_);
+    }
+    if (!GetOverlappedResult(port_, &writeRecord_, &written, TRUE)) {
+      ClearErrors();
+      return false;
+    }
+    // The driver's write time-out ends the write early, with the count it got out.
+    return written == count;
+  }
+
+  void Wake() override {
+    woken_ = true;
+    if (wakeEvent_ != nullptr) SetEvent(wakeEvent_);
+    // Setting the event mask again completes a pending WaitCommEvent at once.
+    if (port_ != INVALID_HANDLE_VALUE) SetCommMask(port_, EV_RXCHAR);
+  }
+
+  void Close() override {
+    if (port_ != INVALID_HANDLE_VALUE) {
+      SetCommMask(port_, EV_RXCHAR);
+      PurgeComm(port_, PURGE_RXCLEAR);
+      CloseHandle(port_);
+      port_ = INVALID_HANDLE_VALUE;
+    }
+    CloseEvent(waitEvent_);
+    CloseEvent(readEvent_);
+    CloseEvent(writeEvent_);
+    CloseEvent(wakeEvent_);
+    woken_ = false;
+  }
+
+  bool IsOpen() const override { return port_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  DWORD QueuedBytes() {
+    COMSTAT status{};
+    DWORD errors = 0;
+    return ClearCommError(port_, &errors, &status) ? status.cbInQue : 0;
+  }
+
+  void ClearErrors() {
+    DWORD errors = 0;
+    ClearCommError(port_, &errors, nullptr);
+  }
+
+  HANDLE port_ = INVALID_HANDLE_VALUE;
+  HANDLE waitEvent_ = nullptr;   // the reader's WaitCommEvent
+  HANDLE readEvent_ = nullptr;   // the reader's ReadFile
+  HANDLE writeEvent_ = nullptr;  // the write completion record's event
+  HANDLE wakeEvent_ = nullptr;   // set by Wake, stays set until Close
+  OVERLAPPED writeRecord_{};     // the write completion record, writer thread only
+  std::atomic<bool> woken_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<SerialTransport> CreateSerialTransport() {
+  return std::make_unique<Win32SerialTransport>();
+}

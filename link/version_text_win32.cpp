@@ -1,0 +1,42 @@
+// Windows: the version text and number come from the version resource of the program's own file,
+// as the system's installer and Explorer show it.
+#include <windows.h>
+
+#include <vector>
+
+#include "link/port_discovery.h"
+#include "link/version_resource_win32.h"
+
+ProductVersion ReadVersionResource(const std::wstring& file) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  if (size == 0) return ProductVersion{};
+  std::vector<BYTE> data(size);
+  if (!GetFileVersionInfoW(file.c_str(), 0, size, data.data())) return ProductVersion{};
+  void* block = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(data.data(), L"\\", &block, &length) || block == nullptr ||
+      length < sizeof(VS_FIXEDFILEINFO)) {
+    return ProductVersion{};
+  }
+  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(block);
+  if (info->dwSignature != 0xFEEF04BD) return ProductVersion{};
+  return ProductVersion{HIWORD(info->dwProductVersionMS), LOWORD(info->dwProductVersionMS),
+                        HIWORD(info->dwProductVersionLS), LOWORD(info->dwProductVersionLS), true};
+}
+
+std::wstring OwnProgramPath() {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
+    // A path that filled the buffer may have been cut short.
+    if (length < path.size()) return std::wstring(path.data(), length);
+    if (path.size() >= 32768) return std::wstring();
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string VersionText() { return FormatVersionText(ReadVersionResource(OwnProgramPath())); }
+
+int VersionNumber() { return VersionNumberOf(ReadVersionResource(OwnProgramPath())); }

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The test run of `make test-windows`: the cross-built test programs under Wine, headless.
+#
+#   scripts/windows-tests.sh BUILD_DIR HOST_BIN_DIR
+#
+# BUILD_DIR is the Windows cross build (build-windows), HOST_BIN_DIR holds the native
+# corvane-sim. The Wine prefix lives in BUILD_DIR/wineprefix. Before the tests run, Wine's COM
+# ports are mapped to pseudo-terminals of this machine (symlinks in dosdevices/):
+#   COM3, COM12, COM21  loopbacks (scripts/echo-ptys.py); COM21 is above the probed range
+#   COM5                corvane-sim, device ID 0, 115,200 bit/s, one tag
+#   COM6                corvane-sim whose answers all carry a wrong check byte
+#   COM7                corvane-sim at 9,600 bit/s with two stop bits
+# and every other COM link of the prefix is removed. The test programs find them through the
+# CORVANE_TEST_* variables (tests/windows/test_ports.h).
+set -euo pipefail
+
+build=$(cd "${1:?build folder}" && pwd)
+host_bin=$(cd "${2:?folder of the native corvane-sim}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+run=$build/test-run
+rm -rf "$run"
+mkdir -p "$run"
+# The simulators register their ports for the Linux port lists; keep that inside the build.
+export CORVANE_PORT_DIR=$run/sim-ports
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Waits for the first line of a starting helper's output file and prints it.
+first_line() {
+  local file=$1
+  for _ in $(seq 100); do
+    if [ -s "$file" ] && [ "$(wc -l < "$file")" -ge "${2:-1}" ]; then
+      head -n "${2:-1}" "$file"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no port from $file" >&2
+  return 1
+}
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  start=$(date +%s%N)
+  wineboot -i > "$run/wineboot.log" 2>&1 || { cat "$run/wineboot.log"; exit 1; }
+  wineserver -w
+  ms=$((($(date +%s%N) - start) / 1000000))
+  echo "Wine prefix created in $((ms / 1000)).$((ms % 1000 / 100)) s: $WINEPREFIX"
+fi
+# One Wine server for the whole run: Wine's device manager rewrites the COM links of the prefix
+# when it starts, so it must be up before they are laid.
+wineserver -p
+wineboot > "$run/wineboot.log" 2>&1 || true
+
+python3 "$here/echo-ptys.py" 3 > "$run/echo.out" 2> "$run/echo.err" &
+pids+=($!)
+"$host_bin/corvane-sim" --pty --tags 1 > "$run/sim.out" 2> "$run/sim.err" &
+pids+=($!)
+"$host_bin/corvane-sim" --pty --fault corrupt=100 > "$run/bad-sim.out" 2> "$run/bad-sim.err" &
+pids+=($!)
+"$host_bin/corvane-sim" --pty --baud 9600 --stop 2 > "$run/slow-sim.out" 2> "$run/slow-sim.err" &
+pids+=($!)
+
+mapfile -t echo_ptys < <(first_line "$run/echo.out" 3)
+sim_pty=$(first_line "$run/sim.out")
+bad_pty=$(first_line "$run/bad-sim.out")
+slow_pty=$(first_line "$run/slow-sim.out")
+
+devices=$WINEPREFIX/dosdevices
+rm -f "$devices"/com[0-9]*
+# Wine opens /dev/ttyS<n-1> for a COMn without a link of its own, and the hardware ttyS nodes
+# of this machine may open. The other numbers of the probed range therefore name a folder,
+# which no CreateFile of a port can open.
+mkdir -p "$run/no-port"
+for n in $(seq 1 20); do ln -s "$run/no-port" "$devices/com$n"; done
+rm -f "$devices"/com{3,5,6,7,12}
+ln -s "${echo_ptys[0]}" "$devices/com3"
+ln -s "${echo_ptys[1]}" "$devices/com12"
+ln -s "${echo_ptys[2]}" "$devices/com21"
+ln -s "$sim_pty" "$devices/com5"
+ln -s "$bad_pty" "$devices/com6"
+ln -s "$slow_pty" "$devices/com7"
+echo "Wine COM ports: COM3 COM12 COM21 loopback, COM5 $sim_pty, COM6 $bad_pty (bad), COM7 $slow_pty (9600 2 stop)"
+
+export CORVANE_TEST_ECHO_PORTS=COM3,COM12,COM21
+export CORVANE_TEST_SIM_PORT=COM5
+export CORVANE_TEST_BAD_SIM_PORT=COM6
+export CORVANE_TEST_SLOW_SIM_PORT=COM7
+
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 600

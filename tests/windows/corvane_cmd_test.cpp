@@ -1,0 +1,75 @@
+// corvane-cmd.exe, the console program as users run it, against corvane-sim behind a COM port.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "link/version_resource_win32.h"
+#include "link/wide_text_win32.h"
+#include "test_ports.h"
+
+namespace {
+
+struct ProgramRun {
+  bool started = false;
+  DWORD exitCode = 0;
+  std::string output;  // stdout and stderr together
+};
+
+// Runs `commandLine` with the program's output on a pipe and waits for it to end.
+ProgramRun RunProgram(const std::wstring& program, const std::wstring& arguments) {
+  ProgramRun run;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION process{};
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  run.started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                               nullptr, nullptr, &startup, &process) != FALSE;
+  CloseHandle(writeEnd);
+  if (run.started) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      run.output.append(buffer, got);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  CloseHandle(readEnd);
+  return run;
+}
+
+std::wstring CorvaneCmd() {
+  const std::wstring self = OwnProgramPath();
+  return self.substr(0, self.find_last_of(L"\\/") + 1) + L"" CORVANE_CMD_FILE;
+}
+
+}  // namespace
+
+TEST(CorvaneCmd, FirmwareTextThroughTheComPort) {
+  const std::string port = TestPort("CORVANE_TEST_SIM_PORT");
+  if (port.empty()) GTEST_SKIP() << kNoPortsHint;
+  const ProgramRun run = RunProgram(CorvaneCmd(), L"--port " + WidenUtf8(port) + L" --id 0 FF 00");
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("CVRW-1.05"), std::string::npos) << run.output;
+}
+
+TEST(CorvaneCmd, PortThatCannotBeOpened) {
+  const ProgramRun run = RunProgram(CorvaneCmd(), L"--port COM19 --id 0 FF 00");
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 2u) << run.output;
+  EXPECT_NE(run.output.find("COM19"), std::string::npos) << run.output;
+}
