@@ -89,7 +89,7 @@ constexpr uint64_t kUnitNs = 244141;  // one unit of the processing-time answer,
 
 }  // namespace
 
-LineSettings LineFromCodes(const LineCodes& c) {
+LineSettings LineFromCodes(const DeviceLineCodes& c) {
   LineSettings l;
   switch (c.baud) {
     case 1:
@@ -129,8 +129,8 @@ LineSettings LineFromCodes(const LineCodes& c) {
   return l;
 }
 
-std::optional<LineCodes> CodesFromLine(const LineSettings& line) {
-  LineCodes c;
+std::optional<DeviceLineCodes> CodesFromLine(const LineSettings& line) {
+  DeviceLineCodes c;
   switch (line.baud) {
     case 600:
       c.baud = 12;
@@ -243,7 +243,7 @@ void DeviceModel::DrawKeys() {
 void DeviceModel::ResetToFactory() {
   for (const SettingInfo& s : kSettings) eeprom_[s.number] = s.factory;
   deviceId_ = 0;
-  codes_ = LineCodes{};
+  codes_ = DeviceLineCodes{};
   PowerCycle();
 }
 
@@ -473,7 +473,7 @@ DeviceModel::Answer DeviceModel::LineWrite(const std::vector<uint8_t>& q) {
   } else {
     // The answer leaves at the old settings (the caller captured them); the next request must
     // come at the new ones.
-    codes_ = LineCodes{q[0], q[1], q[2], q[3]};
+    codes_ = DeviceLineCodes{q[0], q[1], q[2], q[3]};
     a.data = {codes_.baud, codes_.data, codes_.parity, codes_.stop};
     a.delayUs = Overhead(5000);
   }

@@ -40,19 +40,19 @@ inline constexpr uint8_t kRfSettingNotice = 0xE1;  // optional answer status for
 }  // namespace sim_status
 
 // Line settings as the device stores them (the codes of the line-settings commands).
-struct LineCodes {
+struct DeviceLineCodes {
   uint8_t baud = 4;    // 12..16 = 600..9,600; 1..5 = 19,200..230,400; 0, 4, 6..11 = 115,200
   uint8_t data = 1;    // 0 = 7 bits, 1 = 8 bits
   uint8_t parity = 0;  // 0 none, 1 odd, 2 even
   uint8_t stop = 0;    // 0 one, 1 two
 
-  friend bool operator==(const LineCodes&, const LineCodes&) = default;
+  friend bool operator==(const DeviceLineCodes&, const DeviceLineCodes&) = default;
 };
 
 // Codes to the serial API's values (out-of-range codes as the host programs read them).
-LineSettings LineFromCodes(const LineCodes& codes);
+LineSettings LineFromCodes(const DeviceLineCodes& codes);
 // The serial API's values to codes; nothing when the bit rate is not one the device supports.
-std::optional<LineCodes> CodesFromLine(const LineSettings& line);
+std::optional<DeviceLineCodes> CodesFromLine(const LineSettings& line);
 // Bits of one character on the line: start + data + parity + stop.
 int BitsPerCharacter(const LineSettings& line);
 
@@ -85,7 +85,7 @@ struct FaultKnobs {
 
 struct DeviceConfig {
   uint8_t deviceId = 0;
-  LineCodes line;
+  DeviceLineCodes line;
   std::string firmware = "CVRW-1.05";
   int tagCount = 1;
   int blockCount = 28;
@@ -126,7 +126,7 @@ class DeviceModel {
                      bool compareFraming = true);
 
   uint8_t DeviceId() const { return deviceId_; }
-  LineCodes Codes() const { return codes_; }
+  DeviceLineCodes Codes() const { return codes_; }
   LineSettings Line() const { return LineFromCodes(codes_); }
   // EEPROM value of a setting number (0 for an unknown number). Settings 17 and 18 hold
   // first byte + 256 * second byte.
@@ -194,7 +194,7 @@ class DeviceModel {
 
   DeviceConfig config_;
   uint8_t deviceId_ = 0;
-  LineCodes codes_;
+  DeviceLineCodes codes_;
   std::map<uint8_t, uint32_t> eeprom_;
   uint8_t protocolMode_ = 1;
   uint8_t protocolNumber_ = 2;

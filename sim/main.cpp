@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::optional<LineCodes> codes = CodesFromLine(line);
+  const std::optional<DeviceLineCodes> codes = CodesFromLine(line);
   if (!codes) {
     std::fprintf(stderr, "corvane-sim: the device does not support %u bit/s\n", line.baud);
     return 2;

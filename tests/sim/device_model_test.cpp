@@ -341,7 +341,7 @@ TEST(DeviceModel, SilentWhenTheHostLineDiffers) {
 TEST(DeviceModel, FactoryResetNeedsItsThreeStepsAndRestoresEverything) {
   DeviceConfig config;
   config.deviceId = 7;
-  config.line = LineCodes{16, 0, 1, 1};
+  config.line = DeviceLineCodes{16, 0, 1, 1};
   DeviceModel device(config);
   const LineSettings line = device.Line();
   ASSERT_EQ(Ask(device, 7, 0xA9, {28, 0x10, 0x27}, line)->status(), 0);
