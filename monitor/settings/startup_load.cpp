@@ -82,3 +82,9 @@ bool LoadSettingsForDialog(const std::string& path, SettingsWorkingCopy& copy,
                   MsgIcon::None);
   return false;
 }
+
+void ShowEndlessModeLabel(const DebugSwitches& debug, View& view) {
+  if (debug.infinite == 0) return;
+  view.SetText(ctl::kEndlessLabel, LoadText(str::kEndlessMode));
+  view.SetVisible(ctl::kEndlessLabel, true);
+}

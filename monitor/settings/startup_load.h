@@ -42,6 +42,9 @@ PortOpenResult OpenMainPort(MonitorSettings& live, Link& link, LinkNotify notify
 // The line settings the link is opened with (the values as held, unchecked).
 LineSettings LineOf(const MonitorSettings& settings);
 
+// The endless-mode label 1087 ("永久モード"), shown only in the endless mode.
+void ShowEndlessModeLabel(const DebugSwitches& debug, View& view);
+
 // The dialog's load button: `path` becomes `currentPath`; a file that is not a settings file of
 // this program shows "Corvane R/W の設定ファイルではありません" and changes no field.
 bool LoadSettingsForDialog(const std::string& path, SettingsWorkingCopy& copy,

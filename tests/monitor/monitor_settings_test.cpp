@@ -163,6 +163,40 @@ TEST_F(StartupLoadTest, TraceFollowsTheLogSwitch) {
   EXPECT_EQ(link.traceFolder, "/var/tmp/trace");
 }
 
+TEST_F(StartupLoadTest, DebugSwitchesAndTheAutomaticReportFolder) {
+  const std::string reports = folder.File("reports");
+  fs::create_directory(reports);
+  WriteText(folder.File("a_file"), "x");
+  struct Case {
+    std::string ini;
+    std::string csvAutoSave;
+  } cases[] = {
+      {"[DEBUG]\nINFINITE=1\n", folder.Path()},
+      {"[DEBUG]\nINFINITE=1\nCSV_AUTO_SAVE=" + reports + "/\n", reports + "/"},
+      {"[DEBUG]\nINFINITE=1\nCSV_AUTO_SAVE=" + folder.File("a_file") + "\n", folder.Path()},
+      {"[DEBUG]\nINFINITE=1\nCSV_AUTO_SAVE=" + folder.File("none") + "\n", folder.Path()},
+      {"[DEBUG]\nCSV_AUTO_SAVE=" + folder.File("none") + "\n", folder.File("none")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteText(folder.File("debug.ini"), c.ini);
+    EXPECT_EQ(ReadDebugSwitches(folder.Path()).csvAutoSave, c.csvAutoSave);
+  }
+  WriteText(folder.File("debug.ini"), "[debug]\nLOG=1\nPATH=/tmp/x\nSTART=2\nAUX=x\nINFINITE=1\n");
+  const DebugSwitches d = ReadDebugSwitches(folder.Path());
+  EXPECT_EQ(d.log, 1);
+  EXPECT_EQ(d.path, "/tmp/x");
+  EXPECT_EQ(d.start, 2);
+  EXPECT_EQ(d.aux, 0);
+  ShowEndlessModeLabel(d, view);
+  EXPECT_EQ(view.Text(ctl::kEndlessLabel), "永久モード");
+  EXPECT_TRUE(view.Get(ctl::kEndlessLabel).visible);
+
+  fs::remove(folder.File("debug.ini"));
+  EXPECT_EQ(ReadDebugSwitches(folder.Path()).infinite, 0);
+  EXPECT_EQ(SettingsFolderOf(folder.Path()), folder.File("INI"));
+}
+
 class SettingsFileTest : public MonitorTexts {
  protected:
   TempFolder folder;

@@ -258,6 +258,8 @@ TEST_F(SequencerTest, StopDuringTheWritePausesAtTheNextInventory) {
   EXPECT_EQ(seq.RunState(), kStateFinished);
   EXPECT_EQ(seq.Store().Records().size(), 5u);
   EXPECT_EQ(SentOf(0xFF), 1);
+  // The minute of the pause is not part of the elapsed time.
+  EXPECT_EQ(view.Text(ctl::kElapsed).substr(0, 6), "00:00:");
 }
 
 TEST_F(SequencerTest, WrongAnswerWhileStoppingLeavesNoTimerBehind) {
