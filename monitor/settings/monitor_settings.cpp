@@ -186,11 +186,16 @@ bool ReadSettingsFile(const std::string& path, SettingsWorkingCopy& copy) {
   if (SettingsVersion(doc) < kMinSettingsVersion) return false;
   MonitorSettings read = copy.values;
   ReadSettingsKeys(doc, read);
-  copy.values = read;
   copy.baudPosition = BaudIndex(static_cast<uint32_t>(read.speed));
   copy.dataBitsPosition = DataBitsIndex(read.data);
   copy.parityPosition = ParityIndex(read.parity);
   copy.stopBitsPosition = StopBitsIndex(read.stop);
+  // The line settings live in the positions until the dialog collects its pages again.
+  read.speed = copy.values.speed;
+  read.data = copy.values.data;
+  read.parity = copy.values.parity;
+  read.stop = copy.values.stop;
+  copy.values = read;
   return true;
 }
 

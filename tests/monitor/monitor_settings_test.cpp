@@ -218,6 +218,8 @@ TEST_F(SettingsFileTest, DialogLoadStoresPositionsAndKeepsThePortShown) {
   EXPECT_EQ(copy.dataBitsPosition, 0);
   EXPECT_EQ(copy.parityPosition, 2);
   EXPECT_EQ(copy.stopBitsPosition, 0);
+  EXPECT_EQ(copy.values.speed, 115200);  // only the positions are taken from the file
+  EXPECT_EQ(ValuesOf(copy).data, 7);
 }
 
 TEST_F(SettingsFileTest, DialogLoadRefusesOtherFilesAndChangesNothing) {
