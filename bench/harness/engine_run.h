@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One headless monitoring run as the console runner does it: the test sequencer over a real
+// SerialLink, on the console event loop, with the default settings but for the port, the bit
+// rate, NEXT_WAIT and the test count.
+struct EngineRunOptions {
+  std::string port;
+  uint32_t baud = 230400;
+  int cycles = 1000;
+  int nextWait = 0;
+  std::string reportPath;  // written after the run when not empty
+};
+
+struct EngineRunResult {
+  bool finished = false;  // the run reached its test count
+  int cycles = 0;
+  int successes[3] = {};
+  int executions[3] = {};
+  double runSeconds = 0;
+  double reportSeconds = -1;  // time WriteReport took, -1 when no report was asked for
+  bool reportWritten = false;
+};
+
+EngineRunResult RunEngine(const EngineRunOptions& options);

@@ -1,0 +1,310 @@
+// corvane-bench: end-to-end figures of the exchange path against a timed simulated device on a
+// pseudo-terminal. The simulator runs in this process and keeps the clock; every host (our engine
+// over SerialLink, the console runner, the scripted peer) runs as a child process of its own.
+//
+//   corvane-bench [--cycles N] [--wire-cycles N] [--long-cycles N] [--peer-cycles N]
+//                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--tagscope PATH]
+//                 [--work DIR]
+//   corvane-bench host --port P [--baud B] [--cycles N] [--next-wait MS] [--report FILE]
+//
+// Prints one figure a line, "name: value unit".
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/harness/engine_run.h"
+#include "bench/harness/exchange_figures.h"
+#include "bench/harness/timed_device_server.h"
+
+namespace {
+
+constexpr uint32_t kBenchBaud = 230400;
+
+struct ChildResult {
+  bool ran = false;
+  int exitCode = -1;
+  std::string out;
+  long maxRssKb = 0;
+};
+
+// Runs `argv` with its standard output captured; the peak resident size comes from wait4.
+ChildResult RunChild(const std::vector<std::string>& argv) {
+  ChildResult result;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return result;
+  const pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+  close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) == pid) {
+    result.ran = true;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.maxRssKb = usage.ru_maxrss;
+  }
+  return result;
+}
+
+// "key: value" of a child's output.
+std::optional<double> Field(const std::string& out, const std::string& key) {
+  const std::string tag = key + ": ";
+  std::size_t pos = 0;
+  while ((pos = out.find(tag, pos)) != std::string::npos) {
+    if (pos == 0 || out[pos - 1] == '\n')
+      return std::strtod(out.c_str() + pos + tag.size(), nullptr);
+    pos += tag.size();
+  }
+  return std::nullopt;
+}
+
+std::string SelfPath() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+DeviceConfig BenchDevice() {
+  DeviceConfig config;
+  LineSettings line;
+  line.baud = kBenchBaud;
+  config.line = *CodesFromLine(line);
+  return config;
+}
+
+// One simulated device, one host run against it.
+struct Session {
+  ChildResult child;
+  ExchangeFigures figures;
+  bool ok = false;
+};
+
+Session RunSession(bool wireTime, const std::vector<std::string>& hostArgvBeforePort,
+                   const std::vector<std::string>& hostArgvAfterPort) {
+  Session s;
+  TimedDeviceServer server(BenchDevice());
+  if (!server.Start(wireTime)) {
+    std::fprintf(stderr, "corvane-bench: no pseudo-terminal\n");
+    return s;
+  }
+  std::vector<std::string> argv = hostArgvBeforePort;
+  argv.push_back(server.Path());
+  argv.insert(argv.end(), hostArgvAfterPort.begin(), hostArgvAfterPort.end());
+  if (!server.RealTime())
+    std::fprintf(stderr, "corvane-bench: the simulator runs without real-time priority\n");
+  s.child = RunChild(argv);
+  server.Stop();
+  s.figures = AnalyseExchanges(server, wireTime);
+  // CORVANE_BENCH_DUMP=<folder>: every session's exchanges as CSV, for a closer look.
+  if (const char* dump = std::getenv("CORVANE_BENCH_DUMP")) {
+    static int session = 0;
+    const std::string path = std::string(dump) + "/session" + std::to_string(++session) + ".csv";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+      std::fprintf(f, "kind,cmd,first_us,last_us,chars\n");
+      for (const TimedDeviceServer::Event& e : server.Events()) {
+        if (e.isRequest) {
+          const auto& r = server.Requests()[e.index];
+          std::fprintf(f, "S,%02X,%llu,%llu,%zu\n", r.command,
+                       static_cast<unsigned long long>(r.firstUs),
+                       static_cast<unsigned long long>(r.lastUs), r.chars);
+        } else {
+          const auto& a = server.Answers()[e.index];
+          std::fprintf(f, "A,,,%llu,%zu\n", static_cast<unsigned long long>(a.lastUs), a.chars);
+        }
+      }
+      std::fclose(f);
+    }
+  }
+  s.ok = s.child.ran && s.child.exitCode == 0;
+  if (!s.ok) {
+    std::fprintf(stderr, "corvane-bench: %s exited with %d\n%s", argv[0].c_str(), s.child.exitCode,
+                 s.child.out.c_str());
+  }
+  return s;
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+void Print(const char* name, double value, const char* unit) {
+  std::printf("%s: %.6g%s%s\n", name, value, *unit ? " " : "", unit);
+  std::fflush(stdout);
+}
+
+void PrintMissing(const char* name, const char* why) {
+  std::printf("%s: n/a (%s)\n", name, why);
+  std::fflush(stdout);
+}
+
+int HostMain(int argc, char** argv) {
+  EngineRunOptions options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!v) return 2;
+    ++i;
+    if (arg == "--port") {
+      options.port = v;
+    } else if (arg == "--baud") {
+      options.baud = static_cast<uint32_t>(std::atol(v));
+    } else if (arg == "--cycles") {
+      options.cycles = std::atoi(v);
+    } else if (arg == "--next-wait") {
+      options.nextWait = std::atoi(v);
+    } else if (arg == "--report") {
+      options.reportPath = v;
+    } else {
+      return 2;
+    }
+  }
+  const EngineRunResult r = RunEngine(options);
+  std::printf("finished: %d\ncycles: %d\nrun_s: %.6f\n", r.finished ? 1 : 0, r.cycles,
+              r.runSeconds);
+  for (int k = 0; k < 3; ++k) std::printf("pass_%d: %d/%d\n", k, r.successes[k], r.executions[k]);
+  if (r.reportSeconds >= 0)
+    std::printf("report_s: %.6f\nreport_written: %d\n", r.reportSeconds, r.reportWritten ? 1 : 0);
+  return r.finished ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "host") == 0) return HostMain(argc, argv);
+
+  int cycles = 3000;
+  int wireCycles = 400;
+  int longCycles = 100000;
+  int peerCycles = 1000;
+  std::string peer;
+  std::string python = "/usr/bin/python3";
+  std::string cli;
+  std::string gui;
+  std::string work = std::filesystem::temp_directory_path().string();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    const std::string v = argv[i + 1];
+    if (arg == "--cycles") {
+      cycles = std::atoi(v.c_str());
+    } else if (arg == "--wire-cycles") {
+      wireCycles = std::atoi(v.c_str());
+    } else if (arg == "--long-cycles") {
+      longCycles = std::atoi(v.c_str());
+    } else if (arg == "--peer-cycles") {
+      peerCycles = std::atoi(v.c_str());
+    } else if (arg == "--peer") {
+      peer = v;
+    } else if (arg == "--python") {
+      python = v;
+    } else if (arg == "--tagscope-cli") {
+      cli = v;
+    } else if (arg == "--tagscope") {
+      gui = v;
+    } else if (arg == "--work") {
+      work = v;
+    } else {
+      std::fprintf(stderr, "corvane-bench: unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  const std::string self = SelfPath();
+  const std::string baud = std::to_string(kBenchBaud);
+  auto engine = [&](int n, const std::vector<std::string>& extra) {
+    std::vector<std::string> after = {"--baud",          baud,          "--cycles",
+                                      std::to_string(n), "--next-wait", "0"};
+    after.insert(after.end(), extra.begin(), extra.end());
+    return std::make_pair(std::vector<std::string>{self, "host", "--port"}, after);
+  };
+  Print("cores", std::thread::hardware_concurrency(), "");
+
+  // Turnaround of our side: no wire time, so the answers arrive whole and at once.
+  const auto [tb, ta] = engine(cycles, {});
+  const Session ours = RunSession(false, tb, ta);
+  if (ours.ok && !ours.figures.turnaroundUs.empty()) {
+    Print("turnaround_us_median", Percentile(ours.figures.turnaroundUs, 0.5), "us");
+    Print("turnaround_us_p99", Percentile(ours.figures.turnaroundUs, 0.99), "us");
+    Print("turnaround_us_max", Percentile(ours.figures.turnaroundUs, 1.0), "us");
+    Print("turnaround_us_mean", Mean(ours.figures.turnaroundUs), "us");
+    Print("cycle_us_nowire", ours.figures.cycleUs, "us");
+  } else {
+    PrintMissing("turnaround_us_median", "the engine run failed");
+  }
+
+  // The scripted peer on the same kind of line.
+  if (!peer.empty()) {
+    const Session p = RunSession(false, {python, peer, "--port"},
+                                 {"--baud", baud, "--cycles", std::to_string(peerCycles)});
+    if (p.ok && !p.figures.turnaroundUs.empty() && ours.ok) {
+      const double peerMedian = Percentile(p.figures.turnaroundUs, 0.5);
+      Print("peer_turnaround_us_median", peerMedian, "us");
+      Print("peer_turnaround_us_p99", Percentile(p.figures.turnaroundUs, 0.99), "us");
+      Print("peer_turnaround_ratio", peerMedian / Percentile(ours.figures.turnaroundUs, 0.5), "");
+    } else {
+      PrintMissing("peer_turnaround_ratio", "the peer run failed");
+    }
+  } else {
+    PrintMissing("peer_turnaround_ratio", "no peer script given");
+  }
+
+  // The cycle against the wire: answers paced at the bit rate, requests given their wire time.
+  const auto [wb, wa] = engine(wireCycles, {});
+  const Session wire = RunSession(true, wb, wa);
+  if (wire.ok && wire.figures.cycles > 0) {
+    Print("cycle_over_wire", wire.figures.cycleUs / wire.figures.wireUs, "");
+    Print("cycle_ms", wire.figures.cycleUs / 1000, "ms");
+    Print("wire_ms", wire.figures.wireUs / 1000, "ms");
+    Print("turnaround_wire_us_median", Percentile(wire.figures.turnaroundUs, 0.5), "us");
+    Print("turnaround_wire_us_p99", Percentile(wire.figures.turnaroundUs, 0.99), "us");
+    Print("turnaround_wire_us_mean", Mean(wire.figures.turnaroundUs), "us");
+    Print("cycle_host_ms", wire.figures.hostUsPerCycle / 1000, "ms");
+    Print("sim_late_us_median", Percentile(wire.figures.simLateUs, 0.5), "us");
+    Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
+  } else {
+    PrintMissing("cycle_over_wire", "the engine run failed");
+  }
+
+  // A long run: peak memory and the report.
+  const std::string report = (std::filesystem::path(work) / "corvane-bench-100k.csv").string();
+  const auto [lb, la] = engine(longCycles, {"--report", report});
+  const Session lng = RunSession(false, lb, la);
+  if (lng.ok) {
+    Print("rss_100k_mb", static_cast<double>(lng.child.maxRssKb) / 1024.0, "MB");
+    if (const std::optional<double> s = Field(lng.child.out, "report_s")) {
+      Print("report_100k_s", *s, "s");
+    }
+    Print("turnaround_100k_us_median", Percentile(lng.figures.turnaroundUs, 0.5), "us");
+    Print("turnaround_100k_us_p99", Percentile(lng.figures.turnaroundUs, 0.99), "us");
+    if (const std::optional<double> s = Field(lng.child.out, "run_s")) Print("run_100k_s", *s, "s");
+  } else {
+    PrintMissing("rss_100k_mb", "the long run failed");
+  }
+  std::error_code ec;
+  std::filesystem::remove(report, ec);
+
+  if (gui.empty()) PrintMissing("gui_over_headless", "no offscreen tagscope given");
+  return 0;
+}
