@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 
 #include "protocol/commands.h"
 #include "run_fixture.h"
@@ -351,20 +350,28 @@ TEST_F(SequencerTest, UncheckedBlockFieldsStayWithinOneRequest) {
   EXPECT_EQ(seq.BuildRequest(kStepWrite).data.size(), 6u);
 }
 
-TEST_F(SequencerTest, NoWaitSendsTheNextCommandAtOnce) {
-  settings.nextWait = 0;
-  std::map<int, uint64_t> sentAt;
-  device.replyOverride = [&](uint8_t, uint8_t cmd,
-                             const std::vector<uint8_t>&) -> std::optional<std::string> {
-    sentAt.emplace(cmd, loop.NowUs());
-    return std::nullopt;
-  };
-  Run("1");
-  EXPECT_EQ(seq.RunState(), kStateFinished);
-  EXPECT_FALSE(host.TimerRunning(kWaitTimer));
-  // With the default wait the write follows 250 ms after the inventory's RSSI answer; here the
-  // whole cycle takes less than that.
-  EXPECT_LT(sentAt[0x21] - sentAt[0x20], 250000u);
+// The wait between commands: the write follows the inventory's RSSI answer after NEXT_WAIT, or at
+// once with a wait of 0.
+TEST_F(SequencerTest, WaitBeforeTheNextMainCommand) {
+  for (int wait : {0, 250, 1000}) {
+    SCOPED_TRACE(wait);
+    settings.nextWait = wait;
+    uint64_t rssiAt = 0;
+    uint64_t writeAt = 0;
+    device.replyOverride = [&](uint8_t, uint8_t cmd,
+                               const std::vector<uint8_t>& q) -> std::optional<std::string> {
+      if (cmd == 0xDD && writeAt == 0) rssiAt = loop.NowUs();
+      if (cmd == 0x21 && q.size() > 1 && q[1] == 0x21 && writeAt == 0) writeAt = loop.NowUs();
+      return std::nullopt;
+    };
+    Run("1");
+    EXPECT_EQ(seq.RunState(), kStateFinished);
+    // The RSSI answer takes a few milliseconds to arrive after its request.
+    const uint64_t gap = writeAt - rssiAt;
+    EXPECT_GE(gap, uint64_t(wait) * 1000);
+    EXPECT_LT(gap, uint64_t(wait) * 1000 + 20000);
+    seq.OnButton(ctl::kStart);
+  }
 }
 
 class EndlessTest : public RunFixture {
