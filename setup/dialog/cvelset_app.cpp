@@ -1,0 +1,14 @@
+#include "setup/dialog/cvelset_app.h"
+
+#include "base/string_table.h"
+#include "setup/dialog/cvelset_dlg.h"
+
+CvelsetApp::CvelsetApp(int& argc, char** argv) : QApplication(argc, argv) {
+  SetStringTable(SetupStringTable());
+}
+
+int CvelsetApp::Run() {
+  CvelsetDlg dialog;
+  dialog.exec();
+  return 0;
+}

@@ -1,0 +1,6 @@
+#include "setup/dialog/cvelset_app.h"
+
+int main(int argc, char** argv) {
+  CvelsetApp app(argc, argv);
+  return app.Run();
+}

@@ -1,0 +1,151 @@
+#include "setup/dialog/qt_host.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+#include "base/event_loop.h"
+#include "controls/paint_pump.h"
+
+namespace {
+
+QString Qt8(const std::string& text) { return QString::fromStdString(text); }
+
+QMessageBox::Icon BoxIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::Warning:
+      return QMessageBox::Warning;
+    case MsgIcon::Error:
+      return QMessageBox::Critical;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::Ok:
+      break;
+  }
+  return QMessageBox::Ok;
+}
+
+// A box closed without a button (Escape, close box) answers like its cancelling button.
+MsgResult ResultOf(int button, MsgButtons buttons) {
+  switch (button) {
+    case QMessageBox::Ok:
+      return MsgResult::Ok;
+    case QMessageBox::Yes:
+      return MsgResult::Yes;
+    case QMessageBox::No:
+      return MsgResult::No;
+    case QMessageBox::Cancel:
+      return MsgResult::Cancel;
+    default:
+      break;
+  }
+  if (buttons == MsgButtons::Ok) return MsgResult::Ok;
+  if (buttons == MsgButtons::YesNo) return MsgResult::No;
+  return MsgResult::Cancel;
+}
+
+}  // namespace
+
+QtHost::QtHost(QWidget* owner) : owner_(owner) {}
+
+QtHost::~QtHost() = default;
+
+void QtHost::StartTimer(int id, uint32_t ms) {
+  std::unique_ptr<QTimer>& timer = timers_[id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id] {
+      if (onTimer) onTimer(id);
+    });
+  }
+  // Like a window timer: restarting replaces the period, and it repeats until killed.
+  timer->start(static_cast<int>(ms));
+}
+
+void QtHost::KillTimer(int id) {
+  auto it = timers_.find(id);
+  if (it != timers_.end()) it->second->stop();
+}
+
+bool QtHost::TimerRunning(int id) const {
+  auto it = timers_.find(id);
+  return it != timers_.end() && it->second->isActive();
+}
+
+void QtHost::Sleep(uint32_t ms) { QThread::msleep(ms); }
+
+uint32_t QtHost::Now() { return SteadyMs(); }
+
+void QtHost::PumpPaint() { ::PumpPaint(); }
+
+int QtHost::Run(QDialog& dialog) { return runDialog ? runDialog(dialog) : dialog.exec(); }
+
+MsgResult QtHost::MessageBox(const std::string& text, const std::string& caption,
+                             MsgButtons buttons, MsgIcon icon) {
+  QMessageBox box(BoxIcon(icon), Qt8(caption), Qt8(text), BoxButtons(buttons), owner_);
+  return ResultOf(Run(box), buttons);
+}
+
+QStringList QtHost::NameFilters(const std::string& filter) {
+  const QStringList parts = Qt8(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& description = parts[i];
+    QString patterns = parts[i + 1];
+    if (description.isEmpty() && patterns.isEmpty()) continue;
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // Qt takes the patterns from the parentheses of the description; a description that shows
+    // them already ("設定ファイル(*.ini)") stays as it is.
+    if (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))) {
+      filters << description;
+    } else {
+      filters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+  }
+  return filters;
+}
+
+std::optional<std::string> QtHost::RunFileDialog(const FileDialogRequest& request, bool save) {
+  QFileDialog dialog(owner_, Qt8(request.title));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const QStringList filters = NameFilters(request.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!request.defaultExt.empty()) dialog.setDefaultSuffix(Qt8(request.defaultExt));
+  if (!request.initialFolder.empty()) dialog.setDirectory(Qt8(request.initialFolder));
+  // The proposed name: a bare name in the dialog's folder, or a path with its own folder.
+  if (!request.initialPath.empty()) dialog.selectFile(Qt8(request.initialPath));
+  if (Run(dialog) != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  return chosen.front().toStdString();
+}
+
+std::optional<std::string> QtHost::OpenFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(request, false);
+}
+
+std::optional<std::string> QtHost::SaveFileDialog(const FileDialogRequest& request) {
+  // The save dialog asks before it overwrites an existing file (Qt's default).
+  return RunFileDialog(request, true);
+}

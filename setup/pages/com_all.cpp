@@ -1,0 +1,52 @@
+#include "setup/pages/com_all.h"
+
+#include <QComboBox>
+
+#include "base/string_table.h"
+#include "setup/engine/page_values.h"
+
+CComAll::CComAll(PanelValues& values, const PageServices& services, QWidget* parent)
+    : SetupPage(SetupWindow::kPanel, {452, 124}, services, parent), values_(values) {
+  using namespace setup_ids;
+  Group("現在の設定", {7, 4, 438, 114});
+
+  Group("RS485アダプタ", {14, 16, 102, 96});
+  Text("ポート", {22, 34, 24, 8});
+  ports_ = Combo(kPanelPort, {48, 32, 62, 12}, {}, values.portSelection);
+
+  Group("機器本体 装置ID/通信設定", {122, 16, 316, 96});
+  Text("装置ID", {130, 34, 40, 8});
+  Edit({172, 32, 30, 12}, values.deviceIdText);
+  Text("ボーレート", {130, 54, 40, 8});
+  baud_ = Combo(kPanelBaud, {172, 52, 50, 12}, BaudItems(), values.baud);
+  Text("bps", {225, 54, 16, 8});
+  Text("データ", {130, 74, 40, 8});
+  Combo(kPanelDataBits, {172, 72, 50, 12}, DataBitsItems(), values.dataBits);
+  Text("bit", {225, 74, 16, 8});
+  Text("パリティ", {246, 54, 32, 8});
+  Combo(kPanelParity, {280, 52, 44, 12}, ParityItems(), values.parity);
+  Text("ストップ", {246, 74, 32, 8});
+  Combo(kPanelStopBits, {280, 72, 44, 12}, StopBitsItems(), values.stopBits);
+  Text("bit", {327, 74, 12, 8});
+
+  Group("オートサーチ", {344, 26, 88, 80});
+  DeviceButton(kPanelSearchButton, {352, 40, 44, 14}, LoadText(225).c_str());
+  Text("状態", {352, 62, 18, 8});
+  // The status label has the black frame of the result labels.
+  Result(kPanelStatus, {372, 60, 54, 12});
+  Check(kPanelLowBaud, {352, 82, 78, 10}, "低ボーレートの検索", values.lowBaud);
+}
+
+void CComAll::ShowPorts() {
+  // Rebuilding the list moves the selection about; the values' selection is shown afterwards.
+  const int selection = values_.portSelection;
+  ports_->clear();
+  for (const std::string& name : values_.ports) ports_->addItem(QString::fromStdString(name));
+  values_.portSelection = selection;
+  ShowValues();
+}
+
+int CComAll::BaudPosition() const {
+  const int index = baud_->currentIndex();
+  return index < 0 ? 0 : index;
+}

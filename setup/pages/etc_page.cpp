@@ -1,0 +1,35 @@
+#include "base/string_table.h"
+#include "setup/pages/setting_pages.h"
+
+using namespace page_grid;
+
+CEtcInit::CEtcInit(SetupValues& values, const PageServices& services, QWidget* parent)
+    : SetupPage(SetupWindow::kEtc, {452, 161}, services, parent) {
+  EtcPageValues& v = values.etc;
+
+  Group("機器本体 LED設定", {7, 4, 438, 66});
+  Group("変更値", InBox(16, 2));
+  Group("実行結果", OutBox(16, 2));
+  Text("結果保持時間", InText(30));
+  Edit(InEdit(30, 34), v.ledHoldTime);
+  Text("ms", InUnit(30, 138));
+  DeviceButton(1069, ButtonAt(30), "機器書込");
+  DeviceButton(1070, ButtonAt(46), "機器読出");
+  Text("状態", OutText(30));
+  Result(1071, OutLabel(30));
+  Text("結果保持時間", OutText(46));
+  Result(1072, OutLabel(46));
+  Text("ms", OutUnit(46));
+
+  Group("機器本体 RX Input 動的切替時 RSSI 結果表示設定", {7, 76, 438, 66});
+  Group("変更値", InBox(88, 2));
+  Group("実行結果", OutBox(88, 2));
+  Text("RSSI 結果表示選択", InText(102));
+  Combo(1081, InEdit(102, 56), {LoadText(234), LoadText(235)}, v.rssiSelection);
+  DeviceButton(1074, ButtonAt(102), "機器書込");
+  DeviceButton(1075, ButtonAt(118), "機器読出");
+  Text("状態", OutText(102));
+  Result(1076, OutLabel(102));
+  Text("RSSI レポート選択", OutText(118));
+  Result(1077, OutLabel(118));
+}

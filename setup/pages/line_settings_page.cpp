@@ -1,0 +1,40 @@
+#include "setup/pages/setting_pages.h"
+
+using namespace page_grid;
+
+CComInit::CComInit(SetupValues& values, const PageServices& services, QWidget* parent)
+    : SetupPage(SetupWindow::kLineSettings, {452, 124}, services, parent) {
+  LineSettingsPageValues& v = values.lineSettings;
+  Group("通信設定　変更", {7, 4, 438, 114});
+  Group("変更値", InBox(16, 5));
+  Group("実行結果", OutBox(16, 5));
+
+  struct Row {
+    const char* text;
+    int combo;
+    std::vector<std::string> items;
+    int* value;
+    const char* unit;
+    int result;
+  };
+  const Row rows[] = {
+      {"ボーレート", 1008, BaudItems(), &v.baud, "bps", 1014},
+      {"データ", 1009, DataBitsItems(), &v.dataBits, "bit", 1015},
+      {"パリティ", 1010, ParityItems(), &v.parity, "", 1016},
+      {"ストップ", 1011, StopBitsItems(), &v.stopBits, "bit", 1017},
+  };
+  int y = 30;
+  Text("実行結果", OutText(y));
+  Result(1013, OutLabel(y));
+  for (const Row& r : rows) {
+    Text(r.text, InText(y));
+    Combo(r.combo, InEdit(y, 48), r.items, *r.value);
+    if (*r.unit != '\0') Text(r.unit, InUnit(y, 152));
+    y += kRowStep;
+    Text(r.text, OutText(y));
+    Result(r.result, OutLabel(y));
+    if (*r.unit != '\0') Text(r.unit, OutUnit(y));
+  }
+  // No validation: the engine reads the four positions once the device has answered.
+  DeviceButton(1012, ButtonAt(30), "機器書込");
+}

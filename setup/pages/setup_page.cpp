@@ -1,0 +1,147 @@
+#include "setup/pages/setup_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "base/host.h"
+#include "controls/edit_ex.h"
+#include "controls/static_ex.h"
+#include "link/port_discovery.h"
+#include "setup/engine/page_buttons.h"
+
+namespace {
+
+QString Qt8(const char* text) { return QString::fromUtf8(text); }
+
+std::vector<std::string> Texts(int count, std::string (*text)(int)) {
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) items.push_back(text(i));
+  return items;
+}
+
+}  // namespace
+
+QFont PageFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Shell Dlg"), QStringLiteral("MS UI Gothic"),
+                    QStringLiteral("Noto Sans CJK JP")});
+  // 8 point at 96 dots per inch: a character height of 11 pixels.
+  font.setPixelSize(11);
+  return font;
+}
+
+std::vector<std::string> BaudItems() { return Texts(kBaudCount, BaudText); }
+std::vector<std::string> DataBitsItems() { return Texts(kDataBitsCount, DataBitsText); }
+std::vector<std::string> ParityItems() { return Texts(kParityCount, ParityText); }
+std::vector<std::string> StopBitsItems() { return Texts(kStopBitsCount, StopBitsText); }
+
+SetupPage::SetupPage(SetupWindow window, QSize sizeDu, const PageServices& services,
+                     QWidget* parent)
+    : QWidget(parent), window_(window), services_(services) {
+  setFont(PageFont());
+  base_ = BaseUnitsOf(font());
+  resourceSize_ = MapDialogSize(sizeDu, base_);
+  resize(resourceSize_);
+}
+
+QWidget* SetupPage::Control(int layoutId) const {
+  auto it = controls_.find(layoutId);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void SetupPage::Register(int id, QWidget* widget) {
+  widget->setObjectName(QString::number(id));
+  controls_[id] = widget;
+}
+
+void SetupPage::ShowValues() {
+  for (const auto& show : showers_) show();
+}
+
+QGroupBox* SetupPage::Group(const char* title, QRect du) {
+  auto* box = new QGroupBox(Qt8(title), this);
+  box->setGeometry(MapDialogRect(du, base_));
+  // Group boxes only frame; the controls inside are the page's own children, as in a layout.
+  box->lower();
+  return box;
+}
+
+QLabel* SetupPage::Text(const char* text, QRect du, Qt::Alignment align) {
+  auto* label = new QLabel(Qt8(text), this);
+  label->setGeometry(MapDialogRect(du, base_));
+  label->setAlignment(align | Qt::AlignVCenter);
+  return label;
+}
+
+CEditEx* SetupPage::Edit(QRect du, NumberField& field) {
+  auto* edit = new CEditEx(this);
+  edit->setGeometry(MapDialogRect(du, base_));
+  if (field.maxLength > 0) edit->setMaxLength(field.maxLength);
+  Register(field.controlId, edit);
+  QObject::connect(edit, &QLineEdit::textChanged,
+                   [&field](const QString& text) { field.text = text.toStdString(); });
+  showers_.push_back([edit, &field] { edit->setText(QString::fromStdString(field.text)); });
+  return edit;
+}
+
+QComboBox* SetupPage::Combo(int id, QRect du, const std::vector<std::string>& items, int& value) {
+  auto* combo = new QComboBox(this);
+  combo->setGeometry(MapDialogRect(du, base_));
+  for (const std::string& item : items) combo->addItem(QString::fromStdString(item));
+  Register(id, combo);
+  // Connected after the items went in, so filling the list does not overwrite the default.
+  QObject::connect(combo, &QComboBox::currentIndexChanged, [&value](int index) { value = index; });
+  showers_.push_back([combo, &value] { combo->setCurrentIndex(value); });
+  return combo;
+}
+
+QPushButton* SetupPage::Button(int id, QRect du, const char* caption,
+                               std::function<void()> onClick) {
+  auto* button = new QPushButton(Qt8(caption), this);
+  button->setGeometry(MapDialogRect(du, base_));
+  // Enter never presses a button of this program.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  Register(id, button);
+  QObject::connect(button, &QPushButton::clicked, [onClick = std::move(onClick)] { onClick(); });
+  return button;
+}
+
+CStaticEx* SetupPage::Result(int id, QRect du) {
+  auto* label = new CStaticEx(this);
+  label->setGeometry(MapDialogRect(du, base_));
+  label->setAlignment(Qt::AlignCenter);
+  label->SetBorder(0x000000);
+  label->SetBkColor(0xFFFFFF);
+  Register(id, label);
+  return label;
+}
+
+QCheckBox* SetupPage::Check(int id, QRect du, const char* caption, bool& value) {
+  auto* check = new QCheckBox(Qt8(caption), this);
+  check->setGeometry(MapDialogRect(du, base_));
+  Register(id, check);
+  QObject::connect(check, &QCheckBox::toggled, [&value](bool on) { value = on; });
+  showers_.push_back([check, &value] { check->setChecked(value); });
+  return check;
+}
+
+QPushButton* SetupPage::DeviceButton(int id, QRect du, const char* caption) {
+  return Button(id, du, caption, [this, id] { Press(id); });
+}
+
+void SetupPage::Press(int id) {
+  if (services_.host == nullptr || services_.values == nullptr) return;
+  const ButtonPress press =
+      PressButton(window_, id, *services_.values, *services_.host, services_.postRequest);
+  const Validation& v = press.validation;
+  if (v.ok || v.focusId == 0) return;
+  if (QWidget* target = Control(v.focusId)) target->setFocus(Qt::OtherFocusReason);
+}
+
+int SetupPage::PanelBaudPosition() const {
+  return services_.panelBaudPosition ? services_.panelBaudPosition() : 0;
+}

@@ -1,0 +1,124 @@
+// The file buttons and the start-up load, through the recorded file dialogs.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+
+#include "base/profile_file.h"
+#include "setup_gui_rig.h"
+
+namespace {
+
+using W = SetupWindow;
+
+TEST(SettingsFileButtons, SaveAndLoadThroughTheFileDialogs) {
+  GuiRig rig;
+  const std::string file = rig.dir.filePath("prepared.ini").toStdString();
+  rig.Select(W::kPanel, 1002, 4);
+  rig.Select(W::kPanel, 1003, 0);
+  rig.Select(W::kPanel, 1004, 1);
+  rig.Select(W::kPanel, 1005, 1);
+  rig.SetEdit(W::kPanel, 1006, "12");
+  rig.SetEdit(W::kId, 1020, "9");
+  rig.SetEdit(W::kIso15693, 1051, "12");
+  rig.Select(W::kRf, 1038, 9);
+
+  rig.host.paths.push_back(file);
+  rig.Click(W::kMain, 1019);
+  ASSERT_EQ(rig.host.fileDialogs.size(), 1u);
+  EXPECT_EQ(rig.host.fileDialogs[0].filter, LoadText(208));
+  EXPECT_EQ(rig.host.fileDialogs[0].defaultExt, "ini");
+  EXPECT_EQ(rig.host.fileDialogs[0].initialPath, "TAGPREP.ini");
+  EXPECT_EQ(rig.Messages(), std::vector<std::string>{LoadText(210)});
+  const std::pair<const char*, int> com[] = {
+      {"SPEED", 9600}, {"DATA", 7}, {"PARITY", 1}, {"STOP", 2}};
+  for (const auto& [key, value] : com) EXPECT_EQ(GetProfileInt("COM", key, -1, file), value);
+  EXPECT_EQ(GetProfileInt("BASE", "INIT_VER", -1, file), 125);
+  EXPECT_EQ(GetProfileInt("BASE", "ID", -1, file), 12);
+  EXPECT_EQ(GetProfileString("COM", "NAME", "", file), "COM3");
+  EXPECT_EQ(GetProfileInt("ID", "ID", -1, file), 9);
+  EXPECT_EQ(GetProfileInt("RF", "PROTOCOL", -1, file), 9);
+
+  // Other values in the windows; loading brings the saved ones back into every control.
+  rig.Select(W::kPanel, 1002, 8);
+  rig.Select(W::kPanel, 1005, 0);
+  rig.SetEdit(W::kPanel, 1006, "0");
+  rig.SetEdit(W::kId, 1020, "1");
+  rig.SetEdit(W::kIso15693, 1051, "");
+  rig.Select(W::kRf, 1038, 0);
+  rig.host.paths.push_back(file);
+  rig.Click(W::kMain, 1018);
+  ASSERT_EQ(rig.host.fileDialogs.size(), 2u);
+  EXPECT_EQ(rig.host.fileDialogs[1].filter, LoadText(185));
+  EXPECT_EQ(rig.host.fileDialogs[1].initialPath, file);
+  EXPECT_EQ(rig.Messages().back(), LoadText(209));
+  EXPECT_EQ(rig.Text(W::kPanel, 1002), "9,600");
+  EXPECT_EQ(rig.Text(W::kPanel, 1005), "2");
+  EXPECT_EQ(rig.Text(W::kPanel, 1006), "12");
+  EXPECT_EQ(rig.Text(W::kId, 1020), "9");
+  EXPECT_EQ(rig.Text(W::kIso15693, 1051), "12");
+  EXPECT_EQ(rig.Text(W::kRf, 1038), "ISO14443A, 106kbps");
+}
+
+TEST(SettingsFileButtons, ACancelledDialogOrAFailedValidationWritesNothing) {
+  GuiRig rig;
+  const std::string file = rig.dir.filePath("never.ini").toStdString();
+  rig.SetEdit(W::kIso15693, 1051, "50");
+  rig.host.paths.push_back(file);
+  rig.Click(W::kMain, 1019);
+  EXPECT_TRUE(rig.host.fileDialogs.empty());
+  EXPECT_EQ(rig.Messages(), std::vector<std::string>{LoadText(214)});
+
+  rig.SetEdit(W::kIso15693, 1051, "5");
+  rig.host.paths.clear();
+  rig.host.paths.push_back(std::nullopt);  // the person cancels
+  rig.Click(W::kMain, 1019);
+  EXPECT_EQ(rig.host.fileDialogs.size(), 1u);
+  EXPECT_EQ(rig.Messages().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(SettingsFileButtons, StartUpLoadsTheNewestFileOfTheIniFolder) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> messages;
+    const char* inventory;
+    const char* panelBaud;
+  };
+  const Case cases[] = {
+      {"[BASE]\r\nINIT_VER=125\r\n[COM]\r\nSPEED=9600\r\n[ISO]\r\nINVENTORY=50\r\n",
+       {},
+       "50",
+       "9,600"},
+      {"[BASE]\r\nINIT_VER=109\r\n[ISO]\r\nINVENTORY=50\r\n", {LoadText(237)}, "3", "115,200"},
+  };
+  for (const Case& c : cases) {
+    std::string path;
+    GuiRig rig({}, {"COM3"}, "", [&](const std::string& dir) {
+      std::filesystem::create_directories(std::filesystem::path(dir) / "INI");
+      path = (std::filesystem::path(dir) / "INI" / "prepared.ini").string();
+      std::ofstream(path) << c.text;
+    });
+    EXPECT_EQ(rig.Messages(), c.messages);
+    EXPECT_EQ(rig.dialog->SettingsFile().Path(), path);
+    EXPECT_EQ(rig.Text(W::kIso15693, 1051), c.inventory);
+    EXPECT_EQ(rig.Text(W::kPanel, 1002), c.panelBaud);
+  }
+}
+
+TEST(SettingsFileButtons, DebugSwitchesTurnTheTraceOnForExchanges) {
+  std::string traceFolder;
+  GuiRig rig({}, {"COM3"}, "", [&](const std::string& dir) {
+    traceFolder = dir;
+    std::ofstream(std::filesystem::path(dir) / "debug.ini")
+        << "[DEBUG]\r\nLOG=1\r\nPATH=" << dir << "\r\n";
+  });
+  EXPECT_EQ(rig.dialog->TraceSwitch(), 1);
+  rig.Click(W::kEtc, 1070);
+  rig.Settle();
+  EXPECT_TRUE(rig.link.traceEnabled);
+  EXPECT_EQ(rig.link.traceFolder, traceFolder);
+}
+
+}  // namespace
