@@ -59,8 +59,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # One Wine server for the whole run: Wine's device manager rewrites the COM links of the prefix
 # when it starts, so it must be up before they are laid.
-wineserver -p
-wineboot > "$run/wineboot.log" 2>&1 || true
+# Its own output (an object dump when it is stopped) goes to a log file.
+wineserver -p > "$run/wineserver.log" 2>&1
+wineboot >> "$run/wineboot.log" 2>&1 || true
 
 python3 "$here/echo-ptys.py" 3 > "$run/echo.out" 2> "$run/echo.err" &
 pids+=($!)
