@@ -1,0 +1,22 @@
+#include <QApplication>
+#include <clocale>
+
+#include "base/string_table.h"
+#include "monitor/shell/app.h"
+#include "monitor/shell/main_window.h"
+
+int CvelkorApp::Run(int argc, char** argv) {
+  QApplication application(argc, argv);
+  // The report is written in the user's locale, as the program's texts are read in it.
+  std::setlocale(LC_ALL, "");
+  SetStringTable(MonitorStringTable());
+  CvelkorDlg dialog;
+  dialog.Initialize();
+  dialog.exec();
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  CvelkorApp app;
+  return app.Run(argc, argv);
+}

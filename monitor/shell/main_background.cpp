@@ -1,0 +1,155 @@
+#include "monitor/shell/main_background.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QColor kHeader(11, 12, 12);
+const QColor kBody(55, 58, 58);
+const QColor kOrange(247, 147, 30);
+const QColor kLightGrey(204, 204, 204);
+const QColor kGreen(163, 226, 64);
+const QColor kFrameGrey(183, 184, 184);
+const QColor kCountFill(31, 33, 33);
+const QColor kDarkFrame(24, 25, 25);
+const QColor kRule(150, 152, 152);
+
+QFont FontOf(const QFont& face, int pixels, bool bold = false) {
+  QFont f = face;
+  f.setPixelSize(pixels);
+  f.setBold(bold);
+  return f;
+}
+
+void Text(QPainter& p, const QRect& r, const QString& text, const QFont& font, const QColor& c,
+          Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+  p.setFont(font);
+  p.setPen(c);
+  p.drawText(r, align, text);
+}
+
+// A rounded panel with its drop shadow and a grey gradient from the top down to the body.
+void Panel(QPainter& p, const QRect& r) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  for (int i = 6; i >= 1; --i) {
+    p.setBrush(QColor(0, 0, 0, 22));
+    p.drawRoundedRect(QRectF(r).translated(i * 0.7, i * 0.9).adjusted(-1, -1, 1, 1), 12, 12);
+  }
+  QLinearGradient g(r.topLeft(), r.bottomLeft());
+  g.setColorAt(0, QColor(125, 125, 125));
+  g.setColorAt(0.55, QColor(72, 75, 75));
+  g.setColorAt(1, kBody);
+  p.setBrush(g);
+  p.setPen(QPen(QColor(140, 142, 142, 120), 1));
+  p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  p.restore();
+}
+
+void Rule(QPainter& p, int x1, int x2, int y) {
+  p.setPen(QPen(kRule, 1));
+  p.drawLine(x1, y, x2, y);
+}
+
+const char* const kRows[3] = {"INVENTORY", "WRITE", "READ"};
+
+}  // namespace
+
+QPixmap DrawMainBackground(const QFont& face) {
+  QPixmap pixmap(953, 693);
+  pixmap.fill(kBody);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::TextAntialiasing);
+
+  // Header bar and title.
+  p.fillRect(0, 0, 953, 70, kHeader);
+  Text(p, QRect(30, 12, 230, 46), "MONITORING", FontOf(face, 34, true), kLightGrey);
+
+  // Test count.
+  Text(p, QRect(30, 95, 140, 30), QString::fromUtf8("試行回数"), FontOf(face, 26, true), kOrange);
+  p.fillRect(QRect(175, 88, 219, 54), kCountFill);
+  p.setPen(QPen(kFrameGrey, 1));
+  p.drawRect(QRect(175, 88, 218, 53));
+
+  // Device ID and UID.
+  const QFont heading = FontOf(face, 20, true);
+  Text(p, QRect(420, 97, 78, 34), QString::fromUtf8("装置ID"), heading, kLightGrey,
+       Qt::AlignRight | Qt::AlignVCenter);
+  Text(p, QRect(610, 97, 64, 34), "UID", heading, kLightGrey, Qt::AlignRight | Qt::AlignVCenter);
+  p.setPen(QPen(kDarkFrame, 2));
+  p.drawRect(QRect(503, 97, 67, 34));
+  p.drawRect(QRect(680, 97, 250, 34));
+
+  const QFont title = FontOf(face, 22, true);
+  const QFont column = FontOf(face, 16);
+  const QFont row = FontOf(face, 18, true);
+
+  // Processing time.
+  Panel(p, QRect(0, 157, 633, 251));
+  Text(p, QRect(18, 162, 200, 32), QString::fromUtf8("実行時間"), title, kGreen);
+  Text(p, QRect(332, 180, 95, 20), QString::fromUtf8("平均値"), column, kLightGrey,
+       Qt::AlignCenter);
+  Text(p, QRect(426, 180, 115, 20), QString::fromUtf8("標準偏差 σ"), column, kLightGrey,
+       Qt::AlignCenter);
+  Text(p, QRect(535, 180, 95, 20), QString::fromUtf8("3σ"), column, kLightGrey, Qt::AlignCenter);
+  const int timeRules[3] = {238, 302, 365};
+  for (int i = 0; i < 3; ++i) {
+    Text(p, QRect(18, timeRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
+    Rule(p, 14, 619, timeRules[i]);
+  }
+
+  // RSSI.
+  Panel(p, QRect(0, 425, 465, 268));
+  Text(p, QRect(18, 430, 230, 32), QString::fromUtf8("通信レベル（RSSI）"), title, kGreen);
+  Text(p, QRect(258, 436, 100, 26), "RX_INPUT", column, kLightGrey);
+  Rule(p, 258, 455, 462);
+  Text(p, QRect(240, 474, 92, 20), QString::fromUtf8("平均値"), column, kLightGrey,
+       Qt::AlignCenter);
+  Text(p, QRect(333, 474, 100, 20), QString::fromUtf8("標準偏差 σ"), column, kLightGrey,
+       Qt::AlignCenter);
+  const int panelRules[3] = {530, 593, 657};
+  for (int i = 0; i < 3; ++i) {
+    Text(p, QRect(18, panelRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
+    Rule(p, 14, 451, panelRules[i]);
+  }
+
+  // Communication stability.
+  Panel(p, QRect(484, 425, 463, 268));
+  Text(p, QRect(502, 430, 200, 32), QString::fromUtf8("通信安定度"), title, kGreen);
+  Text(p, QRect(645, 474, 208, 20), QString::fromUtf8("成功回数"), column, kLightGrey,
+       Qt::AlignCenter);
+  Text(p, QRect(844, 474, 100, 20), QString::fromUtf8("成功率"), column, kLightGrey,
+       Qt::AlignCenter);
+  for (int i = 0; i < 3; ++i) {
+    Text(p, QRect(502, panelRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
+    Rule(p, 498, 933, panelRules[i]);
+  }
+  return pixmap;
+}
+
+QIcon DrawAppIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kHeader);
+    p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+    // Three bars of a level meter in the panels' colours.
+    const double w = size / 5.0;
+    const QColor colors[3] = {kGreen, kOrange, kLightGrey};
+    const double heights[3] = {0.45, 0.7, 0.9};
+    for (int i = 0; i < 3; ++i) {
+      const double h = size * heights[i] * 0.8;
+      p.setBrush(colors[i]);
+      p.drawRect(QRectF(w * (0.6 + i * 1.4), size * 0.9 - h, w, h));
+    }
+    icon.addPixmap(pm);
+  }
+  return icon;
+}

@@ -1,0 +1,307 @@
+#include "monitor/shell/main_window.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <filesystem>
+
+#include "base/string_table.h"
+#include "controls/bgr_color.h"
+#include "controls/dialog_units.h"
+#include "controls/edit_ex.h"
+#include "controls/image_button.h"
+#include "controls/static_ex.h"
+#include "link/port_discovery.h"
+#include "link/serial_link.h"
+#include "monitor/engine/control_ids.h"
+#include "monitor/settings/startup_load.h"
+#include "monitor/shell/main_background.h"
+#include "monitor/shell/timer_resolution.h"
+
+namespace {
+
+constexpr int kWidth = 953;
+constexpr int kHeight = 693;
+// The header band by which the borderless window is dragged.
+constexpr int kCaptionBand = 70;
+constexpr int kVersionLabel = 1083;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kCountText = 0x1E93F7;
+constexpr uint32_t kCountBack = 0x21211F;
+constexpr uint32_t kIdBack = 0x3A3A37;
+constexpr uint32_t kHeaderText = 0xCACACA;
+constexpr int kTransparent = -1;
+
+// The largest pixel size of `font` whose character cell (ascent + descent) fits `pixels`.
+QFont WithCellHeight(QFont font, int pixels) {
+  font.setPixelSize(pixels);
+  const int cell = QFontMetrics(font).height();
+  int size = cell > 0 ? std::max(1, pixels * pixels / cell) : pixels;
+  font.setPixelSize(size);
+  while (size > 1 && QFontMetrics(font).height() > pixels) font.setPixelSize(--size);
+  return font;
+}
+
+}  // namespace
+
+CvelkorDlg::CvelkorDlg() : CvelkorDlg(Options{}) {}
+
+CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(options)) {
+  link_ = options_.link ? std::move(options_.link)
+                        : std::make_unique<SerialLink>(kMonitorPartialLinePauseMs);
+  host_ = std::make_unique<QtHost>(this, [this](int id) { sequencer_->OnTimer(id); });
+  sequencer_ = std::make_unique<TestSequencer>(*host_, *link_, view_, live_, debug_);
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setFont(DialogFont("MS UI Gothic", 9));
+  setWindowIcon(DrawAppIcon());
+  background_ = DrawMainBackground(font());
+  setFixedSize(kWidth, kHeight);
+  CreateControls();
+}
+
+CvelkorDlg::~CvelkorDlg() {
+  if (timerResolution_) EndTimerResolution();
+  // The link's read thread posts to this window: it goes before the window does.
+  link_->Close();
+}
+
+CStaticEx* CvelkorDlg::AddLabel(int id, const QRect& rect, int fontHeight, uint32_t textColor,
+                                int background, bool border, Qt::Alignment align) {
+  auto* label = new CStaticEx(this);
+  label->setGeometry(rect);
+  label->setAlignment(align);
+  label->SetFontHeight(fontHeight);
+  label->SetTextColor(textColor);
+  if (background == kTransparent) {
+    label->SetTransparent();
+  } else {
+    label->SetBkColor(static_cast<uint32_t>(background));
+  }
+  if (border) label->SetBorder(0x000000);
+  view_.Add(id, label);
+  return label;
+}
+
+void CvelkorDlg::AddButton(int id, const char* caption, QPoint at, const int images[3],
+                           bool enabled) {
+  auto* button = new CImageButton(this);
+  button->setText(QString::fromUtf8(caption));
+  view_.Add(id, button);
+  view_.SetImages(id, images[0], images[1], images[2]);
+  button->SizeToContent();
+  button->move(at);
+  button->setEnabled(enabled);
+  button->setFocusPolicy(Qt::NoFocus);
+}
+
+void CvelkorDlg::CreateControls() {
+  // The test-count box: digits only, right-aligned, no frame, at most six characters, orange on
+  // the dark fill whether editable or read-only.
+  countBox_ = new CEditEx(this);
+  countBox_->setGeometry(176, 89, 217, 52);
+  countBox_->setFrame(false);
+  countBox_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  countBox_->setMaxLength(6);
+  countBox_->setFont(WithCellHeight(font(), 48));
+  QPalette palette = countBox_->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, BgrToQColor(kCountBack));
+    palette.setColor(group, QPalette::Text, BgrToQColor(kCountText));
+  }
+  countBox_->setPalette(palette);
+  countBox_->setText(QString::fromStdString(testCountText_));
+  view_.Add(ctl::kCountBox, countBox_, true);
+
+  AddLabel(ctl::kDeviceId, {505, 98, 64, 34}, 26, kWhite, kIdBack, false);
+  AddLabel(ctl::kUid, {682, 98, 247, 32}, 26, kWhite, kIdBack, false);
+  AddLabel(ctl::kElapsed, {694, 313, 198, 32}, 32, kWhite, kTransparent, false)
+      ->SetText("00:00:00.000");
+  AddLabel(ctl::kRxInput, {360, 430, 100, 40}, 24, kWhite, kTransparent, false);
+  const int timeRows[3] = {201, 264, 327};
+  const int rssiRows[3] = {493, 556, 619};
+  const int rssiStatRows[3] = {498, 561, 624};
+  const int countRows[3] = {502, 565, 628};
+  for (int k = 0; k < 3; ++k) {
+    const int y = timeRows[k];
+    AddLabel(ctl::kTime[k], {164, y, 149, 45}, 32, kWhite, kNeutralColor, true);
+    AddLabel(ctl::kTimeAverage[k], {332, y, 95, 45}, 32, kWhite, kTransparent, false);
+    AddLabel(ctl::kTimeDeviation[k], {436, y, 95, 45}, 32, kWhite, kTransparent, false);
+    AddLabel(ctl::kTimeDeviation3[k], {535, y, 95, 45}, 32, kWhite, kTransparent, false);
+    AddLabel(ctl::kRssi[k], {164, rssiRows[k], 58, 45}, 32, kWhite, kNeutralColor, true);
+    AddLabel(ctl::kRssiAverage[k], {250, rssiStatRows[k], 72, 42}, 32, kWhite, kTransparent, false);
+    AddLabel(ctl::kRssiDeviation[k], {347, rssiStatRows[k], 72, 42}, 32, kWhite, kTransparent,
+             false);
+    AddLabel(ctl::kCounts[k], {645, countRows[k], 208, 37}, 32, kWhite, kTransparent, false);
+    AddLabel(ctl::kRatio[k], {844, countRows[k], 109, 37}, 32, kWhite, kTransparent, false);
+  }
+
+  // The version and permanent-mode labels sit in the header at their template rectangles.
+  const DialogBaseUnits units = BaseUnitsOf(font());
+  const Qt::Alignment leftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
+  AddLabel(kVersionLabel, MapDialogRect(QRect(149, 17, 104, 14), units), 24, kHeaderText,
+           kTransparent, false, leftMiddle);
+  AddLabel(ctl::kEndlessLabel, MapDialogRect(QRect(253, 18, 69, 15), units), 24, kHeaderText,
+           kTransparent, false, leftMiddle)
+      ->hide();
+
+  AddButton(ctl::kStart, "実行", {692, 156}, img::kStart, false);
+  AddButton(ctl::kStop, "停止", {692, 232}, img::kStop, false);
+  const int saveImages[3] = {161, 162, 172};
+  AddButton(ctl::kSave, "保存", {692, 358}, saveImages, false);
+  const int settingsImages[3] = {166, 167, 179};
+  AddButton(ctl::kSettings, "設定", {824, 13}, settingsImages, true);
+  const int exitImages[3] = {168, 169, 178};
+  AddButton(ctl::kExit, "終了", {882, 13}, exitImages, true);
+
+  connect(Button(ctl::kStart), &QAbstractButton::clicked, this, [this] {
+    sequencer_->SetCountText(countBox_->text().toStdString());
+    sequencer_->OnStart();
+  });
+  connect(Button(ctl::kStop), &QAbstractButton::clicked, this, [this] { sequencer_->OnStop(); });
+  connect(Button(ctl::kSave), &QAbstractButton::clicked, this, [this] { OnSave(); });
+  connect(Button(ctl::kSettings), &QAbstractButton::clicked, this, [this] { OnSettings(); });
+  connect(Button(ctl::kExit), &QAbstractButton::clicked, this, [this] { reject(); });
+}
+
+CImageButton* CvelkorDlg::Button(int id) const { return view_.As<CImageButton>(id); }
+CStaticEx* CvelkorDlg::Label(int id) const { return view_.As<CStaticEx>(id); }
+
+LinkNotify CvelkorDlg::Notifier() {
+  return [this](LinkNotification n) {
+    host_->Post([this, n = std::move(n)] { sequencer_->OnResponse(n); });
+  };
+}
+
+void CvelkorDlg::Initialize() {
+  setWindowIcon(DrawAppIcon());
+  view_.SetText(kVersionLabel, "Version " + VersionText());
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+
+  std::error_code ec;
+  workingFolder_ = options_.workingFolder.empty() ? std::filesystem::current_path(ec).string()
+                                                  : options_.workingFolder;
+  debug_ = ReadDebugSwitches(workingFolder_);
+  if (debug_.infinite != 0) {
+    view_.SetText(ctl::kEndlessLabel, LoadText(str::kEndlessMode));
+    view_.SetVisible(ctl::kEndlessLabel, true);
+  }
+  settingsFolder_ = SettingsFolderOf(workingFolder_);
+
+  const SettingsDialogServices& services = options_.services;
+  StartupLoad(settingsFolder_, live_, currentPath_, testCountText_, *link_, Notifier(), debug_,
+              *host_, view_, [&services] {
+                const std::vector<std::string> ports =
+                    services.listPorts ? services.listPorts() : std::vector<std::string>{};
+                return services.adapterPort ? services.adapterPort(ports) : std::string();
+              });
+  countBox_->setText(QString::fromStdString(testCountText_));
+  setWindowTitle(QString::fromStdString(LoadText(str::kTitle) + " Version " + VersionText()));
+  BeginTimerResolution();
+  timerResolution_ = true;
+}
+
+void CvelkorDlg::ShowDeviceId() { view_.SetText(ctl::kDeviceId, std::to_string(live_.id)); }
+
+void CvelkorDlg::ReopenLink() {
+  if (live_.name.empty()) {
+    view_.SetEnabled(ctl::kStart, false);
+    host_->MessageBox(LoadText(str::kNoPort), LoadText(str::kCaption), MsgButtons::Ok,
+                      MsgIcon::None);
+    return;
+  }
+  if (link_->Open(live_.name, LineOf(live_), Notifier())) {
+    if (debug_.log != 0) link_->EnableTrace(debug_.path);
+    view_.SetEnabled(ctl::kStart, true);
+    return;
+  }
+  view_.SetEnabled(ctl::kStart, false);
+  host_->MessageBox(live_.name + LoadText(str::kCannotOpen), LoadText(str::kCaption),
+                    MsgButtons::Ok, MsgIcon::None);
+}
+
+void CvelkorDlg::OnSettings() {
+  testCountText_ = countBox_->text().toStdString();
+  const int count = ParseTestCount(testCountText_);
+  if (count < kMinTestCount || count > kMaxTestCount) {
+    host_->MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::Ok,
+                      MsgIcon::None);
+    return;
+  }
+  link_->Close();
+  MonitorSettings handed = live_;
+  handed.testCount = count;
+  {
+    CSetting dialog(this, options_.services, settingsFolder_, currentPath_, WorkingCopyOf(handed));
+    if (onSettingsDialog) {
+      QMetaObject::invokeMethod(
+          &dialog, [this, &dialog] { onSettingsDialog(dialog); }, Qt::QueuedConnection);
+    }
+    if (dialog.exec() == QDialog::Accepted) {
+      live_ = ValuesOf(dialog.WorkingCopy());
+      currentPath_ = dialog.CurrentPath();
+      testCountText_ = std::to_string(live_.testCount);
+      countBox_->setText(QString::fromStdString(testCountText_));
+      ShowDeviceId();
+    }
+  }
+  ReopenLink();
+}
+
+void CvelkorDlg::OnSave() { sequencer_->OnSave(); }
+
+void CvelkorDlg::reject() {
+  const int state = sequencer_->RunState();
+  if (state == kStatePaused || state == kStateFinished) {
+    const MsgResult answer =
+        host_->MessageBox(LoadText(str::kSaveQuestion), LoadText(str::kCaption),
+                          MsgButtons::YesNoCancel, MsgIcon::None);
+    if (answer == MsgResult::Cancel) return;
+    if (answer == MsgResult::Yes) sequencer_->OnSave();
+  }
+  QDialog::reject();
+}
+
+void CvelkorDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // The dialog has no default button: Enter ends it the standard way, without the question.
+    testCountText_ = countBox_->text().toStdString();
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CvelkorDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawPixmap(0, 0, background_);
+}
+
+void CvelkorDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->position().y() < kCaptionBand) {
+    // The header band acts as the caption of the borderless window.
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+    return;
+  }
+  QDialog::mousePressEvent(event);
+}
+
+void CvelkorDlg::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - dragOffset_);
+    return;
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+void CvelkorDlg::mouseReleaseEvent(QMouseEvent* event) {
+  dragging_ = false;
+  QDialog::mouseReleaseEvent(event);
+}

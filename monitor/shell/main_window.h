@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "monitor/engine/debug_switches.h"
+#include "monitor/engine/sequencer.h"
+#include "monitor/settings/monitor_settings.h"
+#include "monitor/settings/setting_dialog.h"
+#include "monitor/shell/qt_host.h"
+#include "monitor/shell/qt_view.h"
+
+class CEditEx;
+class CImageButton;
+class CStaticEx;
+class Link;
+
+// The monitoring program's one window: the borderless 953 x 693 panel with its drawn
+// background, the result labels, the test-count box and the five image buttons. It owns the
+// main link, the live settings, the debug switches and the test sequencer; it forwards the
+// buttons, the link's notifications and the timers to the sequencer and implements its view.
+class CvelkorDlg : public QDialog {
+ public:
+  struct Options {
+    // The main link; a SerialLink when empty.
+    std::unique_ptr<Link> link;
+    // What the parameter dialog and the start-up use of the system (ports, links).
+    SettingsDialogServices services = DefaultSettingsServices();
+    // The working folder; the current directory when empty.
+    std::string workingFolder;
+  };
+
+  CvelkorDlg();
+  explicit CvelkorDlg(Options options);
+  ~CvelkorDlg() override;
+
+  // The dialog initialisation: debug switches, settings folder, settings file, port, title.
+  void Initialize();
+
+  // The looks of a run state (requests 0-6) and the device-ID label.
+  void SetRunState(int request) { sequencer_->SetRunState(request); }
+  void ShowDeviceId();
+
+  // Button handlers, as the clicks call them.
+  void OnSettings();
+  void OnSave();
+
+  int RunState() const { return sequencer_->RunState(); }
+  const MonitorSettings& Settings() const { return live_; }
+  const std::string& SettingsFolder() const { return settingsFolder_; }
+  const std::string& CurrentSettingsPath() const { return currentPath_; }
+  const DebugSwitches& Debug() const { return debug_; }
+  TestSequencer& Sequencer() { return *sequencer_; }
+  QtView& View() { return view_; }
+  QtHost& Host() { return *host_; }
+  Link& MainLink() { return *link_; }
+  CImageButton* Button(int id) const;
+  CStaticEx* Label(int id) const;
+  CEditEx* CountBox() const { return countBox_; }
+
+  // Called with the parameter dialog while it is open (tests drive it from here).
+  std::function<void(CSetting&)> onSettingsDialog;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void reject() override;
+
+ private:
+  void CreateControls();
+  CStaticEx* AddLabel(int id, const QRect& rect, int fontHeight, uint32_t textColor, int background,
+                      bool border, Qt::Alignment align = Qt::AlignCenter);
+  void AddButton(int id, const char* caption, QPoint at, const int images[3], bool enabled);
+  void OnLinkNotification(LinkNotification n);
+  LinkNotify Notifier();
+  void ReopenLink();
+
+  Options options_;
+  std::unique_ptr<Link> link_;
+  std::unique_ptr<QtHost> host_;
+  QtView view_;
+  MonitorSettings live_;
+  DebugSwitches debug_;
+  std::string workingFolder_;
+  std::string settingsFolder_;
+  std::string currentPath_;
+  std::string testCountText_ = "100";
+  std::unique_ptr<TestSequencer> sequencer_;
+  QPixmap background_;
+  CEditEx* countBox_ = nullptr;
+  bool dragging_ = false;
+  QPoint dragOffset_;
+  bool timerResolution_ = false;
+};

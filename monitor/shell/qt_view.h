@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+
+#include "base/view.h"
+
+// The View of a Qt window: control ids mapped to the window's widgets. Value labels (CStaticEx)
+// take text and colours, image buttons (CImageButton) their images by bitmap number, edits,
+// buttons and labels their text. An edit registered as read-only-when-disabled keeps its colours
+// and only refuses typing while the engine disables it (the test-count box of a run).
+class QtView : public View {
+ public:
+  void Add(int id, QWidget* widget, bool readOnlyWhenDisabled = false);
+  QWidget* Widget(int id) const;
+  template <typename T>
+  T* As(int id) const {
+    return qobject_cast<T*>(Widget(id));
+  }
+
+  void SetText(int id, const std::string& text) override;
+  void SetTextColor(int id, uint32_t bgr) override;
+  void SetBackColor(int id, uint32_t bgr) override;
+  void SetEnabled(int id, bool enabled) override;
+  void SetVisible(int id, bool visible) override;
+  void SetImages(int id, int normal, int pressed, int disabled) override;
+
+  std::string Text(int id) const;
+  bool Enabled(int id) const;
+  // The bitmap numbers last given to an image button (0 before any).
+  const int* Images(int id) const;
+
+ private:
+  struct Entry {
+    QWidget* widget = nullptr;
+    bool readOnlyWhenDisabled = false;
+    int images[3] = {0, 0, 0};
+  };
+  std::map<int, Entry> entries_;
+};

@@ -1,0 +1,15 @@
+// The window tests need one QApplication for the whole run; without a display they run on the
+// offscreen platform. Message boxes and file dialogs are answered by the tests' hooks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "base/string_table.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  SetStringTable(MonitorStringTable());
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QTest>
+#include <fstream>
+#include <sstream>
+
+#include "controls/edit_ex.h"
+#include "monitor/engine/control_ids.h"
+#include "sim/response_frame.h"
+#include "tagscope_rig.h"
+
+namespace {
+
+// RGB of the window image at a point.
+QColor PixelAt(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+bool Near(const QColor& c, int r, int g, int b, int tolerance = 40) {
+  return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
+         std::abs(c.blue() - b) <= tolerance;
+}
+
+// Whether some pixel of `rect` has about the colour (r, g, b).
+bool HasColour(const QImage& image, const QRect& rect, int r, int g, int b) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      if (Near(image.pixelColor(x, y), r, g, b, 30)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(MainWindow, LooksAfterStartUpWithAnOpenPort) {
+  TagscopeRig rig;
+  EXPECT_TRUE(rig.boxes.boxes.empty());
+  EXPECT_EQ(rig.window->size(), QSize(953, 693));
+  EXPECT_TRUE(rig.window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(rig.window->windowTitle(), QString("MONITORING Version 1.27"));
+  EXPECT_TRUE(rig.Enabled(ctl::kStart));
+  EXPECT_TRUE(rig.Enabled(ctl::kSettings));
+  EXPECT_TRUE(rig.Enabled(ctl::kExit));
+  EXPECT_FALSE(rig.Enabled(ctl::kStop));
+  EXPECT_FALSE(rig.Enabled(ctl::kSave));
+  EXPECT_EQ(rig.Text(ctl::kElapsed), "00:00:00.000");
+  EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
+  EXPECT_EQ(rig.Text(1083), "Version 1.27");
+  EXPECT_EQ(rig.Text(ctl::kCountBox), "4");
+  EXPECT_FALSE(rig.window->Label(ctl::kEndlessLabel)->isVisible());
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(rig.Text(ctl::kTime[k]), "");
+    EXPECT_EQ(rig.Text(ctl::kCounts[k]), "");
+  }
+  EXPECT_EQ(rig.window->Button(ctl::kStart)->size(), QSize(202, 68));
+  EXPECT_EQ(rig.window->Button(ctl::kSave)->size(), QSize(206, 58));
+  EXPECT_EQ(rig.window->Button(ctl::kExit)->size(), QSize(50, 51));
+  EXPECT_EQ(rig.window->Button(ctl::kExit)->pos(), QPoint(882, 13));
+
+  const QImage image = rig.window->grab().toImage();
+  EXPECT_TRUE(Near(PixelAt(image, 300, 30), 11, 12, 12, 6));      // header bar
+  EXPECT_TRUE(Near(PixelAt(image, 660, 140), 55, 58, 58, 6));     // body
+  EXPECT_TRUE(Near(PixelAt(image, 175, 100), 183, 184, 184, 8));  // count frame
+  EXPECT_TRUE(Near(PixelAt(image, 180, 96), 31, 33, 33, 6));      // count box fill
+  EXPECT_TRUE(Near(PixelAt(image, 200, 215), 126, 126, 126, 4));  // neutral current-value cell
+  EXPECT_TRUE(Near(PixelAt(image, 164, 215), 0, 0, 0, 4));        // its black frame
+  EXPECT_TRUE(HasColour(image, QRect(200, 95, 190, 44), 247, 147, 30));  // the orange count
+  rig.Shot("tagscope_main_idle.png");
+}
+
+TEST(MainWindow, StartUpWithAPortThatCannotBeOpened) {
+  TagscopeRig rig(TagscopeRig::DefaultSettings(), true);
+  EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{"COM3がオープンできません"});
+  EXPECT_EQ(rig.boxes.boxes[0].caption, "Corvane R/W Monitoring Software");
+  EXPECT_FALSE(rig.Enabled(ctl::kStart));
+  EXPECT_TRUE(rig.Enabled(ctl::kSettings));
+}
+
+TEST(MainWindow, EndlessModeShowsItsLabel) {
+  TagscopeRig rig;
+  // The switches are read at initialisation: write debug.ini and start again.
+  rig.folder.Write("debug.ini", "[DEBUG]\r\nINFINITE=1\r\n");
+  rig.window->Initialize();
+  EXPECT_TRUE(rig.window->Label(ctl::kEndlessLabel)->isVisible());
+  EXPECT_EQ(rig.Text(ctl::kEndlessLabel), "永久モード");
+  EXPECT_EQ(rig.window->Debug().csvAutoSave, rig.folder.Path());
+}
+
+TEST(MainWindow, AShortRunFillsThePanels) {
+  TagscopeRig rig;
+  // The second inventory finds no tag.
+  int inventories = 0;
+  rig.device.replyOverride = [&](uint8_t id, uint8_t cmd, const std::vector<uint8_t>&) {
+    std::optional<std::string> none;
+    if (cmd == 0x20 && ++inventories == 2)
+      return std::optional<std::string>(EncodeResponse(id, cmd, 0x80, {0x00}));
+    return none;
+  };
+  rig.Click(ctl::kStart);
+  EXPECT_EQ(rig.window->RunState(), kStateRunning);
+  EXPECT_FALSE(rig.Enabled(ctl::kCountBox));  // read-only while running
+  EXPECT_TRUE(rig.window->CountBox()->isReadOnly());
+  EXPECT_FALSE(rig.Enabled(ctl::kSettings));
+  ASSERT_TRUE(rig.WaitState(kStateFinished));
+
+  EXPECT_EQ(rig.Text(ctl::kCounts[0]), "3/4");
+  EXPECT_EQ(rig.Text(ctl::kRatio[0]), "75％");
+  EXPECT_EQ(rig.Text(ctl::kCounts[1]), "3/4");
+  EXPECT_EQ(rig.Text(ctl::kRxInput), "RX1");
+  EXPECT_EQ(rig.Text(ctl::kUid).size(), 16u);
+  EXPECT_FALSE(rig.Text(ctl::kTimeAverage[0]).empty());
+  EXPECT_EQ(rig.window->Label(ctl::kTime[2])->BkColor(), 0x40D340u);
+  EXPECT_EQ(rig.Image(ctl::kStart), 170);  // "完了"
+  EXPECT_TRUE(rig.Enabled(ctl::kSave));
+  EXPECT_TRUE(rig.Enabled(ctl::kExit));
+  EXPECT_FALSE(rig.Enabled(ctl::kSettings));
+  EXPECT_FALSE(rig.Enabled(ctl::kStop));
+  EXPECT_TRUE(rig.boxes.boxes.empty());
+
+  // "3/4" without a frame: the 3 and the slash white, the 4 orange.
+  QTest::qWait(50);
+  const QImage image = rig.window->grab().toImage();
+  const QRect counts(645, 502, 208, 37);
+  const QRect left(645, 502, 104, 37), right(749, 502, 104, 37);
+  EXPECT_TRUE(HasColour(image, left, 255, 255, 255));
+  EXPECT_FALSE(HasColour(image, left, 247, 147, 30));
+  EXPECT_TRUE(HasColour(image, right, 247, 147, 30));
+  (void)counts;
+  rig.Shot("tagscope_main_after_run.png");
+
+  // "完了" resets to idle: the panels empty, the device ID and version kept.
+  rig.Click(ctl::kStart);
+  EXPECT_EQ(rig.window->RunState(), kStateIdle);
+  EXPECT_EQ(rig.Text(ctl::kCounts[0]), "");
+  EXPECT_EQ(rig.Text(ctl::kElapsed), "00:00:00.000");
+  EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
+  EXPECT_EQ(rig.Text(1083), "Version 1.27");
+  EXPECT_EQ(rig.window->Label(ctl::kTime[2])->BkColor(), 0x7E7E7Eu);
+}
+
+TEST(MainWindow, StopPausesResumeGoesOnAndResetReturnsToIdle) {
+  TagscopeRig rig(
+      "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=100000\r\n"
+      "[COMMON]\r\nNEXT_WAIT=20\r\n");
+  rig.Click(ctl::kStart);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.Text(ctl::kCounts[0]).empty(); }, 5000));
+  rig.Click(ctl::kStop);
+  EXPECT_EQ(rig.window->RunState(), kStateStopRequested);
+  ASSERT_TRUE(rig.WaitState(kStatePaused));
+  EXPECT_EQ(rig.Image(ctl::kStart), 157);  // "再開"
+  EXPECT_EQ(rig.Image(ctl::kStop), 159);   // "リセット"
+  EXPECT_TRUE(rig.Enabled(ctl::kStart));
+  EXPECT_TRUE(rig.Enabled(ctl::kStop));
+  EXPECT_TRUE(rig.Enabled(ctl::kSave));
+  EXPECT_TRUE(rig.Enabled(ctl::kExit));
+  EXPECT_FALSE(rig.Enabled(ctl::kSettings));
+  EXPECT_FALSE(rig.Enabled(ctl::kCountBox));
+  const std::string pausedCounts = rig.Text(ctl::kCounts[0]);
+  QTest::qWait(100);
+  EXPECT_EQ(rig.Text(ctl::kCounts[0]), pausedCounts);  // nothing is sent while paused
+  rig.Shot("tagscope_main_paused.png");
+
+  rig.Click(ctl::kStart);  // "再開"
+  EXPECT_EQ(rig.window->RunState(), kStateRunning);
+  EXPECT_EQ(rig.Image(ctl::kStart), 154);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.Text(ctl::kCounts[0]) != pausedCounts; }, 5000));
+  rig.Click(ctl::kStop);
+  ASSERT_TRUE(rig.WaitState(kStatePaused));
+  rig.Click(ctl::kStop);  // "リセット"
+  EXPECT_EQ(rig.window->RunState(), kStateIdle);
+  EXPECT_EQ(rig.Text(ctl::kCounts[0]), "");
+  EXPECT_TRUE(rig.Enabled(ctl::kStart));
+  EXPECT_TRUE(rig.Enabled(ctl::kSettings));
+  EXPECT_TRUE(rig.Enabled(ctl::kCountBox));
+  EXPECT_FALSE(rig.Enabled(ctl::kSave));
+}
+
+// A finished one-cycle run, for the closing question.
+void FinishOneCycle(TagscopeRig& rig) {
+  rig.window->CountBox()->setText("1");
+  rig.Click(ctl::kStart);
+  ASSERT_TRUE(rig.WaitState(kStateFinished));
+}
+
+TEST(MainWindow, ClosingAFinishedRunAsksWhetherToSave) {
+  {
+    TagscopeRig rig;
+    FinishOneCycle(rig);
+    rig.boxes.answers = {MsgResult::Cancel};
+    rig.Click(ctl::kExit);
+    ASSERT_EQ(rig.boxes.boxes.size(), 1u);
+    EXPECT_EQ(rig.boxes.boxes[0].text, "閉じる前に、モニタリングデータを保存しますか？");
+    EXPECT_EQ(rig.boxes.boxes[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_TRUE(rig.window->isVisible());
+  }
+  {
+    TagscopeRig rig;
+    FinishOneCycle(rig);
+    rig.boxes.answers = {MsgResult::No};
+    rig.Click(ctl::kExit);
+    EXPECT_FALSE(rig.window->isVisible());
+    EXPECT_EQ(rig.window->result(), QDialog::Rejected);
+    EXPECT_TRUE(rig.boxes.fileRequests.empty());
+  }
+  {
+    TagscopeRig rig;
+    FinishOneCycle(rig);
+    const std::string report = rig.folder.File("report.csv");
+    rig.boxes.answers = {MsgResult::Yes};
+    rig.boxes.paths = {report};
+    rig.Click(ctl::kExit);
+    EXPECT_FALSE(rig.window->isVisible());
+    ASSERT_EQ(rig.boxes.fileRequests.size(), 1u);
+    EXPECT_TRUE(rig.boxes.fileRequests[0].first);
+    EXPECT_EQ(rig.boxes.fileRequests[0].second.defaultExt, "csv");
+    EXPECT_EQ(rig.boxes.fileRequests[0].second.filter, "CSV ファイル(*.csv)|*.csv|");
+    std::ifstream in(report);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"[REPORT_EACH]\""), std::string::npos);
+    EXPECT_NE(text.str().find("\"COUNT\",\"1\""), std::string::npos);
+  }
+}
+
+TEST(MainWindow, ClosingWhileIdleAsksNothingAndEnterEndsTheDialog) {
+  {
+    TagscopeRig rig;
+    rig.Click(ctl::kExit);
+    EXPECT_TRUE(rig.boxes.boxes.empty());
+    EXPECT_FALSE(rig.window->isVisible());
+  }
+  {
+    TagscopeRig rig;
+    FinishOneCycle(rig);
+    QTest::keyClick(rig.window->CountBox(), Qt::Key_Return);
+    EXPECT_TRUE(rig.boxes.boxes.empty());
+    EXPECT_FALSE(rig.window->isVisible());
+    EXPECT_EQ(rig.window->result(), QDialog::Accepted);
+  }
+}
+
+TEST(MainWindow, SavingAPausedRunProposesATimeStampedName) {
+  TagscopeRig rig;
+  FinishOneCycle(rig);
+  rig.Click(ctl::kSave);
+  ASSERT_EQ(rig.boxes.fileRequests.size(), 1u);
+  const std::string name = rig.boxes.fileRequests[0].second.initialPath;
+  EXPECT_EQ(name.size(), 18u);
+  EXPECT_EQ(name.substr(14), ".csv");
+}
+
+TEST(MainWindow, DraggingByTheHeaderBandOnly) {
+  TagscopeRig rig;
+  const QPoint start = rig.window->pos();
+  auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    const QPointF global = rig.window->mapToGlobal(QPointF(local));
+    QMouseEvent e(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(rig.window.get(), &e);
+  };
+  send(QEvent::MouseButtonPress, {400, 30}, Qt::LeftButton);
+  send(QEvent::MouseMove, {440, 50}, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {440, 50}, Qt::NoButton);
+  EXPECT_EQ(rig.window->pos(), start + QPoint(40, 20));
+
+  const QPoint moved = rig.window->pos();
+  send(QEvent::MouseButtonPress, {400, 75}, Qt::LeftButton);
+  send(QEvent::MouseMove, {440, 95}, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {440, 95}, Qt::NoButton);
+  EXPECT_EQ(rig.window->pos(), moved);
+}
+
+TEST(MainWindow, SettingsButtonRefusesAnInvalidTestCount) {
+  for (const char* text : {"0", "", "100001"}) {
+    TagscopeRig rig;
+    bool opened = false;
+    rig.window->onSettingsDialog = [&](CSetting& d) {
+      opened = true;
+      d.reject();
+    };
+    rig.window->CountBox()->setText(text);
+    rig.Click(ctl::kSettings);
+    EXPECT_FALSE(opened) << text;
+    EXPECT_EQ(rig.boxes.Texts(),
+              std::vector<std::string>{"テスト回数を正しく設定してください(1～100000)"});
+    EXPECT_TRUE(rig.window->MainLink().IsOpen());
+  }
+}
+
+}  // namespace

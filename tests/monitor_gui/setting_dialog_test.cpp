@@ -1,0 +1,247 @@
+#include "monitor/settings/setting_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "base/profile_file.h"
+#include "monitor/engine/control_ids.h"
+#include "monitor/settings/device_page_dialog.h"
+#include "monitor/settings/iso_page_dialog.h"
+#include "tagscope_rig.h"
+
+namespace {
+
+using namespace iso_ids;
+
+QLineEdit* Edit(CSetting& d, int isoId) {
+  return qobject_cast<QLineEdit*>(d.IsoTab()->Control(isoId));
+}
+
+// Opens the parameter dialog from the main window and runs `body` inside its modal loop; the
+// body ends the dialog.
+void WithDialog(TagscopeRig& rig, const std::function<void(CSetting&)>& body) {
+  bool ran = false;
+  rig.window->onSettingsDialog = [&](CSetting& d) {
+    ran = true;
+    body(d);
+    if (d.isVisible()) d.reject();
+  };
+  rig.Click(ctl::kSettings);
+  ASSERT_TRUE(ran);
+}
+
+void Shot(QWidget* w, const QString& name) {
+  QDir().mkpath(CORVANE_SCREENSHOT_DIR);
+  w->grab().save(QString(CORVANE_SCREENSHOT_DIR) + "/" + name);
+}
+
+TEST(ParameterDialog, OpensWithTheLiveSettingsAndWritesBothScreenshots) {
+  TagscopeRig rig;
+  WithDialog(rig, [&](CSetting& d) {
+    EXPECT_EQ(d.windowTitle(), QString("パラメータ設定"));
+    EXPECT_EQ(d.Tabs()->currentIndex(), 0);
+    EXPECT_EQ(d.Tabs()->tabText(0), QString("機器設定"));
+    EXPECT_EQ(d.Tabs()->tabText(1), QString("ISO15693"));
+    CDevice* page = d.DeviceTab();
+    EXPECT_EQ(page->List(device_ids::kPort)->currentText(), QString("COM3"));
+    EXPECT_EQ(page->List(device_ids::kBaud)->currentText(), QString("115,200"));
+    EXPECT_EQ(page->List(device_ids::kProtocol)->currentIndex(), 2);
+    EXPECT_EQ(page->DeviceIdEdit()->text(), QString("0"));
+    EXPECT_FALSE(page->LowBaudBox()->isChecked());
+    EXPECT_EQ(d.CurrentPath(), rig.folder.File("INI/TAGSCOPE.ini"));
+    EXPECT_FALSE(rig.window->MainLink().IsOpen());  // closed while the dialog is open
+    Shot(&d, "tagscope_param_device.png");
+    d.Tabs()->setCurrentIndex(1);
+    QTest::qWait(20);
+    EXPECT_EQ(Edit(d, kNextWait)->text(), QString("0"));
+    EXPECT_EQ(Edit(d, iso_ids::kRead.byte)->text(), QString("8"));
+    Shot(&d, "tagscope_param_iso.png");
+  });
+  EXPECT_TRUE(rig.window->MainLink().IsOpen());  // reopened after キャンセル too
+  EXPECT_TRUE(rig.Enabled(ctl::kStart));
+}
+
+TEST(ParameterDialog, DeviceIdValidationsKeepTheDialogOpen) {
+  TagscopeRig rig;
+  WithDialog(rig, [&](CSetting& d) {
+    QLineEdit* id = d.DeviceTab()->DeviceIdEdit();
+    id->setText("255");
+    d.Button(1)->click();
+    EXPECT_TRUE(d.isVisible());
+    id->setText("abc");
+    QTest::keyClick(id, Qt::Key_Return);  // Enter acts as "適用"
+    EXPECT_TRUE(d.isVisible());
+    id->setText("12");
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_FALSE(d.isVisible());
+  });
+  EXPECT_EQ(rig.boxes.Texts(),
+            (std::vector<std::string>{"0 から 254 までの整数を入力してください。",
+                                      "整数を入力してください。"}));
+  EXPECT_EQ(rig.boxes.boxes[0].caption, "tagscope");
+  EXPECT_EQ(rig.boxes.boxes[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(rig.window->Settings().id, 12);
+  EXPECT_EQ(rig.Text(ctl::kDeviceId), "12");
+}
+
+TEST(ParameterDialog, AnInvalidFieldOnTheHiddenPageStopsSavingBeforeTheFileDialog) {
+  TagscopeRig rig;
+  for (const char* size : {"0", "33"}) {
+    rig.boxes.boxes.clear();
+    WithDialog(rig, [&](CSetting& d) {
+      Edit(d, kBlockBytes)->setText(size);
+      d.Button(1033)->click();
+      EXPECT_EQ(d.Tabs()->currentIndex(), 0);  // the tab is not switched
+      EXPECT_TRUE(Edit(d, kBlockBytes)->hasFocus() || !d.isActiveWindow());
+      d.Button(1)->click();
+      EXPECT_TRUE(d.isVisible());
+    });
+    EXPECT_EQ(rig.boxes.Texts(),
+              (std::vector<std::string>{"ブロックサイズは1～32の範囲で入力して下さい。",
+                                        "ブロックサイズは1～32の範囲で入力して下さい。"}));
+    EXPECT_TRUE(rig.boxes.fileRequests.empty());
+  }
+}
+
+TEST(ParameterDialog, VerifyFollowsTheReadAndWriteBlocks) {
+  TagscopeRig rig;
+  WithDialog(rig, [&](CSetting& d) {
+    d.Tabs()->setCurrentIndex(1);
+    auto* verify = qobject_cast<QCheckBox*>(d.IsoTab()->Control(kVerify));
+    ASSERT_TRUE(verify->isEnabled());
+    verify->setChecked(true);
+    Edit(d, iso_ids::kWrite.start[0])->setText("3");  // typing refreshes
+    EXPECT_FALSE(verify->isChecked());
+    EXPECT_FALSE(verify->isEnabled());
+    Edit(d, iso_ids::kRead.start[0])->setText("3");
+    EXPECT_TRUE(verify->isEnabled());
+    // Unchecking Read "発行" disables the Read group.
+    qobject_cast<QCheckBox*>(d.IsoTab()->Control(iso_ids::kRead.enable))->click();
+    EXPECT_FALSE(verify->isEnabled());
+    EXPECT_FALSE(d.IsoTab()->Control(iso_ids::kRead.kind[0])->isEnabled());
+    EXPECT_FALSE(d.IsoTab()->Control(iso_ids::kRead.start[0])->isEnabled());
+    EXPECT_FALSE(d.IsoTab()->Control(iso_ids::kRead.timeout)->isEnabled());
+    // Extended write over 10 blocks of 4 bytes.
+    qobject_cast<QAbstractButton*>(d.IsoTab()->Control(iso_ids::kWrite.kind[2]))->click();
+    EXPECT_TRUE(d.IsoTab()->Control(iso_ids::kWrite.cmdBlock)->isEnabled());
+    Edit(d, kBlockBytes)->setText("4");
+    Edit(d, iso_ids::kWrite.count[2])->setText("10");
+    EXPECT_EQ(Edit(d, iso_ids::kWrite.byte)->text(), QString("40"));
+    d.Button(1)->click();
+  });
+  EXPECT_TRUE(rig.boxes.boxes.empty());
+  EXPECT_EQ(rig.window->Settings().write.cmd, 2);
+  EXPECT_EQ(rig.window->Settings().write.byte, 40);
+  EXPECT_EQ(rig.window->Settings().read.enable, 0);
+}
+
+TEST(ParameterDialog, LoadAndSaveSettingsFiles) {
+  TagscopeRig rig;
+  const std::string other = rig.folder.File("other.ini");
+  rig.folder.Write("other.ini",
+                   "[BASE]\r\nVERSION=127\r\nID=9\r\nPROTOCOL=9\r\nTEST_COUNT=7\r\n[COM]\r\n"
+                   "SPEED=12345\r\n");
+  rig.folder.Write("old.ini", "[BASE]\r\nVERSION=109\r\n");
+  const std::string saved = rig.folder.File("INI/saved.ini");
+  rig.boxes.paths = {rig.folder.File("old.ini"), other, saved};
+  WithDialog(rig, [&](CSetting& d) {
+    d.Button(1032)->click();  // refused
+    EXPECT_EQ(d.DeviceTab()->DeviceIdEdit()->text(), QString("0"));
+    d.Button(1032)->click();
+    EXPECT_EQ(d.DeviceTab()->DeviceIdEdit()->text(), QString("9"));
+    EXPECT_EQ(d.DeviceTab()->List(device_ids::kBaud)->currentText(), QString("115,200"));
+    EXPECT_EQ(d.DeviceTab()->List(device_ids::kProtocol)->currentIndex(), -1);
+    EXPECT_EQ(d.DeviceTab()->List(device_ids::kPort)->currentText(), QString("COM3"));
+    d.Button(1033)->click();
+    EXPECT_EQ(d.CurrentPath(), saved);
+    d.Button(1)->click();
+  });
+  ASSERT_EQ(rig.boxes.fileRequests.size(), 3u);
+  EXPECT_FALSE(rig.boxes.fileRequests[0].first);
+  EXPECT_EQ(rig.boxes.fileRequests[0].second.filter, "設定ファイル(*.ini)|*.ini|");
+  EXPECT_EQ(rig.boxes.fileRequests[0].second.defaultExt, "ini");
+  EXPECT_EQ(rig.boxes.fileRequests[0].second.initialFolder, rig.folder.File("INI"));
+  EXPECT_TRUE(rig.boxes.fileRequests[2].first);
+  EXPECT_EQ(rig.boxes.Texts(),
+            std::vector<std::string>{"Corvane R/W の設定ファイルではありません"});
+  EXPECT_EQ(rig.window->Settings().speed, 115200);
+  EXPECT_EQ(rig.window->Settings().protocol, -1);
+  EXPECT_EQ(rig.window->CurrentSettingsPath(), saved);
+  EXPECT_EQ(rig.Text(ctl::kCountBox), "7");
+  ProfileDocument doc;
+  ASSERT_TRUE(doc.Load(saved));
+  EXPECT_EQ(doc.GetInt("BASE", "VERSION", 0), 127);
+  EXPECT_EQ(doc.GetInt("BASE", "ID", 0), 9);
+  EXPECT_EQ(doc.GetInt("BASE", "TEST_COUNT", 0), 7);
+}
+
+TEST(ParameterDialog, CancelKeepsTheLiveSettings) {
+  TagscopeRig rig;
+  rig.boxes.paths = {std::nullopt};
+  WithDialog(rig, [&](CSetting& d) {
+    d.DeviceTab()->DeviceIdEdit()->setText("44");
+    d.Button(1032)->click();  // cancelled file dialog: nothing changes
+    d.Button(2)->click();
+  });
+  EXPECT_EQ(rig.window->Settings().id, 0);
+  EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
+}
+
+TEST(ParameterDialog, NoPortAfterApplyReportsIt) {
+  TagscopeRig rig;
+  rig.window->onSettingsDialog = [&](CSetting& d) {
+    d.DeviceTab()->List(device_ids::kPort)->setCurrentIndex(-1);
+    d.Button(1)->click();
+  };
+  rig.Click(ctl::kSettings);
+  EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{"COMポートが指定されていません。"});
+  EXPECT_FALSE(rig.Enabled(ctl::kStart));
+}
+
+TEST(ParameterDialog, FirmwareQueryShowsTheVersionOrItsFailure) {
+  TagscopeRig rig;
+  WithDialog(rig, [&](CSetting& d) {
+    d.Button(1065)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.FirmwareLabel()->text().isEmpty(); }, 3000));
+    EXPECT_EQ(d.FirmwareLabel()->text(), QString("CVRW-1.05"));
+    QTest::qWait(10);
+    EXPECT_TRUE(d.Button(1065)->isEnabled());
+    d.DeviceTab()->DeviceIdEdit()->setText("5");
+    d.Button(1065)->click();
+    EXPECT_FALSE(d.Button(1065)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.boxes.boxes.empty(); }, 3000));
+    EXPECT_TRUE(d.FirmwareLabel()->text().isEmpty());
+    EXPECT_TRUE(d.Button(1065)->isEnabled());
+  });
+  ASSERT_EQ(rig.boxes.boxes.size(), 1u);
+  EXPECT_EQ(rig.boxes.boxes[0].text,
+            "Corvane R/WからのFW情報取得に失敗しました。\n"
+            "装置ID/通信設定に間違いがないか確認してください。");
+}
+
+TEST(ParameterDialog, AutoSearchFindsTheDeviceAndApplyStoresIt) {
+  TagscopeRig rig;
+  WithDialog(rig, [&](CSetting& d) {
+    d.DeviceTab()->SearchButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.Search().Searching(); }, 1000));
+    EXPECT_EQ(d.DeviceTab()->SearchButton()->text(), QString("中止"));
+    EXPECT_FALSE(d.Button(1065)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Search().Searching(); }, 10000));
+    EXPECT_EQ(d.DeviceTab()->StatusLabel()->text(), QString("Finish(OK)"));
+    EXPECT_EQ(d.Search().ProbeCount(), 13);  // 115,200 bit/s, the first combination
+    EXPECT_EQ(d.FirmwareLabel()->text(), QString("CVRW-1.05"));
+    EXPECT_EQ(d.DeviceTab()->SearchButton()->text(), QString("実行"));
+    EXPECT_EQ(d.DeviceTab()->List(device_ids::kBaud)->currentText(), QString("115,200"));
+    d.Button(1)->click();
+  });
+  EXPECT_TRUE(rig.boxes.boxes.empty());
+  EXPECT_TRUE(rig.Enabled(ctl::kStart));
+}
+
+}  // namespace
