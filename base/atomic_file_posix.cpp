@@ -2,6 +2,8 @@
 // target (rename within one folder replaces the target atomically).
 #ifndef _WIN32
 
+#include "base/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +15,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 namespace {
 

@@ -2,6 +2,8 @@
 // target with MoveFileExW, which replaces an existing file in one step.
 #ifdef _WIN32
 
+#include "base/atomic_file.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -9,8 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 namespace {
 

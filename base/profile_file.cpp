@@ -7,10 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-// Writes `bytes` to a new file beside `path`, flushes it to the disk and renames it over `path`;
-// on any failure the temporary file is removed and `path` is left as it was. One implementation
-// per platform (atomic_file_posix.cpp, atomic_file_windows.cpp).
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+#include "base/atomic_file.h"
 
 namespace {
 

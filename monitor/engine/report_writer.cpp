@@ -2,13 +2,10 @@
 
 #include <cstdio>
 
+#include "base/atomic_file.h"
 #include "base/string_table.h"
 #include "monitor/engine/control_ids.h"
 #include "protocol/commands.h"
-
-// Writes `bytes` beside `path` and renames the result over it (corvane_base, one implementation
-// per platform); on failure `path` is left as it was.
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 namespace {
 
