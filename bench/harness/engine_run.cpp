@@ -1,16 +1,57 @@
 #include "bench/harness/engine_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "base/event_loop.h"
 #include "base/recording_view.h"
 #include "base/string_table.h"
+#include "link/device_frame.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/sequencer.h"
 
 namespace {
+
+uint64_t NowUs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The link as the sequencer sees it, with the time of every request handed to it.
+class TimingLink : public Link {
+ public:
+  explicit TimingLink(Link& inner) : inner_(inner) {}
+  bool Open(const std::string& port, const LineSettings& line, LinkNotify notify) override {
+    return inner_.Open(port, line, std::move(notify));
+  }
+  void Close() override { inner_.Close(); }
+  bool SetLineSettings(const LineSettings& line) override { return inner_.SetLineSettings(line); }
+  void SendRequest(uint8_t id, uint8_t command, const uint8_t* data, std::size_t n) override {
+    if (record) sends.push_back(NowUs());
+    if (directFd >= 0) {
+      const std::string frame = EncodeRequest(id, command, data, n);
+      if (write(directFd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size())) return;
+    }
+    inner_.SendRequest(id, command, data, n);
+  }
+  using Link::SendRequest;
+  void EnableTrace(const std::string& folder) override { inner_.EnableTrace(folder); }
+  bool IsOpen() const override { return inner_.IsOpen(); }
+
+  bool record = false;
+  int directFd = -1;
+  std::vector<uint64_t> sends;
+
+ private:
+  Link& inner_;
+};
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -31,7 +72,17 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
 
   EventLoop loop;
   ConsoleHost host(loop);
-  SerialLink link(kMonitorPartialLinePauseMs);
+  SerialLink serial(kMonitorPartialLinePauseMs);
+  TimingLink link(serial);
+  const bool hops = !options.hopsPath.empty();
+  link.record = hops;
+  std::vector<uint64_t> notified;  // read thread only, read after Close
+  std::vector<uint64_t> handled;   // loop thread only
+  if (hops) {
+    notified.reserve(1 << 20);
+    handled.reserve(1 << 20);
+    link.sends.reserve(1 << 20);
+  }
   RecordingView view;
   TestSequencer seq(host, link, view, settings, debug);
   host.onTimer = [&seq](int id) { seq.OnTimer(id); };
@@ -41,10 +92,16 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
 
   LineSettings line;
   line.baud = options.baud;
-  const bool opened = link.Open(options.port, line, [&loop, &seq](LinkNotification n) {
-    loop.Post([&seq, n = std::move(n)] { seq.OnResponse(n); });
+  const bool opened = link.Open(options.port, line, [&](LinkNotification n) {
+    if (hops) notified.push_back(NowUs());
+    loop.Post([&, n = std::move(n)] {
+      if (hops) handled.push_back(NowUs());
+      seq.OnResponse(n);
+    });
   });
   if (!opened) return result;
+  if (options.directWrite)
+    link.directFd = open(options.port.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
 
   const auto start = std::chrono::steady_clock::now();
   seq.SetCountText(std::to_string(options.cycles));
@@ -58,7 +115,17 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
       3'600'000);
   result.runSeconds = SecondsSince(start);
   link.Close();
+  if (link.directFd >= 0) close(link.directFd);
   host.onTimer = nullptr;
+
+  if (hops) {
+    if (FILE* f = std::fopen(options.hopsPath.c_str(), "w")) {
+      for (uint64_t t : notified) std::fprintf(f, "N %llu\n", static_cast<unsigned long long>(t));
+      for (uint64_t t : handled) std::fprintf(f, "H %llu\n", static_cast<unsigned long long>(t));
+      for (uint64_t t : link.sends) std::fprintf(f, "S %llu\n", static_cast<unsigned long long>(t));
+      std::fclose(f);
+    }
+  }
 
   const MeasurementStore& store = seq.Store();
   result.finished = seq.RunState() == kStateFinished;

@@ -12,6 +12,13 @@ struct EngineRunOptions {
   int cycles = 1000;
   int nextWait = 0;
   std::string reportPath;  // written after the run when not empty
+  // When not empty: the times (steady clock, microseconds) at which each answer reached the
+  // link's listener on the read thread ("N"), its task started on the loop thread ("H"), and
+  // each request was handed to the link ("S"), one a line, in order.
+  std::string hopsPath;
+  // An experiment, not the shipped path: requests are written to the port from the loop thread
+  // itself (non-blocking, through a descriptor of our own), without the writer thread's hand-off.
+  bool directWrite = false;
 };
 
 struct EngineRunResult {

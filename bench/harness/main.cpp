@@ -25,6 +25,8 @@
 #include "bench/harness/engine_run.h"
 #include "bench/harness/exchange_figures.h"
 #include "bench/harness/timed_device_server.h"
+#include "link/port_discovery.h"
+#include "monitor/settings/monitor_settings.h"
 
 namespace {
 
@@ -99,6 +101,8 @@ struct Session {
   ChildResult child;
   ExchangeFigures figures;
   bool ok = false;
+  double exitUs = 0;        // when the host had exited, on the simulator's clock
+  double lastAnswerUs = 0;  // the last answer of the run
 };
 
 Session RunSession(bool wireTime, const std::vector<std::string>& hostArgvBeforePort,
@@ -115,7 +119,10 @@ Session RunSession(bool wireTime, const std::vector<std::string>& hostArgvBefore
   if (!server.RealTime())
     std::fprintf(stderr, "corvane-bench: the simulator runs without real-time priority\n");
   s.child = RunChild(argv);
+  s.exitUs = static_cast<double>(TimedDeviceServer::NowUs());
   server.Stop();
+  if (!server.Answers().empty())
+    s.lastAnswerUs = static_cast<double>(server.Answers().back().lastUs);
   s.figures = AnalyseExchanges(server, wireTime);
   // CORVANE_BENCH_DUMP=<folder>: every session's exchanges as CSV, for a closer look.
   if (const char* dump = std::getenv("CORVANE_BENCH_DUMP")) {
@@ -161,6 +168,46 @@ void PrintMissing(const char* name, const char* why) {
   std::fflush(stdout);
 }
 
+// The four hops of a turnaround: the answer's last character to the link's listener (pty,
+// read thread, line assembly), the listener to the loop thread, the engine's own work up to the
+// next SendRequest, and from there to the request's first character at the simulator (encoding,
+// the writer thread, pty).
+void PrintHops(const TimedDeviceServer& server, const std::string& hopsFile, bool ran) {
+  std::vector<double> notified, handled, sent;
+  if (FILE* f = std::fopen(hopsFile.c_str(), "r")) {
+    char kind = 0;
+    unsigned long long t = 0;
+    while (std::fscanf(f, " %c %llu", &kind, &t) == 2) {
+      (kind == 'N' ? notified : kind == 'H' ? handled : sent).push_back(static_cast<double>(t));
+    }
+    std::fclose(f);
+  }
+  const auto& events = server.Events();
+  if (!ran || notified.size() != server.Answers().size() || handled.size() != notified.size() ||
+      sent.size() != server.Requests().size()) {
+    PrintMissing("hop_read_us_median", "the host's records do not match the simulator's");
+    return;
+  }
+  std::vector<double> read, post, engine, write;
+  for (std::size_t e = 1; e < events.size(); ++e) {
+    if (!events[e].isRequest || events[e - 1].isRequest) continue;
+    const std::size_t a = events[e - 1].index;
+    const std::size_t q = events[e].index;
+    read.push_back(notified[a] - static_cast<double>(server.Answers()[a].lastUs));
+    post.push_back(handled[a] - notified[a]);
+    engine.push_back(sent[q] - handled[a]);
+    write.push_back(static_cast<double>(server.Requests()[q].firstUs) - sent[q]);
+  }
+  Print("hop_read_us_median", Percentile(read, 0.5), "us");
+  Print("hop_post_us_median", Percentile(post, 0.5), "us");
+  Print("hop_engine_us_median", Percentile(engine, 0.5), "us");
+  Print("hop_write_us_median", Percentile(write, 0.5), "us");
+  Print("hop_read_us_p99", Percentile(read, 0.99), "us");
+  Print("hop_post_us_p99", Percentile(post, 0.99), "us");
+  Print("hop_engine_us_p99", Percentile(engine, 0.99), "us");
+  Print("hop_write_us_p99", Percentile(write, 0.99), "us");
+}
+
 int HostMain(int argc, char** argv) {
   EngineRunOptions options;
   for (int i = 2; i < argc; ++i) {
@@ -178,6 +225,10 @@ int HostMain(int argc, char** argv) {
       options.nextWait = std::atoi(v);
     } else if (arg == "--report") {
       options.reportPath = v;
+    } else if (arg == "--hops") {
+      options.hopsPath = v;
+    } else if (arg == "--direct-write") {
+      options.directWrite = std::atoi(v) != 0;
     } else {
       return 2;
     }
@@ -239,10 +290,32 @@ int main(int argc, char** argv) {
     after.insert(after.end(), extra.begin(), extra.end());
     return std::make_pair(std::vector<std::string>{self, "host", "--port"}, after);
   };
+  // The console runner, when given, is the host of every figure: it is what ships. It runs in a
+  // working folder of its own with a settings file for the run (no debug.ini there).
+  const std::filesystem::path cliFolder = std::filesystem::path(work) / "corvane-bench-cli";
+  auto host = [&](int n, const std::string& report) {
+    if (cli.empty()) {
+      return engine(n, report.empty() ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"--report", report});
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(cliFolder, ec);
+    MonitorSettings settings;
+    settings.speed = static_cast<int>(kBenchBaud);
+    settings.nextWait = 0;
+    settings.testCount = n;
+    const std::string file = (cliFolder / ("bench-" + std::to_string(n) + ".ini")).string();
+    WriteSettingsFile(file, WorkingCopyOf(settings), static_cast<int>(VersionNumber()));
+    const std::string out = report.empty() ? (cliFolder / "report.csv").string() : report;
+    return std::make_pair(
+        std::vector<std::string>{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", cliFolder.string(),
+                                 cli, "--quiet", "--settings", file, "--report", out, "--port"},
+        std::vector<std::string>{});
+  };
   Print("cores", std::thread::hardware_concurrency(), "");
 
   // Turnaround of our side: no wire time, so the answers arrive whole and at once.
-  const auto [tb, ta] = engine(cycles, {});
+  const auto [tb, ta] = host(cycles, "");
   const Session ours = RunSession(false, tb, ta);
   if (ours.ok && !ours.figures.turnaroundUs.empty()) {
     Print("turnaround_us_median", Percentile(ours.figures.turnaroundUs, 0.5), "us");
@@ -252,6 +325,26 @@ int main(int argc, char** argv) {
     Print("cycle_us_nowire", ours.figures.cycleUs, "us");
   } else {
     PrintMissing("turnaround_us_median", "the engine run failed");
+  }
+
+  // Where a turnaround goes, hop by hop, with our engine host timing its own side.
+  // CORVANE_BENCH_DIRECT_WRITE=1 runs the same with requests written from the loop thread.
+  {
+    const char* direct = std::getenv("CORVANE_BENCH_DIRECT_WRITE");
+    const std::string hopsFile = (std::filesystem::path(work) / "corvane-bench-hops.txt").string();
+    const auto [hb, ha] =
+        engine(cycles, {"--hops", hopsFile, "--direct-write", direct ? direct : "0"});
+    TimedDeviceServer server(BenchDevice());
+    if (server.Start(false)) {
+      std::vector<std::string> argv = hb;
+      argv.push_back(server.Path());
+      argv.insert(argv.end(), ha.begin(), ha.end());
+      const ChildResult child = RunChild(argv);
+      server.Stop();
+      PrintHops(server, hopsFile, child.ran && child.exitCode == 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove(hopsFile, ec);
   }
 
   // The scripted peer on the same kind of line.
@@ -271,7 +364,7 @@ int main(int argc, char** argv) {
   }
 
   // The cycle against the wire: answers paced at the bit rate, requests given their wire time.
-  const auto [wb, wa] = engine(wireCycles, {});
+  const auto [wb, wa] = host(wireCycles, "");
   const Session wire = RunSession(true, wb, wa);
   if (wire.ok && wire.figures.cycles > 0) {
     Print("cycle_over_wire", wire.figures.cycleUs / wire.figures.wireUs, "");
@@ -289,12 +382,16 @@ int main(int argc, char** argv) {
 
   // A long run: peak memory and the report.
   const std::string report = (std::filesystem::path(work) / "corvane-bench-100k.csv").string();
-  const auto [lb, la] = engine(longCycles, {"--report", report});
+  const auto [lb, la] = host(longCycles, report);
   const Session lng = RunSession(false, lb, la);
   if (lng.ok) {
     Print("rss_100k_mb", static_cast<double>(lng.child.maxRssKb) / 1024.0, "MB");
     if (const std::optional<double> s = Field(lng.child.out, "report_s")) {
       Print("report_100k_s", *s, "s");
+    } else {
+      // The console runner does not time its report: take the time from the last answer of the
+      // run to the runner's exit, which holds closing the link, the report and the summary.
+      Print("report_100k_s", (lng.exitUs - lng.lastAnswerUs) / 1e6, "s");
     }
     Print("turnaround_100k_us_median", Percentile(lng.figures.turnaroundUs, 0.5), "us");
     Print("turnaround_100k_us_p99", Percentile(lng.figures.turnaroundUs, 0.99), "us");
