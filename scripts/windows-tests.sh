@@ -50,18 +50,21 @@ first_line() {
   return 1
 }
 
+# One Wine server for the whole run, started first: Wine's device manager lays the prefix's COM
+# links when it starts, so ours must come after it. Its own output (an object dump when it is
+# stopped) goes to a log file.
+mkdir -p "$WINEPREFIX"
+wineserver -p > "$run/wineserver.log" 2>&1
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   start=$(date +%s%N)
-  wineboot -i > "$run/wineboot.log" 2>&1 || { cat "$run/wineboot.log"; exit 1; }
-  wineserver -w
+  # No .NET or HTML engine for console programs: their installers would only cost time.
+  WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i > "$run/wineboot.log" 2>&1 ||
+    { cat "$run/wineboot.log"; exit 1; }
   ms=$((($(date +%s%N) - start) / 1000000))
-  echo "Wine prefix created in $((ms / 1000)).$((ms % 1000 / 100)) s: $WINEPREFIX"
+  echo "Wine prefix made in $((ms / 1000)).$((ms % 1000 / 100)) s: $WINEPREFIX"
+else
+  wineboot > "$run/wineboot.log" 2>&1 || true
 fi
-# One Wine server for the whole run: Wine's device manager rewrites the COM links of the prefix
-# when it starts, so it must be up before they are laid.
-# Its own output (an object dump when it is stopped) goes to a log file.
-wineserver -p > "$run/wineserver.log" 2>&1
-wineboot >> "$run/wineboot.log" 2>&1 || true
 
 python3 "$here/echo-ptys.py" 3 > "$run/echo.out" 2> "$run/echo.err" &
 pids+=($!)
