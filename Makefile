@@ -36,3 +36,22 @@ run: build
 
 clean:
 	rm -rf $(BUILD)
+
+# test-windows: the Windows cross build (MinGW-w64, preset `windows`) in build-windows/, and its
+# test programs under Wine, headless, with the native corvane-sim behind Wine's COM ports
+# (scripts/windows-tests.sh). Its own package list, so `make test` never pulls in Wine.
+WINDOWS_BUILD    := build-windows
+WINDOWS_PACKAGES := cmake ninja-build g++ make python3 googletest g++-mingw-w64-x86-64-posix \
+                    wine wine64
+
+.PHONY: test-windows
+
+test-windows:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)"
+	@[ -f $(WINDOWS_BUILD)/build.ninja ] || cmake --preset windows
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@[ -f $(WINDOWS_BUILD)/host/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD)/host -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_TESTS=OFF \
+	  -DCORVANE_BUILD_BENCH=OFF
+	cmake --build $(WINDOWS_BUILD)/host -j $(JOBS) --target corvane-sim
+	JOBS=$(JOBS) scripts/windows-tests.sh $(WINDOWS_BUILD) $(WINDOWS_BUILD)/host/bin
