@@ -54,7 +54,7 @@ first_line() {
 # links when it starts, so ours must come after it. Its own output (an object dump when it is
 # stopped) goes to a log file.
 mkdir -p "$WINEPREFIX"
-wineserver -p > "$run/wineserver.log" 2>&1
+wineserver -p > "$run/wineserver.log" 2>&1 || true  # one may be left from a run that was cut short
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   start=$(date +%s%N)
   # No .NET or HTML engine for console programs: their installers would only cost time.
