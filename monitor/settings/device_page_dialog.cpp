@@ -1,5 +1,6 @@
 #include "monitor/settings/device_page_dialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -43,6 +44,8 @@ CDevice::CDevice(QWidget* parent, const DialogBaseUnits& u, const std::vector<st
   StaticText(this, u, QString::fromUtf8("ポート"), 19, 22, 20, 8);
   QComboBox* portList = list(kPort, 63, 20, 48, ports);
   portList->setCurrentIndex(InitialPortSelection(ports, portName));
+  // Device paths of the system's ports are longer than COM names: the open list shows them whole.
+  portList->view()->setMinimumWidth(portList->view()->sizeHintForColumn(0) + 8);
   fields.portName = portName;
 
   search_ = new QPushButton(QString::fromStdString(LoadText(settings_str::kSearchRun)), this);

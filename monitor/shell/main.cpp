@@ -6,6 +6,11 @@
 #include "monitor/shell/main_window.h"
 
 int CvelkorApp::Run(int argc, char** argv) {
+  // The window's layout is in device pixels (the program declares itself DPI-aware): the
+  // toolkit's own scaling would enlarge it.
+  if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING")) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  }
   QApplication application(argc, argv);
   // The report is written in the user's locale, as the program's texts are read in it.
   std::setlocale(LC_ALL, "");

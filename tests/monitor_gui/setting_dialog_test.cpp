@@ -245,3 +245,17 @@ TEST(ParameterDialog, AutoSearchFindsTheDeviceAndApplyStoresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParameterDialog, CancelStillReopensTheLinkAndReportsAPortThatIsGone) {
+  TagscopeRig rig;
+  rig.sim.failingPorts = {"COM3"};  // the adapter was unplugged meanwhile
+  rig.window->onSettingsDialog = [](CSetting& d) { d.reject(); };
+  rig.Click(ctl::kSettings);
+  EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{"COM3がオープンできません"});
+  EXPECT_FALSE(rig.Enabled(ctl::kStart));
+  EXPECT_EQ(rig.sim.closeCount, 1);
+}
+
+}  // namespace
