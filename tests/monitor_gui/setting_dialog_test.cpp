@@ -259,3 +259,33 @@ TEST(ParameterDialog, CancelStillReopensTheLinkAndReportsAPortThatIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog on its own, with the ports and the adapter's port given.
+std::string SelectedPort(const std::vector<std::string>& ports, const std::string& adapter,
+                         const std::string& name) {
+  CapturedBoxes boxes;
+  VirtualLoop loop;
+  DeviceModel device;
+  SimLink sim(loop, device);
+  SettingsDialogServices services;
+  services.makeLink = [&] { return std::make_unique<ImmediateSimLink>(loop, sim); };
+  services.listPorts = [&] { return ports; };
+  services.adapterPort = [&](const std::vector<std::string>&) { return adapter; };
+  SettingsWorkingCopy copy;
+  copy.values.name = name;
+  CSetting dialog(nullptr, services, "", "", copy);
+  EXPECT_EQ(dialog.CurrentPath(), "TAGSCOPE.ini");
+  return dialog.DeviceTab()->List(device_ids::kPort)->currentText().toStdString();
+}
+
+TEST(ParameterDialog, PortListRules) {
+  EXPECT_EQ(SelectedPort({"COM3", "COM7"}, "COM7", ""), "COM7");  // the adapter's port
+  EXPECT_EQ(SelectedPort({"COM3", "COM7"}, "", ""), "COM3");
+  EXPECT_EQ(SelectedPort({"COM10", "COM11"}, "", "COM1"), "COM10");  // first that begins so
+  EXPECT_EQ(SelectedPort({"COM3", "COM7"}, "", "com7"), "COM7");     // case ignored
+  EXPECT_EQ(SelectedPort({}, "", "COM3"), "");
+}
+
+}  // namespace
