@@ -1,5 +1,6 @@
 #include "setup/pages/com_all.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 
 #include "base/string_table.h"
@@ -42,6 +43,8 @@ void CComAll::ShowPorts() {
   const int selection = values_.portSelection;
   ports_->clear();
   for (const std::string& name : values_.ports) ports_->addItem(QString::fromStdString(name));
+  // Device paths can be longer than the list is wide: the open list shows them whole.
+  ports_->view()->setMinimumWidth(ports_->view()->sizeHintForColumn(0) + 8);
   values_.portSelection = selection;
   ShowValues();
 }
