@@ -37,6 +37,65 @@ run: build
 clean:
 	rm -rf $(BUILD)
 
+# Sanitizer and fuzz configurations, each in a build folder of its own.
+# test-asan: AddressSanitizer + UndefinedBehaviorSanitizer, every test but the Qt ones.
+# test-tsan: ThreadSanitizer, the tests that run threads: the link, the pty simulator, the event
+#            loop and the programs driven over a pty.
+# fuzz:      the libFuzzer targets under fuzz/ (clang), each for FUZZ_SECONDS.
+ASAN_BUILD    ?= build-asan
+TSAN_BUILD    ?= build-tsan
+FUZZ_BUILD    ?= build-fuzz
+FUZZ_SECONDS  ?= 60
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+ASAN_CXXFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+TSAN_CXXFLAGS := -fsanitize=thread -fno-omit-frame-pointer
+TSAN_TARGETS  := base_tests link_tests sim_tests reliability_tests corvane-sim corvane-cmd \
+                 tagprep-cli tagscope-cli
+FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
+                 -fno-omit-frame-pointer
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1 \
+                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# The sanitizers' shadow memory wants a fixed address layout; without address randomisation
+# they also run on kernels with a large mmap randomisation range.
+NO_ASLR       := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
+
+.PHONY: test-asan test-tsan fuzz fuzz-deps
+
+test-asan: deps
+	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_CXXFLAGS)"
+	$(SANITIZER_ENV) $(NO_ASLR) cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(NO_ASLR) \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-tsan: deps
+	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_CXXFLAGS)"
+	$(SANITIZER_ENV) $(NO_ASLR) cmake --build $(TSAN_BUILD) -j $(JOBS) --target \
+	  $$(for t in $(TSAN_TARGETS); do ninja -C $(TSAN_BUILD) -t query $$t >/dev/null 2>&1 && echo $$t; done)
+	cd $(TSAN_BUILD) && $(SANITIZER_ENV) $(NO_ASLR) \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 -E '_NOT_BUILT$$'
+
+fuzz-deps:
+	@missing=""; for p in $(FUZZ_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+fuzz: deps fuzz-deps
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_TESTS=OFF \
+	  -DCORVANE_BUILD_BENCH=OFF -DCORVANE_FUZZ=ON -DCMAKE_CXX_FLAGS="$(FUZZ_CXXFLAGS)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target corvane_fuzzers
+	$(SANITIZER_ENV) $(NO_ASLR) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 # test-windows: the Windows cross build (MinGW-w64, preset `windows`) in build-windows/, and its
 # test programs under Wine, headless, with the native corvane-sim behind Wine's COM ports
 # (scripts/windows-tests.sh). Its own package list, so `make test` never pulls in Wine.
