@@ -187,7 +187,9 @@ TEST(ParameterDialog, CancelKeepsTheLiveSettings) {
   WithDialog(rig, [&](CSetting& d) {
     d.DeviceTab()->DeviceIdEdit()->setText("44");
     d.Button(1032)->click();  // cancelled file dialog: nothing changes
-    d.Button(2)->click();
+    QTest::keyClick(d.DeviceTab()->DeviceIdEdit(), Qt::Key_Escape);  // Esc acts as "キャンセル"
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
   });
   EXPECT_EQ(rig.window->Settings().id, 0);
   EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
