@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "controls/edit_ex.h"
 #include "setup/pages/com_all.h"
 #include "setup_gui_rig.h"
 
@@ -71,9 +72,11 @@ TEST(MainDialog, StartsWithTitleTabsAndTheDefaultsOfEveryPage) {
                                           {{W::kIso15693, 1051, ""}, 2}, {{W::kHost, 1023, ""}, 4},
                                           {{W::kHost, 1033, ""}, 8},     {{W::kEtc, 1068, ""}, 5},
                                           {{W::kIso2, 1076, ""}, 32767}};
-  for (const auto& [control, length] : limits)
-    EXPECT_EQ(qobject_cast<QLineEdit*>(rig.Widget(control.window, control.id))->maxLength(), length)
-        << control.id;
+  for (const auto& [control, length] : limits) {
+    auto* edit = qobject_cast<CEditEx*>(rig.Widget(control.window, control.id));
+    ASSERT_NE(edit, nullptr) << control.id;  // digits-only
+    EXPECT_EQ(edit->maxLength(), length) << control.id;
+  }
 
   // Result labels, the status label and the firmware label: empty, black frame on white.
   const Shown labels[] = {{W::kLineSettings, 1013, ""}, {W::kHost, 1040, ""},
