@@ -8,6 +8,16 @@
 
 #include "controls/dialog_units.h"
 
+// The dialog units of a layout font. The Japanese fallback faces carry a character cell far
+// taller than the layouts' faces (about 2.7 times the average width against about 2.2), which
+// would stretch every layout vertically by a third; the vertical unit is held to the layouts'
+// proportion, and the texts keep their full line height (StaticText).
+inline DialogBaseUnits LayoutUnitsOf(const QFont& font) {
+  DialogBaseUnits u = BaseUnitsOf(font);
+  u.y = std::min(u.y, (u.x * 13 + 3) / 6);
+  return u;
+}
+
 // Placing the controls of the dialog layouts, whose positions are dialog units.
 inline void PlaceAt(QWidget* w, const DialogBaseUnits& units, int x, int y, int width, int height) {
   w->setGeometry(MapDialogRect(QRect(x, y, width, height), units));
@@ -31,10 +41,11 @@ inline QLabel* StaticText(QWidget* parent, const DialogBaseUnits& units, const Q
   }
   label->setFont(font);
   const int need = QFontMetrics(font).horizontalAdvance(text) + 1;
-  QRect placed = r.adjusted(0, 0, 0, 2);
+  const int lineHeight = std::max(r.height() + 2, QFontMetrics(font).height());
+  QRect placed(r.x(), r.y(), r.width(), lineHeight);
   if (need > r.width()) {
-    placed = right ? QRect(r.right() + 1 - need, r.y(), need, r.height() + 2)
-                   : QRect(r.x(), r.y(), need, r.height() + 2);
+    placed = right ? QRect(r.right() + 1 - need, r.y(), need, lineHeight)
+                   : QRect(r.x(), r.y(), need, lineHeight);
   }
   label->setGeometry(placed);
   return label;

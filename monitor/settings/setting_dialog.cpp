@@ -51,7 +51,7 @@ CSetting::CSetting(QWidget* parent, const SettingsDialogServices& services,
       copy_(copy) {
   setWindowTitle(QString::fromUtf8("パラメータ設定"));
   setFont(DialogFont("MS Shell Dlg", 8));
-  const DialogBaseUnits u = BaseUnitsOf(font());
+  const DialogBaseUnits u = LayoutUnitsOf(font());
   setFixedSize(MapDialogSize(QSize(460, 372), u));
 
   link_ = services_.makeLink ? services_.makeLink()
