@@ -147,7 +147,7 @@ void CvelsetDlg::BuildLayout() {
   tabRect.translate(0, shift);
   tabs_->setGeometry(tabRect);
 
-  const auto button = [this, &rect, shift](int id, QRect r, const char* caption) {
+  const auto button = [this, shift](int id, QRect r, const char* caption) {
     auto* b = new QPushButton(QString::fromUtf8(caption), this);
     b->setGeometry(r.translated(0, shift));
     b->setAutoDefault(false);

@@ -70,9 +70,6 @@ class SetupPage : public QWidget {
   void Press(int id);
   int PanelBaudPosition() const;
 
-  const PageServices& Services() const { return services_; }
-  DialogBaseUnits Base() const { return base_; }
-
  private:
   void Register(int id, QWidget* widget);
 
