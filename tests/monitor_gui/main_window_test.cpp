@@ -74,6 +74,17 @@ TEST(MainWindow, StartUpWithAPortThatCannotBeOpened) {
   EXPECT_TRUE(rig.Enabled(ctl::kSettings));
 }
 
+TEST(MainWindow, TheTraceSwitchFollowsEveryOpening) {
+  TagscopeRig rig(TagscopeRig::DefaultSettings(), false, "[DEBUG]\r\nLOG=1\r\nPATH=/tmp/x\r\n");
+  EXPECT_TRUE(rig.sim.traceEnabled);
+  EXPECT_EQ(rig.sim.traceFolder, "/tmp/x");
+  rig.sim.traceEnabled = false;
+  rig.window->onSettingsDialog = [](CSetting& d) { d.reject(); };
+  rig.Click(ctl::kSettings);
+  EXPECT_TRUE(rig.sim.traceEnabled);
+  EXPECT_EQ(rig.sim.openedPorts.size(), 2u);
+}
+
 TEST(MainWindow, EndlessModeShowsItsLabel) {
   TagscopeRig rig;
   // The switches are read at initialisation: write debug.ini and start again.

@@ -112,9 +112,11 @@ class WorkFolder {
 
 // The main window on a simulated device at COM3 (115,200 8N1, ID 0, one tag).
 struct TagscopeRig {
-  explicit TagscopeRig(const std::string& settingsFile = DefaultSettings(), bool portFails = false)
+  explicit TagscopeRig(const std::string& settingsFile = DefaultSettings(), bool portFails = false,
+                       const std::string& debugIni = "")
       : device(Config()) {
     if (!settingsFile.empty()) folder.Write("INI/TAGSCOPE.ini", settingsFile);
+    if (!debugIni.empty()) folder.Write("debug.ini", debugIni);
     if (portFails) sim.failingPorts = {"COM3"};
     CvelkorDlg::Options o;
     o.link = std::make_unique<ImmediateSimLink>(loop, sim);
