@@ -282,6 +282,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  work = std::filesystem::absolute(work).string();
   const std::string self = SelfPath();
   const std::string baud = std::to_string(kBenchBaud);
   auto engine = [&](int n, const std::vector<std::string>& extra) {

@@ -1,54 +1,68 @@
 // Statistics: the cost of one processing-time or RSSI sample when its series already holds
 // n - 1 samples. Each iteration fills a fresh series (not timed) and times the n-th sample
 // alone, so the figure is the cost at exactly that length.
+//
+// Every iteration does the same work before the timed sample, whatever n: the other series of
+// the store are padded so that 101,000 samples precede it in all, and the last 1,000 of them go
+// to one other series. Without that, the long fill itself (tens of milliseconds on a busy
+// machine) leaves the core in another state than the short one and the timed call pays for it,
+// which has nothing to do with the length of the series.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "base/view.h"
 #include "monitor/engine/measurement_store.h"
 
 namespace {
 
+constexpr int kPrecedingSamples = 101000;
+constexpr int kLastOther = 1000;
+
 class NullView : public View {
  public:
   void SetText(int, const std::string&) override {}
 };
 
-void RecordTimeSample(MeasurementStore& store, int i) {
-  store.RecordTime(kInventory, static_cast<uint16_t>(40 + i % 64));
+void RecordTimeSample(MeasurementStore& store, int k, int i) {
+  store.RecordTime(k, static_cast<uint16_t>(40 + i % 64));
 }
 
-void RecordRssiSample(MeasurementStore& store, int i) {
-  store.RecordRssi(kInventory, static_cast<uint8_t>(150 + i % 40), 0, 150, 130);
+void RecordRssiSample(MeasurementStore& store, int k, int i) {
+  store.RecordRssi(k, static_cast<uint8_t>(150 + i % 40), 0, 150, 130);
 }
 
-template <void (*Record)(MeasurementStore&, int)>
+template <void (*Record)(MeasurementStore&, int, int)>
 void BM_Sample(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   NullView view;
   MeasurementStore store(view);
+  std::vector<double> times;
   for (auto _ : state) {
     store.ResetRun();
-    store.SetResult(kInventory, CmdResult::kOk);
-    for (int i = 1; i < n; ++i) Record(store, i);
+    for (int k = 0; k < kCommandCount; ++k) store.SetResult(k, CmdResult::kOk);
+    const int padding = kPrecedingSamples - (n - 1) - kLastOther;
+    for (int i = 0; i < padding; ++i) Record(store, kRead, i);
+    for (int i = 1; i < n; ++i) Record(store, kInventory, i);
+    for (int i = 0; i < kLastOther; ++i) Record(store, kWrite, i);
     const auto start = std::chrono::steady_clock::now();
-    Record(store, n);
+    Record(store, kInventory, n);
     const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1e9);
   }
+  // The mean of single calls is at the mercy of the odd interrupt; the median is not.
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  state.counters["median_ns"] = times[times.size() / 2];
 }
 
 void BM_RecordTime(benchmark::State& state) { BM_Sample<RecordTimeSample>(state); }
 void BM_RecordRssi(benchmark::State& state) { BM_Sample<RecordRssiSample>(state); }
 
-// Fewer iterations for the long series: each one refills 100,000 samples.
-#define CORVANE_SAMPLE_BENCH(fn)                                               \
-  BENCHMARK(fn)->Arg(1)->UseManualTime()->Iterations(20000)->Repetitions(5);   \
-  BENCHMARK(fn)->Arg(1000)->UseManualTime()->Iterations(5000)->Repetitions(5); \
-  BENCHMARK(fn)->Arg(100000)->UseManualTime()->Iterations(200)->Repetitions(5)
-
-CORVANE_SAMPLE_BENCH(BM_RecordTime);
-CORVANE_SAMPLE_BENCH(BM_RecordRssi);
+BENCHMARK(BM_RecordTime)->Arg(1)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(101);
+BENCHMARK(BM_RecordRssi)->Arg(1)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(101);
 
 }  // namespace
