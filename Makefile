@@ -114,3 +114,19 @@ test-windows:
 	  -DCORVANE_BUILD_BENCH=OFF
 	cmake --build $(WINDOWS_BUILD)/host -j $(JOBS) --target corvane-sim
 	JOBS=$(JOBS) scripts/windows-tests.sh $(WINDOWS_BUILD) $(WINDOWS_BUILD)/host/bin
+
+# bench: the benchmarks in build/ (the default RelWithDebInfo configuration, -O2): Google
+# Benchmark programs for the pure parts and corvane-bench for the end-to-end figures against a
+# timed simulated device, with the console runner (and the offscreen GUI, once built) as hosts.
+# Prints one figure a line, "name: value unit", and writes build/bench.json. Its own package list
+# (pyserial for the scripted peer), so `make test` never pulls it in.
+BENCH_PACKAGES := python3-serial
+BENCH_TARGETS  := corvane-microbench corvane-bench corvane-sim tagscope-cli tagscope
+
+.PHONY: bench
+
+bench: configure
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
+	cmake --build $(BUILD) -j $(JOBS) --target \
+	  $$(for t in $(BENCH_TARGETS); do ninja -C $(BUILD) -t query $$t >/dev/null 2>&1 && echo $$t; done)
+	scripts/bench-run.sh $(BUILD)
