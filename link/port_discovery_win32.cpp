@@ -90,8 +90,8 @@ bool IsUsableFolder(const std::string& folder) {
     SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous);
     ULARGE_INTEGER available{};
     ULARGE_INTEGER total{};
-    ULARGE_INTEGER free{};
-    const BOOL answered = GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free);
+    ULARGE_INTEGER totalFree{};
+    const BOOL answered = GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree);
     SetThreadErrorMode(previous, nullptr);
     return answered != FALSE;
   }

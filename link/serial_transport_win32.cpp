@@ -1,6 +1,7 @@
 // Win32 serial port through the comm API, overlapped throughout: the read thread's wait for a
 // port event and a write in progress can both be released from another thread (Wake), which a
-// synchronous handle would not allow.
+// synchronous handle would not allow. (std::min) is written in parentheses: <windows.h> may define
+// a min macro.
 #include <windows.h>
 
 #include <algorithm>
@@ -134,7 +135,7 @@ class Win32SerialTransport : public SerialTransport {
     DWORD errors = 0;
     if (!ClearCommError(port_, &errors, &status)) return 0;
     const DWORD wanted = static_cast<DWORD>(
-        std::min<std::size_t>(status.cbInQue, std::min<std::size_t>(capacity, MAXDWORD)));
+        (std::min<std::size_t>)(status.cbInQue, (std::min<std::size_t>)(capacity, MAXDWORD)));
     if (wanted == 0) return 0;
     OVERLAPPED read{};
     read.hEvent = readEvent_;
@@ -156,13 +157,13 @@ class Win32SerialTransport : public SerialTransport {
     if (count > MAXDWORD) return false;
     // Wait for room for the whole frame in the driver's output queue, so the write itself never
     // stalls on a full queue. A frame larger than the queue only waits for an empty one.
-    const DWORD needed = static_cast<DWORD>(std::min<std::size_t>(count, kQueueSize));
+    const DWORD needed = static_cast<DWORD>((std::min<std::size_t>)(count, kQueueSize));
     for (;;) {
       if (woken_) return false;
       COMSTAT status{};
       DWORD errors = 0;
       if (!ClearCommError(port_, &errors, &status)) break;
-      if (kQueueSize - std::min(status.cbOutQue, kQueueSize) >= needed) break;
+      if (kQueueSize - (std::min)(status.cbOutQue, kQueueSize) >= needed) break;
       if (WaitForSingleObject(wakeEvent_, 1) == WAIT_OBJECT_0) return false;
     }
 
