@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/qt_host.h"
+#include "controls/qt_view.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/param_search.h"
-#include "monitor/shell/qt_host.h"
-#include "monitor/shell/qt_view.h"
 
 class CDevice;
 class CIso;

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "controls/qt_host.h"
+#include "controls/qt_view.h"
 #include "monitor/engine/debug_switches.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/setting_dialog.h"
-#include "monitor/shell/qt_host.h"
-#include "monitor/shell/qt_view.h"
 
 class CEditEx;
 class CImageButton;

@@ -10,11 +10,11 @@
 #include "base/profile_file.h"
 #include "base/string_table.h"
 #include "controls/dialog_units.h"
+#include "controls/qt_host.h"
 #include "controls/static_ex.h"
 #include "link/port_discovery.h"
 #include "link/serial_link.h"
 #include "setup/dialog/drawn_images.h"
-#include "setup/dialog/qt_host.h"
 #include "setup/pages/com_all.h"
 #include "setup/pages/setting_pages.h"
 
@@ -51,8 +51,7 @@ CvelsetDlg::CvelsetDlg(const SetupDialogEnvironment& environment, QWidget* paren
   if (environment.host != nullptr) {
     host_ = environment.host;
   } else {
-    ownHost_ = std::make_unique<QtHost>(this);
-    ownHost_->onTimer = [this](int id) { OnTimer(id); };
+    ownHost_ = std::make_unique<QtHost>(this, [this](int id) { OnTimer(id); });
     host_ = ownHost_.get();
   }
   if (environment.link != nullptr) {
@@ -64,9 +63,7 @@ CvelsetDlg::CvelsetDlg(const SetupDialogEnvironment& environment, QWidget* paren
   ExchangeEngine::Post post = environment.post;
   if (!post) {
     // The link's notifications arrive on its read thread; they run on the dialog's thread.
-    post = [this](std::function<void()> task) {
-      QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-    };
+    post = [this](std::function<void()> task) { PostToThreadOf(this, std::move(task)); };
   }
   currentDir_ = environment.currentDir.empty() ? CurrentDirectory() : environment.currentDir;
 
@@ -132,13 +129,13 @@ void CvelsetDlg::BuildLayout() {
     page->ShowValues();
     tabs_->addTab(page, QString::fromStdString(LoadText(kTabCaptions[i])));
     for (const auto& [id, widget] : page->Controls())
-      view_.Register(ControlOf(page->Window(), id), widget);
+      view_.Add(ControlOf(page->Window(), id), widget);
   }
 
   panel_ = new CComAll(values_.panel, services, this);
   panel_->move(kPanelPosition);
   for (const auto& [id, widget] : panel_->Controls())
-    view_.Register(ControlOf(SetupWindow::kPanel, id), widget);
+    view_.Add(ControlOf(SetupWindow::kPanel, id), widget);
 
   // The panel keeps its pixel position and its own size; when a stand-in font makes it taller
   // than the layout expects, the tab control and the row below it move down instead of being
@@ -153,7 +150,7 @@ void CvelsetDlg::BuildLayout() {
     b->setAutoDefault(false);
     b->setDefault(false);
     b->setObjectName(QString::number(id));
-    view_.Register(id, b);
+    view_.Add(id, b);
     return b;
   };
   auto* version = new QLabel(QStringLiteral("Firmware Version"), this);
@@ -165,7 +162,7 @@ void CvelsetDlg::BuildLayout() {
   firmware_->setObjectName(QString::number(setup_ids::kFirmwareLabel));
   // 6: a black frame; the background stays white.
   firmware_->SetBorder(0x000000);
-  view_.Register(setup_ids::kFirmwareLabel, firmware_);
+  view_.Add(setup_ids::kFirmwareLabel, firmware_);
 
   connect(button(setup_ids::kFirmwareButton, rect(156, 388, 50, 14), "FW確認"),
           &QPushButton::clicked, this, [this] { engine_->FirmwareCheck(); });

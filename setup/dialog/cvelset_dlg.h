@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/dialog/qt_view.h"
+#include "controls/qt_view.h"
 #include "setup/engine/exchange_engine.h"
 #include "setup/engine/init_settings_file.h"
 #include "setup/engine/page_values.h"

@@ -12,9 +12,9 @@
 
 #include "base/virtual_loop.h"
 #include "controls/image_button.h"
+#include "controls/qt_host.h"
 #include "controls/static_ex.h"
 #include "monitor/shell/main_window.h"
-#include "monitor/shell/qt_host.h"
 #include "sim/device_model.h"
 #include "sim/sim_link.h"
 

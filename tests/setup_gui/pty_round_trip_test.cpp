@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <thread>
 
-#include "setup/dialog/qt_host.h"
+#include "controls/qt_host.h"
 #include "setup_gui_rig.h"
 #include "sim/pty_server.h"
 

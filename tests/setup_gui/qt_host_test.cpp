@@ -1,5 +1,5 @@
 // The Qt host: window timers, message boxes and file dialogs as the desktop shows them.
-#include "setup/dialog/qt_host.h"
+#include "controls/qt_host.h"
 
 #include <gtest/gtest.h>
 

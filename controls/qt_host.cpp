@@ -1,9 +1,8 @@
-#include "setup/dialog/qt_host.h"
+#include "controls/qt_host.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStringList>
+#include <QMetaObject>
 #include <QThread>
 #include <QTimer>
 
@@ -65,14 +64,31 @@ MsgResult ResultOf(int button, MsgButtons buttons) {
 
 }  // namespace
 
-QtHost::QtHost(QWidget* owner) : owner_(owner) {}
+void PostToThreadOf(QObject* receiver, std::function<void()> task) {
+  QMetaObject::invokeMethod(receiver, std::move(task), Qt::QueuedConnection);
+}
+
+QtHost::QtHost(QWidget* window, std::function<void(int)> onTimer)
+    : onTimer(std::move(onTimer)), window_(window), receiver_(window) {}
 
 QtHost::~QtHost() = default;
+
+QtHost::MessageHook& QtHost::messageHook() {
+  static MessageHook hook;
+  return hook;
+}
+
+QtHost::FileHook& QtHost::fileHook() {
+  static FileHook hook;
+  return hook;
+}
 
 void QtHost::StartTimer(int id, uint32_t ms) {
   std::unique_ptr<QTimer>& timer = timers_[id];
   if (!timer) {
     timer = std::make_unique<QTimer>();
+    // The engines' time-outs and the 30 ms display are millisecond values: a coarse timer
+    // would stretch them.
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer.get(), &QTimer::timeout, [this, id] {
       if (onTimer) onTimer(id);
@@ -102,7 +118,8 @@ int QtHost::Run(QDialog& dialog) { return runDialog ? runDialog(dialog) : dialog
 
 MsgResult QtHost::MessageBox(const std::string& text, const std::string& caption,
                              MsgButtons buttons, MsgIcon icon) {
-  QMessageBox box(BoxIcon(icon), Qt8(caption), Qt8(text), BoxButtons(buttons), owner_);
+  if (messageHook()) return messageHook()(text, caption, buttons, icon);
+  QMessageBox box(BoxIcon(icon), Qt8(caption), Qt8(text), BoxButtons(buttons), window_);
   return ResultOf(Run(box), buttons);
 }
 
@@ -126,12 +143,14 @@ QStringList QtHost::NameFilters(const std::string& filter) {
 }
 
 std::optional<std::string> QtHost::RunFileDialog(const FileDialogRequest& request, bool save) {
-  QFileDialog dialog(owner_, Qt8(request.title));
+  if (fileHook()) return fileHook()(save, request);
+  QFileDialog dialog(window_, Qt8(request.title));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   const QStringList filters = NameFilters(request.filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!request.defaultExt.empty()) dialog.setDefaultSuffix(Qt8(request.defaultExt));
+  // The current directory is left as it is: the dialog only proposes a folder.
   if (!request.initialFolder.empty()) dialog.setDirectory(Qt8(request.initialFolder));
   // The proposed name: a bare name in the dialog's folder, or a path with its own folder.
   if (!request.initialPath.empty()) dialog.selectFile(Qt8(request.initialPath));
@@ -149,3 +168,5 @@ std::optional<std::string> QtHost::SaveFileDialog(const FileDialogRequest& reque
   // The save dialog asks before it overwrites an existing file (Qt's default).
   return RunFileDialog(request, true);
 }
+
+void QtHost::Post(std::function<void()> task) { PostToThreadOf(receiver_, std::move(task)); }

@@ -1,4 +1,4 @@
-#include "monitor/shell/qt_view.h"
+#include "controls/qt_view.h"
 
 #include <QAbstractButton>
 #include <QLabel>
