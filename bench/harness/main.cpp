@@ -3,7 +3,7 @@
 // over SerialLink, the console runner, the scripted peer) runs as a child process of its own.
 //
 //   corvane-bench [--cycles N] [--wire-cycles N] [--long-cycles N] [--peer-cycles N]
-//                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--tagscope PATH]
+//                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--gui PATH]
 //                 [--work DIR]
 //   corvane-bench host --port P [--baud B] [--cycles N] [--next-wait MS] [--report FILE]
 //
@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,7 +27,9 @@
 #include "bench/harness/engine_run.h"
 #include "bench/harness/exchange_figures.h"
 #include "bench/harness/timed_device_server.h"
+#include "link/device_frame.h"
 #include "link/port_discovery.h"
+#include "link/serial_transport.h"
 #include "monitor/settings/monitor_settings.h"
 
 namespace {
@@ -105,17 +109,17 @@ struct Session {
   double lastAnswerUs = 0;  // the last answer of the run
 };
 
-Session RunSession(bool wireTime, const std::vector<std::string>& hostArgvBeforePort,
-                   const std::vector<std::string>& hostArgvAfterPort) {
+// The host's command line for the port the simulator serves.
+using HostArgv = std::function<std::vector<std::string>(const std::string& port)>;
+
+Session RunSessionWith(bool wireTime, const HostArgv& argvOf) {
   Session s;
   TimedDeviceServer server(BenchDevice());
   if (!server.Start(wireTime)) {
     std::fprintf(stderr, "corvane-bench: no pseudo-terminal\n");
     return s;
   }
-  std::vector<std::string> argv = hostArgvBeforePort;
-  argv.push_back(server.Path());
-  argv.insert(argv.end(), hostArgvAfterPort.begin(), hostArgvAfterPort.end());
+  const std::vector<std::string> argv = argvOf(server.Path());
   if (!server.RealTime())
     std::fprintf(stderr, "corvane-bench: the simulator runs without real-time priority\n");
   s.child = RunChild(argv);
@@ -152,6 +156,16 @@ Session RunSession(bool wireTime, const std::vector<std::string>& hostArgvBefore
   return s;
 }
 
+Session RunSession(bool wireTime, const std::vector<std::string>& hostArgvBeforePort,
+                   const std::vector<std::string>& hostArgvAfterPort) {
+  return RunSessionWith(wireTime, [&](const std::string& port) {
+    std::vector<std::string> argv = hostArgvBeforePort;
+    argv.push_back(port);
+    argv.insert(argv.end(), hostArgvAfterPort.begin(), hostArgvAfterPort.end());
+    return argv;
+  });
+}
+
 double Mean(const std::vector<double>& v) {
   double sum = 0;
   for (double x : v) sum += x;
@@ -172,7 +186,8 @@ void PrintMissing(const char* name, const char* why) {
 // read thread, line assembly), the listener to the loop thread, the engine's own work up to the
 // next SendRequest, and from there to the request's first character at the simulator (encoding,
 // the writer thread, pty).
-void PrintHops(const TimedDeviceServer& server, const std::string& hopsFile, bool ran) {
+void PrintHops(const TimedDeviceServer& server, const std::string& hopsFile, bool ran,
+               const std::string& prefix) {
   std::vector<double> notified, handled, sent;
   if (FILE* f = std::fopen(hopsFile.c_str(), "r")) {
     char kind = 0;
@@ -185,7 +200,8 @@ void PrintHops(const TimedDeviceServer& server, const std::string& hopsFile, boo
   const auto& events = server.Events();
   if (!ran || notified.size() != server.Answers().size() || handled.size() != notified.size() ||
       sent.size() != server.Requests().size()) {
-    PrintMissing("hop_read_us_median", "the host's records do not match the simulator's");
+    PrintMissing((prefix + "read_us_median").c_str(),
+                 "the host's records do not match the simulator's");
     return;
   }
   std::vector<double> read, post, engine, write;
@@ -198,14 +214,57 @@ void PrintHops(const TimedDeviceServer& server, const std::string& hopsFile, boo
     engine.push_back(sent[q] - handled[a]);
     write.push_back(static_cast<double>(server.Requests()[q].firstUs) - sent[q]);
   }
-  Print("hop_read_us_median", Percentile(read, 0.5), "us");
-  Print("hop_post_us_median", Percentile(post, 0.5), "us");
-  Print("hop_engine_us_median", Percentile(engine, 0.5), "us");
-  Print("hop_write_us_median", Percentile(write, 0.5), "us");
-  Print("hop_read_us_p99", Percentile(read, 0.99), "us");
-  Print("hop_post_us_p99", Percentile(post, 0.99), "us");
-  Print("hop_engine_us_p99", Percentile(engine, 0.99), "us");
-  Print("hop_write_us_p99", Percentile(write, 0.99), "us");
+  Print((prefix + "read_us_median").c_str(), Percentile(read, 0.5), "us");
+  Print((prefix + "post_us_median").c_str(), Percentile(post, 0.5), "us");
+  Print((prefix + "engine_us_median").c_str(), Percentile(engine, 0.5), "us");
+  Print((prefix + "write_us_median").c_str(), Percentile(write, 0.5), "us");
+  Print((prefix + "read_us_p99").c_str(), Percentile(read, 0.99), "us");
+  Print((prefix + "post_us_p99").c_str(), Percentile(post, 0.99), "us");
+  Print((prefix + "engine_us_p99").c_str(), Percentile(engine, 0.99), "us");
+  Print((prefix + "write_us_p99").c_str(), Percentile(write, 0.99), "us");
+}
+
+// The least a host can do on this machine: one thread, the cycle's nine requests prepared in
+// advance, each written as soon as the previous answer's line feed has been read. No validation,
+// no engine, no thread hand-off: what is left of a turnaround is the pty and the wake-ups.
+int FloorMain(int argc, char** argv) {
+  std::string port;
+  int cycles = 1000;
+  uint32_t baud = kBenchBaud;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--port") == 0) port = argv[i + 1];
+    if (std::strcmp(argv[i], "--cycles") == 0) cycles = std::atoi(argv[i + 1]);
+  }
+  std::unique_ptr<SerialTransport> transport = CreateSerialTransport();
+  if (!transport->Open(port)) return 1;
+  LineSettings line;
+  line.baud = baud;
+  transport->Configure(line);
+  const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint8_t> write = {0x02, 0x21, 0x00};
+  write.insert(write.end(), block, block + 8);
+  const std::vector<std::string> frames = {EncodeRequest(0, 0x20, {0x26, 0x01, 0x00}),
+                                           EncodeRequest(0, 0xF1, {}),
+                                           EncodeRequest(0, 0xDD, {}),
+                                           EncodeRequest(0, 0x21, write),
+                                           EncodeRequest(0, 0xF1, {}),
+                                           EncodeRequest(0, 0xDD, {}),
+                                           EncodeRequest(0, 0x21, {0x02, 0x20, 0x00}),
+                                           EncodeRequest(0, 0xF1, {}),
+                                           EncodeRequest(0, 0xDD, {})};
+  uint8_t buffer[4096];
+  for (int c = 0; c < cycles; ++c) {
+    for (const std::string& frame : frames) {
+      if (!transport->Write(reinterpret_cast<const uint8_t*>(frame.data()), frame.size())) return 1;
+      for (bool done = false; !done;) {
+        if (transport->WaitForData() != SerialTransport::WaitResult::kData) return 1;
+        const std::size_t n = transport->Read(buffer, sizeof buffer);
+        done = std::memchr(buffer, '\n', n) != nullptr;
+      }
+    }
+  }
+  transport->Close();
+  return 0;
 }
 
 int HostMain(int argc, char** argv) {
@@ -246,6 +305,7 @@ int HostMain(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "host") == 0) return HostMain(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "floor") == 0) return FloorMain(argc, argv);
 
   int cycles = 3000;
   int wireCycles = 400;
@@ -273,7 +333,7 @@ int main(int argc, char** argv) {
       python = v;
     } else if (arg == "--tagscope-cli") {
       cli = v;
-    } else if (arg == "--tagscope") {
+    } else if (arg == "--gui") {
       gui = v;
     } else if (arg == "--work") {
       work = v;
@@ -328,24 +388,56 @@ int main(int argc, char** argv) {
     PrintMissing("turnaround_us_median", "the engine run failed");
   }
 
-  // Where a turnaround goes, hop by hop, with our engine host timing its own side.
-  // CORVANE_BENCH_DIRECT_WRITE=1 runs the same with requests written from the loop thread.
-  {
-    const char* direct = std::getenv("CORVANE_BENCH_DIRECT_WRITE");
-    const std::string hopsFile = (std::filesystem::path(work) / "corvane-bench-hops.txt").string();
-    const auto [hb, ha] =
-        engine(cycles, {"--hops", hopsFile, "--direct-write", direct ? direct : "0"});
-    TimedDeviceServer server(BenchDevice());
-    if (server.Start(false)) {
-      std::vector<std::string> argv = hb;
-      argv.push_back(server.Path());
-      argv.insert(argv.end(), ha.begin(), ha.end());
-      const ChildResult child = RunChild(argv);
-      server.Stop();
-      PrintHops(server, hopsFile, child.ran && child.exitCode == 0);
+  // Where a turnaround goes, hop by hop, with our engine host timing its own side; answers at
+  // once and on the wire. With CORVANE_BENCH_DIRECT_WRITE=1 the same again with the requests
+  // written from the loop thread instead of the writer thread (an experiment, not what ships).
+  const bool directToo = std::getenv("CORVANE_BENCH_DIRECT_WRITE") != nullptr;
+  for (const bool direct : {false, true}) {
+    if (direct && !directToo) break;
+    for (const bool wireTime : {false, true}) {
+      const std::string hopsFile =
+          (std::filesystem::path(work) / "corvane-bench-hops.txt").string();
+      const auto [hb, ha] = engine(wireTime ? wireCycles : cycles,
+                                   {"--hops", hopsFile, "--direct-write", direct ? "1" : "0"});
+      TimedDeviceServer server(BenchDevice());
+      if (server.Start(wireTime)) {
+        std::vector<std::string> argv = hb;
+        argv.push_back(server.Path());
+        argv.insert(argv.end(), ha.begin(), ha.end());
+        const ChildResult child = RunChild(argv);
+        server.Stop();
+        std::string prefix = wireTime ? "hop_wire_" : "hop_";
+        if (direct) prefix = "direct_" + prefix;
+        PrintHops(server, hopsFile, child.ran && child.exitCode == 0, prefix);
+        if (direct) {
+          const ExchangeFigures f = AnalyseExchanges(server, wireTime);
+          Print(
+              ("direct_" + std::string(wireTime ? "turnaround_wire" : "turnaround") + "_us_median")
+                  .c_str(),
+              Percentile(f.turnaroundUs, 0.5), "us");
+          if (wireTime && f.wireUs > 0) {
+            Print("direct_cycle_over_wire", f.cycleUs / f.wireUs, "");
+          }
+        }
+      }
+      std::error_code ec;
+      std::filesystem::remove(hopsFile, ec);
     }
-    std::error_code ec;
-    std::filesystem::remove(hopsFile, ec);
+  }
+
+  // The floor of this machine's pty and scheduler, for scale.
+  for (const bool wireTime : {false, true}) {
+    const Session f = RunSession(wireTime, {self, "floor", "--port"},
+                                 {"--cycles", std::to_string(wireTime ? wireCycles : cycles)});
+    if (f.ok) {
+      Print(wireTime ? "floor_turnaround_wire_us_median" : "floor_turnaround_us_median",
+            Percentile(f.figures.turnaroundUs, 0.5), "us");
+      Print(wireTime ? "floor_turnaround_wire_us_p99" : "floor_turnaround_us_p99",
+            Percentile(f.figures.turnaroundUs, 0.99), "us");
+      if (wireTime && f.figures.wireUs > 0) {
+        Print("floor_cycle_over_wire", f.figures.cycleUs / f.figures.wireUs, "");
+      }
+    }
   }
 
   // The scripted peer on the same kind of line.
@@ -403,6 +495,40 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::remove(report, ec);
 
-  if (gui.empty()) PrintMissing("gui_over_headless", "no offscreen tagscope given");
+  // The window against the console runner, same settings, one right after the other: first with
+  // answers at once (the programs' own pace, where a repaint per answer would show most), then on
+  // the wire.
+  if (gui.empty()) {
+    PrintMissing("gui_over_headless", "no offscreen tagscope given");
+    return 0;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::filesystem::path guiFolder = std::filesystem::path(work) / "corvane-bench-gui";
+  for (const bool wireTime : {false, true}) {
+    const int n = wireTime ? wireCycles : cycles;
+    const Session g = RunSessionWith(wireTime, [&](const std::string& port) {
+      std::error_code ec;
+      std::filesystem::remove_all(guiFolder, ec);
+      std::filesystem::create_directories(guiFolder / "INI", ec);
+      MonitorSettings settings;
+      settings.name = port;
+      settings.speed = static_cast<int>(kBenchBaud);
+      settings.nextWait = 0;
+      settings.testCount = n;
+      WriteSettingsFile((guiFolder / "INI" / kDefaultSettingsFileName).string(),
+                        WorkingCopyOf(settings), static_cast<int>(VersionNumber()));
+      return std::vector<std::string>{gui, "--folder", guiFolder.string()};
+    });
+    const auto [cb, ca] = host(n, "");
+    const Session c = RunSession(wireTime, cb, ca);
+    const char* name = wireTime ? "gui_over_headless_wire" : "gui_over_headless";
+    if (g.ok && c.ok && g.figures.cycles > 0 && c.figures.cycles > 0) {
+      Print(name, c.figures.cycleUs / g.figures.cycleUs, "");
+      Print(wireTime ? "gui_cycle_wire_us" : "gui_cycle_us", g.figures.cycleUs, "us");
+      Print(wireTime ? "headless_cycle_wire_us" : "headless_cycle_us", c.figures.cycleUs, "us");
+    } else {
+      PrintMissing(name, "a run failed");
+    }
+  }
   return 0;
 }
