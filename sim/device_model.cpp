@@ -249,6 +249,19 @@ void DeviceModel::ResetToFactory() {
 
 uint64_t DeviceModel::Overhead(uint64_t baseUs) { return baseUs + timingRng_() % 200; }
 
+DeviceModel::Answer DeviceModel::Begin(uint8_t replyId, uint64_t baseUs) {
+  Answer a;
+  a.replyId = replyId;
+  a.delayUs = Overhead(baseUs);
+  return a;
+}
+
+DeviceModel::Answer DeviceModel::Failed(Answer a, uint8_t status) {
+  a.status = status;
+  a.data.clear();
+  return a;
+}
+
 DeviceReply DeviceModel::Handle(const std::string& requestLine, const LineSettings& host,
                                 bool compareFraming) {
   const ParsedRequest req = ParseRequest(requestLine);
@@ -280,47 +293,34 @@ DeviceReply DeviceModel::Handle(const std::string& requestLine, const LineSettin
     factoryTokens_.clear();
   }
 
-  Answer a;
-  if (!req.lengthMatches) {
-    a.replyId = req.deviceId;
-    a.status = kFormat;
-    a.delayUs = Overhead(300);
-  } else {
-    a = Dispatch(req.deviceId, req.command, req.data);
-  }
+  const Answer a = req.lengthMatches ? Dispatch(req.deviceId, req.command, req.data)
+                                     : Failed(Begin(req.deviceId, 300), kFormat);
   if (a.silent) return {};
   return Deliver(a, req.command, own);
 }
 
 DeviceModel::Answer DeviceModel::Dispatch(uint8_t id, uint8_t cmd, const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = id;
-  a.delayUs = Overhead(300);
-  auto fail = [&](uint8_t status) {
-    a.status = status;
-    a.data.clear();
-    return a;
-  };
+  Answer a = Begin(id, 300);
   switch (cmd) {
     case 0x00:
-      if (q.size() != 2) return fail(kLength);
-      if (!ValidProtocol(q[0], q[1])) return fail(kParameter);
+      if (q.size() != 2) return Failed(a, kLength);
+      if (!ValidProtocol(q[0], q[1])) return Failed(a, kParameter);
       protocolMode_ = q[0];
       protocolNumber_ = q[1];
       a.delayUs = Overhead(1500);  // the RF front end is reprogrammed
       return a;
     case 0x01:
-      if (!q.empty()) return fail(kLength);
+      if (!q.empty()) return Failed(a, kLength);
       a.data = {protocolMode_, protocolNumber_};
       return a;
     case 0x04:
-      if (q.size() != 2) return fail(kLength);
-      if (q[0] > 1 || q[1] > 1) return fail(kParameter);
+      if (q.size() != 2) return Failed(a, kLength);
+      if (q[0] > 1 || q[1] > 1) return Failed(a, kParameter);
       rxDynamic_ = q[0];
       rxPath_ = q[1];
       return a;
     case 0x05:
-      if (!q.empty()) return fail(kLength);
+      if (!q.empty()) return Failed(a, kLength);
       a.data = {rxDynamic_, rxPath_};
       return a;
     case 0x20:
@@ -345,7 +345,7 @@ DeviceModel::Answer DeviceModel::Dispatch(uint8_t id, uint8_t cmd, const std::ve
     case 0xE9:
       return LineWrite(q);
     case 0xF1: {
-      if (!q.empty()) return fail(kLength);
+      if (!q.empty()) return Failed(a, kLength);
       const uint64_t units =
           std::min<uint64_t>(0xFFFF, (lastTagUs_ * 1000 + kUnitNs / 2) / kUnitNs);
       a.data = {static_cast<uint8_t>(units & 0xFF), static_cast<uint8_t>(units >> 8)};
@@ -354,38 +354,24 @@ DeviceModel::Answer DeviceModel::Dispatch(uint8_t id, uint8_t cmd, const std::ve
     case 0xFC:
       return Factory(q);
     case 0xFF:
-      if (q.size() != 1) return fail(kLength);
-      if (q[0] != 0) return fail(kParameter);
+      if (q.size() != 1) return Failed(a, kLength);
+      if (q[0] != 0) return Failed(a, kParameter);
       a.data.push_back(0);
       a.data.insert(a.data.end(), firmware_.begin(), firmware_.end());
       return a;
     default:
-      return fail(kUnknownCommand);
+      return Failed(a, kUnknownCommand);
   }
 }
 
 DeviceModel::Answer DeviceModel::Settings(uint8_t cmd, const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(400);
-  if (q.empty()) {
-    a.status = kLength;
-    return a;
-  }
+  Answer a = Begin(deviceId_, 400);
+  if (q.empty()) return Failed(a, kLength);
   const SettingInfo* info = FindSetting(q[0]);
-  if (!info) {
-    a.status = kParameter;
-    return a;
-  }
-  if (cmd == 0xA8 && q.size() != 1) {
-    a.status = kLength;
-    return a;
-  }
+  if (!info) return Failed(a, kParameter);
+  if (cmd == 0xA8 && q.size() != 1) return Failed(a, kLength);
   if (cmd == 0xA9) {
-    if (q.size() != static_cast<std::size_t>(1 + info->writeBytes)) {
-      a.status = kLength;
-      return a;
-    }
+    if (q.size() != static_cast<std::size_t>(1 + info->writeBytes)) return Failed(a, kLength);
     uint32_t value = 0;
     for (int i = info->writeBytes; i >= 1; --i)
       value = value * 256 + q[static_cast<std::size_t>(i)];
@@ -394,10 +380,7 @@ DeviceModel::Answer DeviceModel::Settings(uint8_t cmd, const std::vector<uint8_t
       ok = value == 0 || (value >= MinimumTimeout(Line().baud) && value <= info->max);
     if (info->number == 17) ok = ValidProtocol(q[1], q[2]);
     if (info->number == 18) ok = q[1] <= 1 && q[2] <= 1;
-    if (!ok) {
-      a.status = kParameter;
-      return a;
-    }
+    if (!ok) return Failed(a, kParameter);
     eeprom_[info->number] = value;
     // The RF settings take effect at once as well as at the next power-up.
     if (info->number == 17) {
@@ -419,21 +402,14 @@ DeviceModel::Answer DeviceModel::Settings(uint8_t cmd, const std::vector<uint8_t
 }
 
 DeviceModel::Answer DeviceModel::IdQuery(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = 0xFF;
-  a.delayUs = Overhead(300);
-  if (!q.empty()) {
-    a.status = kLength;
-    return a;
-  }
+  Answer a = Begin(0xFF, 300);
+  if (!q.empty()) return Failed(a, kLength);
   a.data = {deviceId_, idKey_[0], idKey_[1]};
   return a;
 }
 
 DeviceModel::Answer DeviceModel::IdWrite(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;  // the answer still goes out under the old ID
-  a.delayUs = Overhead(300);
+  Answer a = Begin(deviceId_, 300);  // the answer still goes out under the old ID
   if (q.size() != 3) {
     a.status = kLength;
   } else if (q[1] != idKey_[0] || q[2] != idKey_[1]) {
@@ -449,21 +425,14 @@ DeviceModel::Answer DeviceModel::IdWrite(const std::vector<uint8_t>& q) {
 }
 
 DeviceModel::Answer DeviceModel::LineRead(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(300);
-  if (!q.empty()) {
-    a.status = kLength;
-    return a;
-  }
+  Answer a = Begin(deviceId_, 300);
+  if (!q.empty()) return Failed(a, kLength);
   a.data = {codes_.baud, codes_.data, codes_.parity, codes_.stop, lineKey_[0], lineKey_[1]};
   return a;
 }
 
 DeviceModel::Answer DeviceModel::LineWrite(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(300);
+  Answer a = Begin(deviceId_, 300);
   if (q.size() != 6) {
     a.status = kLength;
   } else if (q[4] != lineKey_[0] || q[5] != lineKey_[1]) {
@@ -481,19 +450,11 @@ DeviceModel::Answer DeviceModel::LineWrite(const std::vector<uint8_t>& q) {
 }
 
 DeviceModel::Answer DeviceModel::Factory(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(300);
-  if (q.empty()) {
-    a.status = kLength;
-    return a;
-  }
+  Answer a = Begin(deviceId_, 300);
+  if (q.empty()) return Failed(a, kLength);
   const uint8_t step = q[0];
   if (step == 0) {
-    if (q.size() != 1) {
-      a.status = kLength;
-      return a;
-    }
+    if (q.size() != 1) return Failed(a, kLength);
     factoryTokens_.clear();
     for (int i = 0; i < 4; ++i) factoryTokens_.push_back(static_cast<uint8_t>(keyRng_()));
     factoryArmed_ = false;
@@ -505,30 +466,20 @@ DeviceModel::Answer DeviceModel::Factory(const std::vector<uint8_t>& q) {
     const bool match = !factoryTokens_.empty() && q.size() == factoryTokens_.size() + 1 &&
                        std::equal(factoryTokens_.begin(), factoryTokens_.end(), q.begin() + 1);
     factoryTokens_.clear();
-    if (!match) {
-      a.status = kMagic;
-      return a;
-    }
+    if (!match) return Failed(a, kMagic);
     factoryArmed_ = true;
     a.data = {1};
     return a;
   }
   if (step == 255) {
-    if (q.size() != 1) {
-      a.status = kLength;
-      return a;
-    }
-    if (!factoryArmed_) {
-      a.status = kMagic;
-      return a;
-    }
+    if (q.size() != 1) return Failed(a, kLength);
+    if (!factoryArmed_) return Failed(a, kMagic);
     ResetToFactory();  // ID and line change too; the answer still uses the old ones
     a.data = {255};
     a.delayUs = Overhead(80000);  // the whole EEPROM is rewritten
     return a;
   }
-  a.status = kParameter;
-  return a;
+  return Failed(a, kParameter);
 }
 
 std::vector<SimTag*> DeviceModel::TagsInField() {
@@ -587,13 +538,8 @@ void DeviceModel::FinishTagCommand(uint64_t airUs, const std::vector<SimTag*>& a
 }
 
 DeviceModel::Answer DeviceModel::Rssi(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(300);
-  if (!q.empty()) {
-    a.status = kLength;
-    return a;
-  }
+  Answer a = Begin(deviceId_, 300);
+  if (!q.empty()) return Failed(a, kLength);
   const uint8_t used = lastRxUsed_ == 0 ? lastRssiIn1_ : lastRssiIn2_;
   const bool maximum = rxDynamic_ && eeprom_[24] == 1;
   const uint8_t reported = maximum ? std::max(lastRssiIn1_, lastRssiIn2_) : used;
@@ -602,21 +548,10 @@ DeviceModel::Answer DeviceModel::Rssi(const std::vector<uint8_t>& q) {
 }
 
 DeviceModel::Answer DeviceModel::Inventory(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(300);
-  if (q.size() != 3) {
-    a.status = kLength;
-    return a;
-  }
-  if (!(q[0] & 0x04) || q[1] != 0x01 || q[2] != 0) {
-    a.status = kParameter;
-    return a;
-  }
-  if (protocolMode_ != 1) {
-    a.status = kProtocol;
-    return a;
-  }
+  Answer a = Begin(deviceId_, 300);
+  if (q.size() != 3) return Failed(a, kLength);
+  if (!(q[0] & 0x04) || q[1] != 0x01 || q[2] != 0) return Failed(a, kParameter);
+  if (protocolMode_ != 1) return Failed(a, kProtocol);
   std::vector<SimTag*> present = TagsInField();
   const uint64_t round = RequestAirUs(5) + 320 + ResponseAirUs(12, q[0]);
   if (present.empty()) {
@@ -681,17 +616,9 @@ DeviceModel::Answer DeviceModel::TagResult(const std::vector<SimTag*>& tags, uin
 }
 
 DeviceModel::Answer DeviceModel::IsoCommand(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(300);
-  if (q.size() < 2) {
-    a.status = kLength;
-    return a;
-  }
-  if (protocolMode_ != 1) {
-    a.status = kProtocol;
-    return a;
-  }
+  Answer a = Begin(deviceId_, 300);
+  if (q.size() < 2) return Failed(a, kLength);
+  if (protocolMode_ != 1) return Failed(a, kProtocol);
   const uint8_t flags = q[0];
   const uint8_t iso = q[1];
   const uint64_t writeWaitUs = (flags & 0x40) ? 1000ull * eeprom_[34] : 5000;
@@ -699,10 +626,7 @@ DeviceModel::Answer DeviceModel::IsoCommand(const std::vector<uint8_t>& q) {
   switch (iso) {
     case 0x20:    // Read Single Block
     case 0x23: {  // Read Multiple Blocks
-      if (q.size() != (iso == 0x20 ? 3u : 4u)) {
-        a.status = kLength;
-        return a;
-      }
+      if (q.size() != (iso == 0x20 ? 3u : 4u)) return Failed(a, kLength);
       const int count = iso == 0x20 ? 1 : q[3] + 1;
       std::vector<SimTag*> tags = TagsInField();
       std::vector<uint8_t> out;
@@ -714,10 +638,7 @@ DeviceModel::Answer DeviceModel::IsoCommand(const std::vector<uint8_t>& q) {
     case 0x21:    // Write Single Block
     case 0x24: {  // Write Multiple Blocks
       const std::size_t header = iso == 0x21 ? 3 : 4;
-      if (q.size() <= header) {
-        a.status = kLength;
-        return a;
-      }
+      if (q.size() <= header) return Failed(a, kLength);
       const int count = iso == 0x21 ? 1 : q[3] + 1;
       const std::size_t bytes = q.size() - header;
       const int perBlock = bytes % count == 0 ? static_cast<int>(bytes / count) : -1;
@@ -738,17 +659,9 @@ DeviceModel::Answer DeviceModel::IsoCommand(const std::vector<uint8_t>& q) {
 }
 
 DeviceModel::Answer DeviceModel::ExtendedRead(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(300);
-  if (q.size() != 6) {
-    a.status = kLength;
-    return a;
-  }
-  if (protocolMode_ != 1) {
-    a.status = kProtocol;
-    return a;
-  }
+  Answer a = Begin(deviceId_, 300);
+  if (q.size() != 6) return Failed(a, kLength);
+  if (protocolMode_ != 1) return Failed(a, kProtocol);
   const uint8_t flags = q[2];
   const int perCommand = q[3] + 1;
   const int first = q[4];
@@ -769,17 +682,10 @@ DeviceModel::Answer DeviceModel::ExtendedRead(const std::vector<uint8_t>& q) {
 }
 
 DeviceModel::Answer DeviceModel::ExtendedWrite(const std::vector<uint8_t>& q) {
-  Answer a;
-  a.replyId = deviceId_;
-  a.delayUs = Overhead(300);
-  if (q.size() < 6 || q.size() != 6 + static_cast<std::size_t>(q[0] + 1) * (q[5] + 1)) {
-    a.status = kLength;
-    return a;
-  }
-  if (protocolMode_ != 1) {
-    a.status = kProtocol;
-    return a;
-  }
+  Answer a = Begin(deviceId_, 300);
+  if (q.size() < 6 || q.size() != 6 + static_cast<std::size_t>(q[0] + 1) * (q[5] + 1))
+    return Failed(a, kLength);
+  if (protocolMode_ != 1) return Failed(a, kProtocol);
   const uint8_t flags = q[2];
   const int bytesPerBlock = q[0] + 1;
   const int perCommand = q[3] + 1;

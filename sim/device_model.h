@@ -162,6 +162,11 @@ class DeviceModel {
     uint64_t delayUs = 0;
   };
 
+  // An answer under `replyId` leaving after the firmware's overhead of about `baseUs` (one timing
+  // draw, so the draws keep their order whichever command runs).
+  Answer Begin(uint8_t replyId, uint64_t baseUs);
+  // `a` turned into an error answer: `status`, no data.
+  static Answer Failed(Answer a, uint8_t status);
   Answer Dispatch(uint8_t id, uint8_t cmd, const std::vector<uint8_t>& q);
   Answer Settings(uint8_t cmd, const std::vector<uint8_t>& q);
   Answer IdQuery(const std::vector<uint8_t>& q);
