@@ -11,19 +11,6 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits from `i` on, saturating; `any` tells whether there was at least one.
-long long Digits(const std::string& text, std::size_t i, bool& any) {
-  long long value = 0;
-  any = false;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    any = true;
-    if (value <= INT_MAX) value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
 int Saturate(long long v) {
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
@@ -71,22 +58,9 @@ void FromBlock(const BlockCommandSettings& b, IsoCommandFields& g) {
 }  // namespace
 
 int LeadingNumber(const std::string& text) {
-  bool any = false;
-  return Saturate(Digits(text, 0, any));
-}
-
-std::optional<int> ParseEditInteger(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  bool any = false;
-  const long long v = Digits(text, i, any);
-  if (!any) return std::nullopt;
-  return Saturate(negative ? -v : v);
+  // Only digits at the very start count here: no blanks, no sign.
+  if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
+  return ParseEditInteger(text).value_or(0);
 }
 
 bool VerifyAllowed(bool readEnabled, bool writeEnabled, int readKind, int writeKind, int readStart,

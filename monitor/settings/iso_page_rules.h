@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/edit_integer.h"
+
 class Host;
 struct MonitorSettings;
 
@@ -26,10 +28,6 @@ class PageControls {
 // The number formed by the digits at the start of `text`, 0 when there are none. Saturates at
 // the int range, so an overlong text never wraps into a range.
 int LeadingNumber(const std::string& text);
-// The integer an edit's text begins with: blanks, an optional sign, then at least one digit
-// (anything after the digits is ignored). Nothing when the text does not begin with an integer.
-// Saturates at the int range.
-std::optional<int> ParseEditInteger(const std::string& text);
 
 // Controls of the ISO15693 page.
 namespace iso_ids {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "base/edit_integer.h"
 #include "base/host.h"
 #include "base/string_table.h"
 
@@ -32,24 +33,7 @@ bool ShowValidation(Host& host, const Validation& v) {
   return false;
 }
 
-int IntFromEditText(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  int64_t v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > int64_t{INT_MAX} + 1) v = int64_t{INT_MAX} + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  if (v < INT_MIN) v = INT_MIN;
-  return static_cast<int>(v);
-}
+int IntFromEditText(const std::string& text) { return ParseEditInteger(text).value_or(0); }
 
 std::string TextWithNumber(int id, int value) {
   std::string text = LoadText(id);

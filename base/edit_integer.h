@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The integer an edit box's text begins with, as both programs read their number boxes: blanks
+// (space, tab) are skipped, an optional sign is taken, then decimal digits up to the first other
+// character (anything after them is ignored). Nothing when the text does not begin with an
+// integer. Values beyond the int range saturate instead of wrapping, so an overlong text can
+// never pass a range check.
+// (ProfileIntFromText stays apart: profile values also skip CR, LF, VT and FF before the number.)
+std::optional<int> ParseEditInteger(const std::string& text);
