@@ -1,7 +1,5 @@
 #include "monitor/settings/device_page_model.h"
 
-#include <cctype>
-
 #include "base/host.h"
 #include "base/string_table.h"
 #include "link/port_discovery.h"
@@ -11,17 +9,6 @@
 #include "protocol/commands.h"
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -33,22 +20,12 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 }  // namespace
 
-int InitialPortSelection(const std::vector<std::string>& ports, const std::string& name) {
-  if (ports.empty()) return -1;
-  int selection = 0;
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (ports[i] == name) selection = static_cast<int>(i);
-  }
-  return selection;
-}
-
 int PrefixPortSelection(const std::vector<std::string>& ports, const std::string& name,
                         int current) {
+  // An empty name keeps the selection here (the setting program's panel takes the first entry).
   if (name.empty()) return current;
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (StartsWithNoCase(ports[i], name)) return static_cast<int>(i);
-  }
-  return current;
+  const int found = FirstPortWithPrefix(ports, name);
+  return found >= 0 ? found : current;
 }
 
 DeviceIdCheck ConvertDeviceId(const std::string& text, int& id) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "link/port_selection.h"
+
 class Host;
 struct SettingsWorkingCopy;
 
@@ -37,9 +39,7 @@ struct DevicePageFields {
   bool lowBaud = false;
 };
 
-// The port list when the page opens: the entry to select among `ports` for `name`, the last one
-// that equals it exactly (letter case counts), else the first; -1 for an empty list.
-int InitialPortSelection(const std::vector<std::string>& ports, const std::string& name);
+// The port list when the page opens: InitialPortSelection (link/port_selection.h).
 // When the pages are filled: the first entry that begins with `name`, letters compared without
 // regard to case; `current` when `name` is empty or no entry begins with it.
 int PrefixPortSelection(const std::vector<std::string>& ports, const std::string& name,

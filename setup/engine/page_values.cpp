@@ -1,12 +1,12 @@
 #include "setup/engine/page_values.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 
 #include "base/edit_integer.h"
 #include "base/host.h"
 #include "base/string_table.h"
+#include "link/port_selection.h"
 
 namespace {
 
@@ -14,16 +14,6 @@ constexpr int kCaptionText = 138;
 constexpr int kTimeoutMaximum = 16777214;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -56,19 +46,12 @@ bool NumberField::Take() {
 
 void PanelValues::SetPorts(std::vector<std::string> names, const std::string& adapterPort) {
   ports = std::move(names);
-  portSelection = ports.empty() ? -1 : 0;
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (!adapterPort.empty() && ports[i] == adapterPort) portSelection = static_cast<int>(i);
-  }
+  portSelection = InitialPortSelection(ports, adapterPort);
 }
 
 void PanelValues::SelectPortByPrefix(const std::string& name) {
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (StartsWithNoCase(ports[i], name)) {
-      portSelection = static_cast<int>(i);
-      return;
-    }
-  }
+  const int found = FirstPortWithPrefix(ports, name);
+  if (found >= 0) portSelection = found;
 }
 
 bool PanelValues::Take() {
