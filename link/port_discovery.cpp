@@ -38,6 +38,19 @@ int DataBitsAt(int position) { return At(kDataBits, position, 8); }
 int ParityAt(int position) { return At(kParities, position, 0); }
 int StopBitsAt(int position) { return At(kStopBits, position, 0); }
 
+int DataBitsIndex(int dataBits) { return dataBits == kDataBits[0] ? 0 : 1; }
+int ParityIndex(int parity) { return parity >= 0 && parity < kParityCount ? parity : 0; }
+int StopBitsIndex(int stopCode) { return stopCode == kStopBits[1] ? 1 : 0; }
+
+LineSettings LineSettingsAt(int baud, int dataBits, int parity, int stopBits) {
+  LineSettings line;
+  line.baud = BaudAt(baud);
+  line.dataBits = DataBitsAt(dataBits);
+  line.parity = ParityAt(parity);
+  line.stopBits = StopBitsAt(stopBits);
+  return line;
+}
+
 std::string BaudText(int position) {
   return At(kBaudTexts, position, kBaudTexts[kDefaultBaudIndex]);
 }

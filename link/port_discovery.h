@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/product_version.h"
+#include "link/line_settings.h"
 
 // Small helpers both programs share: the ports present, the RS485 adapter's port, the line
 // settings lists of the dialogs, the folder check, the version text and number, integer INI
@@ -43,6 +44,13 @@ uint32_t BaudAt(int position);
 int DataBitsAt(int position);
 int ParityAt(int position);    // OS code: 0 none, 1 odd, 2 even
 int StopBitsAt(int position);  // OS code: 0 one, 2 two
+// Positions of values in the same lists; a value not in its list takes 1 (8 bits), 0 (none) and
+// 0 (one stop bit).
+int DataBitsIndex(int dataBits);
+int ParityIndex(int parity);
+int StopBitsIndex(int stopCode);
+// The line settings at list positions.
+LineSettings LineSettingsAt(int baud, int dataBits, int parity, int stopBits);
 
 // Display texts of the same positions (the setting program): "115,200", "8", "none", "1", ...
 std::string BaudText(int position);

@@ -20,12 +20,7 @@ bool AdvanceSearchPosition(SearchPosition& pos, bool lowBaud) {
 }
 
 LineSettings SearchLineSettings(const SearchPosition& pos) {
-  LineSettings line;
-  line.baud = BaudAt(pos.baud);
-  line.dataBits = DataBitsAt(pos.dataBits);
-  line.parity = ParityAt(pos.parity);
-  line.stopBits = StopBitsAt(pos.stopBits);
-  return line;
+  return LineSettingsAt(pos.baud, pos.dataBits, pos.parity, pos.stopBits);
 }
 
 uint32_t ProbeWaitMs(int baudPosition) { return ResponseAllowanceAtPosition(baudPosition) / 2; }

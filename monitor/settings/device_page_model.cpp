@@ -64,10 +64,7 @@ void CollectDevicePage(const DevicePageFields& page, SettingsWorkingCopy& copy) 
   copy.dataBitsPosition = page.dataBits;
   copy.parityPosition = page.parity;
   copy.stopBitsPosition = page.stopBits;
-  copy.values.speed = static_cast<int>(BaudAt(page.baud));
-  copy.values.data = DataBitsAt(page.dataBits);
-  copy.values.parity = ParityAt(page.parity);
-  copy.values.stop = StopBitsAt(page.stopBits);
+  SetLineValues(copy, copy.values);
   copy.values.id = page.id;
   copy.values.rxInput = page.rxInput;
   copy.values.rxInputAuto = page.rxInputAuto;

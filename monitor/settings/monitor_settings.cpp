@@ -11,18 +11,6 @@
 
 namespace {
 
-constexpr int kDataBitsList[] = {7, 8};
-constexpr int kParityList[] = {0, 1, 2};
-constexpr int kStopCodeList[] = {0, 2};
-
-template <std::size_t N>
-int IndexIn(const int (&list)[N], int value, int notFound) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (list[i] == value) return static_cast<int>(i);
-  }
-  return notFound;
-}
-
 // Missing keys of [READ] and [WRITE] fall back to one block for Multiple and extended commands,
 // unlike the program defaults (two).
 void ReadBlockKeys(const ProfileDocument& doc, const char* section, BlockCommandSettings& s) {
@@ -82,26 +70,30 @@ int BlockCommandSettings::Blocks() const {
   }
 }
 
-int DataBitsIndex(int dataBits) { return IndexIn(kDataBitsList, dataBits, 1); }
-int ParityIndex(int parity) { return IndexIn(kParityList, parity, 0); }
-int StopBitsIndex(int stopCode) { return IndexIn(kStopCodeList, stopCode, 0); }
+void SetLinePositions(const MonitorSettings& s, SettingsWorkingCopy& copy) {
+  copy.baudPosition = BaudIndex(static_cast<uint32_t>(s.speed));
+  copy.dataBitsPosition = DataBitsIndex(s.data);
+  copy.parityPosition = ParityIndex(s.parity);
+  copy.stopBitsPosition = StopBitsIndex(s.stop);
+}
+
+void SetLineValues(const SettingsWorkingCopy& copy, MonitorSettings& s) {
+  s.speed = static_cast<int>(BaudAt(copy.baudPosition));
+  s.data = DataBitsAt(copy.dataBitsPosition);
+  s.parity = ParityAt(copy.parityPosition);
+  s.stop = StopBitsAt(copy.stopBitsPosition);
+}
 
 SettingsWorkingCopy WorkingCopyOf(const MonitorSettings& settings) {
   SettingsWorkingCopy copy;
   copy.values = settings;
-  copy.baudPosition = BaudIndex(static_cast<uint32_t>(settings.speed));
-  copy.dataBitsPosition = DataBitsIndex(settings.data);
-  copy.parityPosition = ParityIndex(settings.parity);
-  copy.stopBitsPosition = StopBitsIndex(settings.stop);
+  SetLinePositions(settings, copy);
   return copy;
 }
 
 MonitorSettings ValuesOf(const SettingsWorkingCopy& copy) {
   MonitorSettings s = copy.values;
-  s.speed = static_cast<int>(BaudAt(copy.baudPosition));
-  s.data = DataBitsAt(copy.dataBitsPosition);
-  s.parity = ParityAt(copy.parityPosition);
-  s.stop = StopBitsAt(copy.stopBitsPosition);
+  SetLineValues(copy, s);
   return s;
 }
 
@@ -154,6 +146,7 @@ void WriteSettingsKeys(const MonitorSettings& s, int version, ProfileDocument& d
   doc.SetInt("INVENTORY", "TIMEOUT", s.inventoryTimeout);
 }
 
+// Kept apart from the setting program's NewestIniFile: this one compares whole seconds.
 std::string NewestSettingsFile(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -186,10 +179,7 @@ bool ReadSettingsFile(const std::string& path, SettingsWorkingCopy& copy) {
   if (SettingsVersion(doc) < kMinSettingsVersion) return false;
   MonitorSettings read = copy.values;
   ReadSettingsKeys(doc, read);
-  copy.baudPosition = BaudIndex(static_cast<uint32_t>(read.speed));
-  copy.dataBitsPosition = DataBitsIndex(read.data);
-  copy.parityPosition = ParityIndex(read.parity);
-  copy.stopBitsPosition = StopBitsIndex(read.stop);
+  SetLinePositions(read, copy);
   // The line settings live in the positions until the dialog collects its pages again.
   read.speed = copy.values.speed;
   read.data = copy.values.data;

@@ -75,11 +75,11 @@ inline constexpr int kMinSettingsVersion = 110;
 // File name proposed when no settings file has been read or chosen.
 inline constexpr const char* kDefaultSettingsFileName = "TAGSCOPE.ini";
 
-// Positions of the line settings in the dialog's lists; values not in a list take 8 (115,200),
-// 1 (8 bits), 0 (none) and 0 (one stop bit).
-int DataBitsIndex(int dataBits);
-int ParityIndex(int parity);
-int StopBitsIndex(int stopCode);
+// Positions of the line settings of `s` in the dialog's lists; values not in a list take
+// 8 (115,200), 1 (8 bits), 0 (none) and 0 (one stop bit).
+void SetLinePositions(const MonitorSettings& s, SettingsWorkingCopy& copy);
+// The line settings at the working copy's positions, into `s`.
+void SetLineValues(const SettingsWorkingCopy& copy, MonitorSettings& s);
 SettingsWorkingCopy WorkingCopyOf(const MonitorSettings& settings);
 // The record of a working copy, its line settings taken from the positions.
 MonitorSettings ValuesOf(const SettingsWorkingCopy& copy);

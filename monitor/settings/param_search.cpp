@@ -8,6 +8,7 @@
 #include "link/port_discovery.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/settings_text_ids.h"
+#include "monitor/settings/startup_load.h"
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
 
@@ -101,8 +102,7 @@ void ParamSearch::OnFirmwareButton() {
   stopped_ = false;
   if (!pages_.CollectPages() || copy_.values.name.empty()) return;
   const MonitorSettings& v = copy_.values;
-  const LineSettings line{static_cast<uint32_t>(v.speed), v.data, v.stop, v.parity};
-  if (!OpenWithRetry(v.name, line)) return;
+  if (!OpenWithRetry(v.name, LineOf(v))) return;
   view_.SetEnabled(param_ids::kFirmwareButton, false);
   expectedId_ = static_cast<uint8_t>(v.id);
   Send(expectedId_, kCmdFirmware, FirmwareQueryData(),
@@ -182,10 +182,7 @@ void ParamSearch::OnResponse(const std::vector<uint8_t>& r) {
       copy_.dataBitsPosition = *DataByte(r, 1);
       copy_.parityPosition = *DataByte(r, 2);
       copy_.stopBitsPosition = *DataByte(r, 3);
-      copy_.values.speed = static_cast<int>(BaudAt(copy_.baudPosition));
-      copy_.values.data = DataBitsAt(copy_.dataBitsPosition);
-      copy_.values.parity = ParityAt(copy_.parityPosition);
-      copy_.values.stop = StopBitsAt(copy_.stopBitsPosition);
+      SetLineValues(copy_, copy_.values);
       pages_.FillPages();
       expectedId_ = static_cast<uint8_t>(copy_.values.id);
       Send(expectedId_, kCmdFirmware, FirmwareQueryData(),

@@ -137,15 +137,6 @@ int DataBitsPositionOf(uint8_t code) { return code < kDataBitsCount ? code : 1; 
 int ParityPositionOf(uint8_t code) { return code < kParityCount ? code : 0; }
 int StopBitsPositionOf(uint8_t code) { return code < kStopBitsCount ? code : 0; }
 
-LineSettings LineAt(int baud, int dataBits, int parity, int stopBits) {
-  LineSettings line;
-  line.baud = BaudAt(baud);
-  line.dataBits = DataBitsAt(dataBits);
-  line.parity = ParityAt(parity);
-  line.stopBits = StopBitsAt(stopBits);
-  return line;
-}
-
 void SetRecordLine(OpenLineRecord& r, int baud, int dataBits, int parity, int stopBits) {
   r.baudIndex = baud;
   r.dataBitsIndex = dataBits;
@@ -256,7 +247,8 @@ bool ExchangeEngine::CheckLink() {
     return false;
   }
   deviceId_ = static_cast<uint8_t>(panel.deviceId);
-  const LineSettings line = LineAt(panel.baud, panel.dataBits, panel.parity, panel.stopBits);
+  const LineSettings line =
+      LineSettingsAt(panel.baud, panel.dataBits, panel.parity, panel.stopBits);
   if (link_.IsOpen() && record_.portName == panel.portName &&
       record_.baud == static_cast<int>(line.baud) && record_.dataBits == line.dataBits &&
       record_.parity == line.parity && record_.stopBits == line.stopBits)

@@ -17,9 +17,6 @@ constexpr int kCaptionText = 138;
 constexpr std::size_t kMaxPortNameBytes = 260;
 
 // Value lists searched when a stored line-setting value is loaded as a list position.
-int DataBitsPosition(int value) { return value == 7 ? 0 : 1; }
-int ParityPosition(int value) { return value >= 0 && value <= 2 ? value : 0; }
-int StopBitsPosition(int value) { return value == 2 ? 1 : 0; }
 
 struct LinePositions {
   int& baud;
@@ -30,9 +27,9 @@ struct LinePositions {
 
 void ReadLine(const ProfileDocument& doc, const char* section, LinePositions p) {
   p.baud = BaudIndex(static_cast<uint32_t>(doc.GetInt(section, "SPEED", 115200)));
-  p.dataBits = DataBitsPosition(doc.GetInt(section, "DATA", 8));
-  p.parity = ParityPosition(doc.GetInt(section, "PARITY", 0));
-  p.stopBits = StopBitsPosition(doc.GetInt(section, "STOP", 0));
+  p.dataBits = DataBitsIndex(doc.GetInt(section, "DATA", 8));
+  p.parity = ParityIndex(doc.GetInt(section, "PARITY", 0));
+  p.stopBits = StopBitsIndex(doc.GetInt(section, "STOP", 0));
 }
 
 void WriteLine(ProfileDocument& doc, const char* section, int baud, int dataBits, int parity,
@@ -143,6 +140,7 @@ bool SaveInitSettingsFile(const std::string& path, const SetupValues& values, in
   return doc.Save(path);
 }
 
+// Kept apart from the monitoring program's NewestSettingsFile: this one compares milliseconds.
 std::optional<std::string> NewestIniFile(const std::string& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
