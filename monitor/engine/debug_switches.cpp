@@ -1,7 +1,5 @@
 #include "monitor/engine/debug_switches.h"
 
-#include <filesystem>
-
 #include "base/profile_file.h"
 #include "link/port_discovery.h"
 
@@ -14,11 +12,6 @@ std::string Limited(std::string text) {
 }
 
 }  // namespace
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return (std::filesystem::path(folder) / name).string();
-}
 
 DebugSwitches ReadDebugSwitches(const std::string& workingFolder) {
   ProfileDocument doc;

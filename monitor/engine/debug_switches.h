@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/path_join.h"
+
 // The switches of section [DEBUG] of debug.ini in the working folder. An integer switch is on
 // when it reads as a non-zero number; a missing file or key leaves the defaults.
 struct DebugSwitches {
@@ -12,9 +14,6 @@ struct DebugSwitches {
   int infinite = 0;         // INFINITE: endless mode with automatic reports
   std::string csvAutoSave;  // CSV_AUTO_SAVE: folder of the automatic reports
 };
-
-// Joins a folder and a name with the platform's separator.
-std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Reads `workingFolder`/debug.ini. In the endless mode a CSV_AUTO_SAVE that is empty or not a
 // usable folder is replaced by the working folder; otherwise it is not looked at.

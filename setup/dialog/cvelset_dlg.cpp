@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/path_join.h"
 #include "base/profile_file.h"
 #include "base/string_table.h"
 #include "controls/dialog_units.h"
@@ -209,7 +210,7 @@ void CvelsetDlg::Save() {
 }
 
 void CvelsetDlg::ReadDebugSwitches() {
-  const std::string ini = (std::filesystem::path(currentDir_) / "debug.ini").string();
+  const std::string ini = JoinPath(currentDir_, "debug.ini");
   traceSwitch_ = GetProfileInt("DEBUG", "LOG", 0, ini);
   traceFolder_ = GetProfileString("DEBUG", "PATH", "", ini);
   if (traceFolder_.size() > kMaxTraceFolder) traceFolder_.resize(kMaxTraceFolder);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/host.h"
+#include "base/path_join.h"
 #include "base/string_table.h"
 #include "link/port_discovery.h"
 
@@ -166,7 +167,7 @@ void InitSettingsFile::Message(const std::string& text) {
 }
 
 bool InitSettingsFile::StartupLoad(const std::string& currentDir) {
-  const auto found = NewestIniFile((fs::path(currentDir) / "INI").string());
+  const auto found = NewestIniFile(JoinPath(currentDir, "INI"));
   if (!found) {
     path_ = kDefaultInitSettingsName;
     return false;
