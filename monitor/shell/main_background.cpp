@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "controls/drawn_icon.h"
+
 namespace {
 
 const QColor kHeader(11, 12, 12);
@@ -131,12 +133,7 @@ QPixmap DrawMainBackground(const QFont& face) {
 }
 
 QIcon DrawAppIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48}) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+  return DrawIcon([](QPainter& p, int size) {
     p.setPen(Qt::NoPen);
     p.setBrush(kHeader);
     p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
@@ -149,7 +146,5 @@ QIcon DrawAppIcon() {
       p.setBrush(colors[i]);
       p.drawRect(QRectF(w * (0.6 + i * 1.4), size * 0.9 - h, w, h));
     }
-    icon.addPixmap(pm);
-  }
-  return icon;
+  });
 }

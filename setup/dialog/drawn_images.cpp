@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "controls/drawn_icon.h"
+
 namespace {
 
 QFont TitleFont(int pixels, bool bold) {
@@ -62,18 +64,10 @@ QPixmap DrawTitlePicture(QSize size) {
 }
 
 QIcon DrawProgramIcon() {
-  QIcon icon;
-  for (int side : {16, 32, 48}) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
+  return DrawIcon([](QPainter& p, int side) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0.5, 0.5, side - 1.0, side - 1.0), side / 5.0, side / 5.0);
     p.fillPath(shape, QColor(30, 70, 140));
     DrawField(p, QPointF(side * 0.3, side * 0.5), side / 24.0, Qt::white);
-    p.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  });
 }
