@@ -166,32 +166,29 @@ void InitSettingsFile::Message(const std::string& text) {
   host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::Ok, MsgIcon::None);
 }
 
-bool InitSettingsFile::StartupLoad(const std::string& currentDir) {
-  const auto found = NewestIniFile(JoinPath(currentDir, "INI"));
-  if (!found) {
-    path_ = kDefaultInitSettingsName;
-    return false;
-  }
-  path_ = *found;
+bool InitSettingsFile::ReadFile(const std::string& path, int refusedText) {
+  path_ = path;
   ProfileDocument doc;
   doc.Load(path_);
   if (!ReadInitSettings(doc, values_)) {
-    Message(LoadText(237));
+    Message(LoadText(refusedText));
     return false;
   }
   if (onLoaded) onLoaded();
   return true;
 }
 
-bool InitSettingsFile::LoadPath(const std::string& path) {
-  path_ = path;
-  ProfileDocument doc;
-  doc.Load(path_);
-  if (!ReadInitSettings(doc, values_)) {
-    Message(LoadText(207));
+bool InitSettingsFile::StartupLoad(const std::string& currentDir) {
+  const auto found = NewestIniFile(JoinPath(currentDir, "INI"));
+  if (!found) {
+    path_ = kDefaultInitSettingsName;
     return false;
   }
-  if (onLoaded) onLoaded();
+  return ReadFile(*found, 237);
+}
+
+bool InitSettingsFile::LoadPath(const std::string& path) {
+  if (!ReadFile(path, 207)) return false;
   Message(LoadText(209));
   return true;
 }

@@ -61,6 +61,9 @@ class InitSettingsFile {
 
  private:
   void Message(const std::string& text);
+  // Reads the file at `path` (which becomes the current path); a refused file shows text
+  // `refusedText`.
+  bool ReadFile(const std::string& path, int refusedText);
 
   Host& host_;
   SetupValues& values_;
