@@ -1,7 +1,6 @@
 #include "setup/engine/page_values.h"
 
-#include <climits>
-#include <cstdint>
+#include <initializer_list>
 
 #include "base/edit_integer.h"
 #include "base/host.h"
@@ -14,6 +13,27 @@ constexpr int kCaptionText = 138;
 constexpr int kTimeoutMaximum = 16777214;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+// One number box of a page: its message and the range its value must lie in.
+struct BoxRule {
+  const NumberField& field;
+  int text;
+  int lo;
+  int hi;
+};
+
+// A page's boxes in order: an empty box is reported before any value out of range, each with its
+// own message and the focus on the box.
+Validation CheckBoxes(SetupWindow window, std::initializer_list<BoxRule> rules) {
+  for (const BoxRule& r : rules) {
+    if (r.field.Empty()) return Validation::Fail(LoadText(r.text), window, r.field.controlId);
+  }
+  for (const BoxRule& r : rules) {
+    if (!InRange(r.field.value, r.lo, r.hi))
+      return Validation::Fail(LoadText(r.text), window, r.field.controlId);
+  }
+  return Validation::Ok();
+}
 
 }  // namespace
 
@@ -92,34 +112,18 @@ void Iso15693PageValues::TakeAll() {
 
 Validation Iso15693PageValues::ValidateInventory() {
   TakeAll();
-  if (inventoryTimeout.Empty() || !InRange(inventoryTimeout.value, 1, 20))
-    return Validation::Fail(LoadText(214), SetupWindow::kIso15693, inventoryTimeout.controlId);
-  return Validation::Ok();
+  return CheckBoxes(SetupWindow::kIso15693, {{inventoryTimeout, 214, 1, 20}});
 }
 
 Validation Iso15693PageValues::ValidateGeneral() {
   TakeAll();
-  const auto fail = [](int text, const NumberField& f) {
-    return Validation::Fail(LoadText(text), SetupWindow::kIso15693, f.controlId);
-  };
-  if (generalTimeout.Empty()) return fail(215, generalTimeout);
-  if (eofWait.Empty()) return fail(216, eofWait);
-  if (!InRange(generalTimeout.value, 1, 20)) return fail(215, generalTimeout);
-  if (!InRange(eofWait.value, 1, 20)) return fail(216, eofWait);
-  return Validation::Ok();
+  return CheckBoxes(SetupWindow::kIso15693, {{generalTimeout, 215, 1, 20}, {eofWait, 216, 1, 20}});
 }
 
 Validation Iso2PageValues::Validate() {
   rfOffTime.Take();
   rfOnWait.Take();
-  const auto fail = [](int text, const NumberField& f) {
-    return Validation::Fail(LoadText(text), SetupWindow::kIso2, f.controlId);
-  };
-  if (rfOffTime.Empty()) return fail(230, rfOffTime);
-  if (rfOnWait.Empty()) return fail(231, rfOnWait);
-  if (!InRange(rfOffTime.value, 0, 100)) return fail(230, rfOffTime);
-  if (!InRange(rfOnWait.value, 0, 100)) return fail(231, rfOnWait);
-  return Validation::Ok();
+  return CheckBoxes(SetupWindow::kIso2, {{rfOffTime, 230, 0, 100}, {rfOnWait, 231, 0, 100}});
 }
 
 int HostPageValues::TimeoutMinimum(int panelBaud) {
@@ -139,16 +143,8 @@ void HostPageValues::TakeAll() {
 
 Validation HostPageValues::ValidateResponseSending() {
   TakeAll();
-  const auto fail = [](int text, const NumberField& f) {
-    return Validation::Fail(LoadText(text), SetupWindow::kHost, f.controlId);
-  };
-  if (waitTime.Empty()) return fail(217, waitTime);
-  if (dummyBytes.Empty()) return fail(218, dummyBytes);
-  if (idleTime.Empty()) return fail(219, idleTime);
-  if (!InRange(waitTime.value, 0, 6250)) return fail(217, waitTime);
-  if (!InRange(dummyBytes.value, 0, 32)) return fail(218, dummyBytes);
-  if (!InRange(idleTime.value, 0, 2500)) return fail(219, idleTime);
-  return Validation::Ok();
+  return CheckBoxes(SetupWindow::kHost,
+                    {{waitTime, 217, 0, 6250}, {dummyBytes, 218, 0, 32}, {idleTime, 219, 0, 2500}});
 }
 
 Validation HostPageValues::ValidateCommandReceiving(int panelBaud) {
