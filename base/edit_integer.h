@@ -8,5 +8,5 @@
 // character (anything after them is ignored). Nothing when the text does not begin with an
 // integer. Values beyond the int range saturate instead of wrapping, so an overlong text can
 // never pass a range check.
-// (ProfileIntFromText stays apart: profile values also skip CR, LF, VT and FF before the number.)
+// (ProfileIntFromText reads profile values the same way after also skipping CR, LF, VT and FF.)
 std::optional<int> ParseEditInteger(const std::string& text);

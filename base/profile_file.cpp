@@ -1,6 +1,5 @@
 #include "base/profile_file.h"
 
-#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/edit_integer.h"
 
 namespace {
 
@@ -66,21 +66,11 @@ std::filesystem::path PathOf(const std::string& utf8) {
 }  // namespace
 
 int ProfileIntFromText(const std::string& text) {
+  // A profile value may also begin with CR, LF, VT or FF; from the first other character on it
+  // reads like an edit box's number (sign, digits, saturating), and no number reads as 0.
   std::size_t i = 0;
   while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  // Saturate instead of wrapping: a value too large for the field reads as the nearest one.
-  const int64_t limit = negative ? -static_cast<int64_t>(INT_MIN) : INT_MAX;
-  int64_t magnitude = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > limit) magnitude = limit;
-  }
-  return static_cast<int>(negative ? -magnitude : magnitude);
+  return ParseEditInteger(text.substr(i)).value_or(0);
 }
 
 ProfileDocument ProfileDocument::Parse(const std::string& text) {
