@@ -3,6 +3,15 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
+#include <QStringList>
+
+QFont DialogFont(const char* face, int points) {
+  QFont font;
+  font.setFamilies({QString::fromUtf8(face), QStringLiteral("MS UI Gothic"),
+                    QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")});
+  font.setPixelSize((points * 96 + 36) / 72);
+  return font;
+}
 
 namespace {
 

@@ -15,6 +15,11 @@ struct DialogBaseUnits {
   int y = 0;  // character-cell height in pixels
 };
 
+// A font of the dialog layouts, as both programs use them: the described `face` where it is
+// installed, else a Japanese-capable fallback, at the pixel size `points` has at 96 dots per inch
+// (the layouts were made there).
+QFont DialogFont(const char* face, int points);
+
 // Average width of the 52 Latin letters, rounded to the nearest pixel, and the font's height.
 DialogBaseUnits BaseUnitsOf(const QFont& dialog_font);
 

@@ -32,15 +32,6 @@ SettingsDialogServices DefaultSettingsServices() {
   return s;
 }
 
-QFont DialogFont(const char* face, int points) {
-  QFont font;
-  font.setFamilies({QString::fromUtf8(face), QStringLiteral("MS UI Gothic"),
-                    QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")});
-  // The layouts were made for 96 dots per inch: the fonts keep their pixel sizes there.
-  font.setPixelSize((points * 96 + 36) / 72);
-  return font;
-}
-
 CSetting::CSetting(QWidget* parent, const SettingsDialogServices& services,
                    const std::string& settingsFolder, const std::string& currentPath,
                    const SettingsWorkingCopy& copy)

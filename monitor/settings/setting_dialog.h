@@ -30,10 +30,6 @@ struct SettingsDialogServices {
 // SerialLink, ListComPorts, FindAdapterPort and the running program's name.
 SettingsDialogServices DefaultSettingsServices();
 
-// Fonts of the dialog layouts: the described face where it is installed, else a
-// Japanese-capable fallback.
-QFont DialogFont(const char* face, int points);
-
 // "パラメータ設定": the modal parameter dialog with its tab control, the device page (tab 0) and
 // the ISO15693 page (tab 1), loading and saving settings files, the firmware query and the
 // auto-search. It edits a working copy; the main window takes it back after "適用".

@@ -28,14 +28,6 @@ constexpr int kCloseButton = 2;
 constexpr QPoint kPanelPosition{8, 56};
 constexpr std::size_t kMaxTraceFolder = 260;
 
-// The main dialog's font, "MS UI Gothic" 9 point, with a Japanese face standing in.
-QFont MainFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP")});
-  font.setPixelSize(12);
-  return font;
-}
-
 // The tabs: caption text and page, in tab order.
 constexpr int kTabCaptions[CvelsetDlg::kPageCount] = {135, 136, 187, 188, 229, 189, 137, 236};
 
@@ -76,7 +68,8 @@ CvelsetDlg::CvelsetDlg(const SetupDialogEnvironment& environment, QWidget* paren
   // 1-2: icon and title (text 186, a blank, the version text).
   setWindowIcon(DrawProgramIcon());
   setWindowTitle(QString::fromStdString(LoadText(kTitleText) + " " + VersionText()));
-  setFont(MainFont());
+  // "MS UI Gothic" 9 point, with a Japanese face standing in.
+  setFont(DialogFont("MS UI Gothic", 9));
 
   // 3-7: pages, panel, placement, firmware label, the first tab.
   BuildLayout();

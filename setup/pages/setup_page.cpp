@@ -24,14 +24,8 @@ std::vector<std::string> Texts(int count, std::string (*text)(int)) {
 
 }  // namespace
 
-QFont PageFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Shell Dlg"), QStringLiteral("MS UI Gothic"),
-                    QStringLiteral("Noto Sans CJK JP")});
-  // 8 point at 96 dots per inch: a character height of 11 pixels.
-  font.setPixelSize(11);
-  return font;
-}
+// 8 point at 96 dots per inch: a character height of 11 pixels.
+QFont PageFont() { return DialogFont("MS Shell Dlg", 8); }
 
 std::vector<std::string> BaudItems() { return Texts(kBaudCount, BaudText); }
 std::vector<std::string> DataBitsItems() { return Texts(kDataBitsCount, DataBitsText); }
