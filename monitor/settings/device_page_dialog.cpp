@@ -1,6 +1,5 @@
 #include "monitor/settings/device_page_dialog.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,6 +8,7 @@
 
 #include "base/host.h"
 #include "base/string_table.h"
+#include "controls/port_list.h"
 #include "controls/static_ex.h"
 #include "monitor/settings/page_layout_dialog.h"
 #include "monitor/settings/settings_text_ids.h"
@@ -44,8 +44,7 @@ CDevice::CDevice(QWidget* parent, const DialogBaseUnits& u, const std::vector<st
   StaticText(this, u, QString::fromUtf8("ポート"), 19, 22, 20, 8);
   QComboBox* portList = list(kPort, 63, 20, 48, ports);
   portList->setCurrentIndex(InitialPortSelection(ports, portName));
-  // Device paths of the system's ports are longer than COM names: the open list shows them whole.
-  portList->view()->setMinimumWidth(portList->view()->sizeHintForColumn(0) + 8);
+  ShowEntriesWhole(portList);
   fields.portName = portName;
 
   search_ = new QPushButton(QString::fromStdString(LoadText(settings_str::kSearchRun)), this);

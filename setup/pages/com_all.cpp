@@ -1,9 +1,9 @@
 #include "setup/pages/com_all.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 
 #include "base/string_table.h"
+#include "controls/port_list.h"
 #include "setup/engine/page_values.h"
 
 CComAll::CComAll(PanelValues& values, const PageServices& services, QWidget* parent)
@@ -43,8 +43,7 @@ void CComAll::ShowPorts() {
   const int selection = values_.portSelection;
   ports_->clear();
   for (const std::string& name : values_.ports) ports_->addItem(QString::fromStdString(name));
-  // Device paths can be longer than the list is wide: the open list shows them whole.
-  ports_->view()->setMinimumWidth(ports_->view()->sizeHintForColumn(0) + 8);
+  ShowEntriesWhole(ports_);
   values_.portSelection = selection;
   ShowValues();
 }
