@@ -1,6 +1,7 @@
 #include "bench/harness/engine_run.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -134,6 +135,8 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
     result.successes[k] = store.Successes(k);
     result.executions[k] = store.Executions(k);
   }
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) result.peakRssKbBeforeReport = usage.ru_maxrss;
   if (!options.reportPath.empty()) {
     const std::tm when = LocalTime(std::time(nullptr));
     const auto reportStart = std::chrono::steady_clock::now();

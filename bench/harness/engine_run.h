@@ -29,6 +29,7 @@ struct EngineRunResult {
   double runSeconds = 0;
   double reportSeconds = -1;  // time WriteReport took, -1 when no report was asked for
   bool reportWritten = false;
+  long peakRssKbBeforeReport = 0;  // the process's peak resident size when the run had ended
 };
 
 EngineRunResult RunEngine(const EngineRunOptions& options);

@@ -296,6 +296,7 @@ int HostMain(int argc, char** argv) {
   std::printf("finished: %d\ncycles: %d\nrun_s: %.6f\n", r.finished ? 1 : 0, r.cycles,
               r.runSeconds);
   for (int k = 0; k < 3; ++k) std::printf("pass_%d: %d/%d\n", k, r.successes[k], r.executions[k]);
+  std::printf("rss_before_report_kb: %ld\n", r.peakRssKbBeforeReport);
   if (r.reportSeconds >= 0)
     std::printf("report_s: %.6f\nreport_written: %d\n", r.reportSeconds, r.reportWritten ? 1 : 0);
   return r.finished ? 0 : 1;
@@ -479,6 +480,9 @@ int main(int argc, char** argv) {
   const Session lng = RunSession(false, lb, la);
   if (lng.ok) {
     Print("rss_100k_mb", static_cast<double>(lng.child.maxRssKb) / 1024.0, "MB");
+    if (const std::optional<double> kb = Field(lng.child.out, "rss_before_report_kb")) {
+      Print("rss_100k_before_report_mb", *kb / 1024.0, "MB");
+    }
     if (const std::optional<double> s = Field(lng.child.out, "report_s")) {
       Print("report_100k_s", *s, "s");
     } else {
@@ -504,31 +508,67 @@ int main(int argc, char** argv) {
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::filesystem::path guiFolder = std::filesystem::path(work) / "corvane-bench-gui";
+  // The machine's load changes from one session to the next: the pair is run three times, in
+  // turn, and the median ratio counts.
   for (const bool wireTime : {false, true}) {
     const int n = wireTime ? wireCycles : cycles;
-    const Session g = RunSessionWith(wireTime, [&](const std::string& port) {
-      std::error_code ec;
-      std::filesystem::remove_all(guiFolder, ec);
-      std::filesystem::create_directories(guiFolder / "INI", ec);
-      MonitorSettings settings;
-      settings.name = port;
-      settings.speed = static_cast<int>(kBenchBaud);
-      settings.nextWait = 0;
-      settings.testCount = n;
-      WriteSettingsFile((guiFolder / "INI" / kDefaultSettingsFileName).string(),
-                        WorkingCopyOf(settings), static_cast<int>(VersionNumber()));
-      return std::vector<std::string>{gui, "--folder", guiFolder.string()};
-    });
-    const auto [cb, ca] = host(n, "");
-    const Session c = RunSession(wireTime, cb, ca);
-    const char* name = wireTime ? "gui_over_headless_wire" : "gui_over_headless";
-    if (g.ok && c.ok && g.figures.cycles > 0 && c.figures.cycles > 0) {
-      Print(name, c.figures.cycleUs / g.figures.cycleUs, "");
-      Print(wireTime ? "gui_cycle_wire_us" : "gui_cycle_us", g.figures.cycleUs, "us");
-      Print(wireTime ? "headless_cycle_wire_us" : "headless_cycle_us", c.figures.cycleUs, "us");
-    } else {
-      PrintMissing(name, "a run failed");
+    std::vector<double> ratios;
+    double guiCycle = 0, cliCycle = 0, repaints = 0, paints = 0, repaintUs = 0;
+    bool failed = false;
+    for (int rep = 0; rep < 3 && !failed; ++rep) {
+      const Session g = RunSessionWith(wireTime, [&](const std::string& port) {
+        std::error_code ec;
+        std::filesystem::remove_all(guiFolder, ec);
+        std::filesystem::create_directories(guiFolder / "INI", ec);
+        MonitorSettings settings;
+        settings.name = port;
+        settings.speed = static_cast<int>(kBenchBaud);
+        settings.nextWait = 0;
+        settings.testCount = n;
+        WriteSettingsFile((guiFolder / "INI" / kDefaultSettingsFileName).string(),
+                          WorkingCopyOf(settings), static_cast<int>(VersionNumber()));
+        // CORVANE_BENCH_GUI_PREFIX: a profiler's command line to run the window under.
+        std::vector<std::string> argv;
+        if (const char* prefix = std::getenv("CORVANE_BENCH_GUI_PREFIX")) {
+          std::string word;
+          for (const char* c = prefix;; ++c) {
+            if (*c == ' ' || *c == '\0') {
+              if (!word.empty()) argv.push_back(word);
+              word.clear();
+              if (*c == '\0') break;
+            } else {
+              word += *c;
+            }
+          }
+        }
+        argv.insert(argv.end(), {gui, "--folder", guiFolder.string()});
+        return argv;
+      });
+      const auto [cb, ca] = host(n, "");
+      const Session c = RunSession(wireTime, cb, ca);
+      if (!g.ok || !c.ok || g.figures.cycles == 0 || c.figures.cycles == 0) {
+        failed = true;
+        break;
+      }
+      ratios.push_back(c.figures.cycleUs / g.figures.cycleUs);
+      guiCycle += g.figures.cycleUs / 3;
+      cliCycle += c.figures.cycleUs / 3;
+      const double cyclesDone = Field(g.child.out, "cycles").value_or(1);
+      repaints += Field(g.child.out, "update_requests").value_or(0) / cyclesDone / 3;
+      paints += Field(g.child.out, "paint_events").value_or(0) / cyclesDone / 3;
+      repaintUs += Field(g.child.out, "update_us").value_or(0) / cyclesDone / 3;
     }
+    const std::string w = wireTime ? "_wire" : "";
+    if (failed) {
+      PrintMissing(("gui_over_headless" + w).c_str(), "a run failed");
+      continue;
+    }
+    Print(("gui_over_headless" + w).c_str(), Percentile(ratios, 0.5), "");
+    Print(("gui_cycle" + w + "_us").c_str(), guiCycle, "us");
+    Print(("headless_cycle" + w + "_us").c_str(), cliCycle, "us");
+    Print(("gui_window_repaints_per_cycle" + w).c_str(), repaints, "");
+    Print(("gui_widget_paints_per_cycle" + w).c_str(), paints, "");
+    Print(("gui_repaint_us_per_cycle" + w).c_str(), repaintUs, "us");
   }
   return 0;
 }
