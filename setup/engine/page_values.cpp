@@ -14,24 +14,37 @@ constexpr int kTimeoutMaximum = 16777214;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-// One number box of a page: its message and the range its value must lie in.
+// One number box of a page: its message and the range its value must lie in (0 is accepted as
+// well where `zeroAllowed`). A "%d" of the message names the lowest value of the range.
 struct BoxRule {
   const NumberField& field;
   int text;
   int lo;
   int hi;
+  bool zeroAllowed = false;
 };
 
 // A page's boxes in order: an empty box is reported before any value out of range, each with its
 // own message and the focus on the box.
 Validation CheckBoxes(SetupWindow window, std::initializer_list<BoxRule> rules) {
+  const auto fail = [window](const BoxRule& r) {
+    return Validation::Fail(TextWithNumber(r.text, r.lo), window, r.field.controlId);
+  };
   for (const BoxRule& r : rules) {
-    if (r.field.Empty()) return Validation::Fail(LoadText(r.text), window, r.field.controlId);
+    if (r.field.Empty()) return fail(r);
   }
   for (const BoxRule& r : rules) {
-    if (!InRange(r.field.value, r.lo, r.hi))
-      return Validation::Fail(LoadText(r.text), window, r.field.controlId);
+    const int v = r.field.value;
+    if (!(InRange(v, r.lo, r.hi) || (r.zeroAllowed && v == 0))) return fail(r);
   }
+  return Validation::Ok();
+}
+
+// A single box whose empty text names no focus target; a value out of range puts the focus on it.
+Validation CheckSingleBox(SetupWindow window, NumberField& field, int text, int lo, int hi) {
+  if (!field.Take()) return Validation::Fail(LoadText(text), window, 0);
+  if (!InRange(field.value, lo, hi))
+    return Validation::Fail(LoadText(text), window, field.controlId);
   return Validation::Ok();
 }
 
@@ -96,13 +109,7 @@ Validation PanelValues::ValidateForSave() {
 
 // --- pages ---
 
-Validation IdPageValues::Validate() {
-  // An empty text names no focus target; an out-of-range value puts the focus on the box.
-  if (!newId.Take()) return Validation::Fail(LoadText(213), SetupWindow::kId, 0);
-  if (!InRange(newId.value, 0, 254))
-    return Validation::Fail(LoadText(213), SetupWindow::kId, newId.controlId);
-  return Validation::Ok();
-}
+Validation IdPageValues::Validate() { return CheckSingleBox(SetupWindow::kId, newId, 213, 0, 254); }
 
 void Iso15693PageValues::TakeAll() {
   inventoryTimeout.Take();
@@ -150,24 +157,13 @@ Validation HostPageValues::ValidateResponseSending() {
 Validation HostPageValues::ValidateCommandReceiving(int panelBaud) {
   TakeAll();
   const int m = TimeoutMinimum(panelBaud);
-  const auto fail = [m](int text, const NumberField& f) {
-    return Validation::Fail(TextWithNumber(text, m), SetupWindow::kHost, f.controlId);
-  };
-  const auto timeoutOk = [m](int v) { return v == 0 || InRange(v, m, kTimeoutMaximum); };
-  if (flashBytes.Empty()) return fail(220, flashBytes);
-  if (mainUnitTimeout.Empty()) return fail(221, mainUnitTimeout);
-  if (lineFeedTimeout.Empty()) return fail(222, lineFeedTimeout);
-  if (!InRange(flashBytes.value, 0, 32)) return fail(220, flashBytes);
-  if (!timeoutOk(mainUnitTimeout.value)) return fail(221, mainUnitTimeout);
-  if (!timeoutOk(lineFeedTimeout.value)) return fail(222, lineFeedTimeout);
-  return Validation::Ok();
+  return CheckBoxes(SetupWindow::kHost, {{flashBytes, 220, 0, 32},
+                                         {mainUnitTimeout, 221, m, kTimeoutMaximum, true},
+                                         {lineFeedTimeout, 222, m, kTimeoutMaximum, true}});
 }
 
 Validation EtcPageValues::ValidateLed() {
-  if (!ledHoldTime.Take()) return Validation::Fail(LoadText(223), SetupWindow::kEtc, 0);
-  if (!InRange(ledHoldTime.value, 0, 65534))
-    return Validation::Fail(LoadText(223), SetupWindow::kEtc, ledHoldTime.controlId);
-  return Validation::Ok();
+  return CheckSingleBox(SetupWindow::kEtc, ledHoldTime, 223, 0, 65534);
 }
 
 Validation SetupValues::ValidatePages() {
