@@ -1,0 +1,336 @@
+#!/bin/sh
+# A fault campaign end to end: corvane-sim on a pseudo-terminal with one kind of fault, and the
+# monitoring run (tagscope-cli) or the settings read and write (tagprep-cli) against it.
+#   fault_campaign.sh tagscope|tagprep FAULT CLI SIM
+# FAULT: noise corrupt drop partial wrong-id late flood, stall (the device stops answering for a
+# second mid-run, then answers everything queued meanwhile) and gone (the device's pty closes
+# mid-run; a new device comes back under the same port name for the next run).
+# What must hold: no crash (no signal, no sanitizer report), no hang (every run ends within its
+# bound), the run ends as its failure paths say (tagscope-cli 0 finished or 4 preparation failed;
+# tagprep-cli 0, 1 device error, 3 no answer), counts consistent (one report line per cycle, and
+# inventory executions equal the cycles done) and the files whole (a report is complete; a
+# settings file is either the device's full settings or the file that was there before).
+# CAMPAIGN_NEXT_WAIT sets the monitoring run's wait between commands (default 0).
+set -u
+program=$1
+fault=$2
+name=$fault
+cli=$3
+sim=$4
+count=${CAMPAIGN_COUNT:-40}
+nextWait=${CAMPAIGN_NEXT_WAIT:-0}
+
+work=$(mktemp -d)
+simPid=
+cleanup() {
+  if [ -n "$simPid" ]; then
+    kill -CONT "$simPid" 2>/dev/null
+    kill "$simPid" 2>/dev/null
+    wait "$simPid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+case $fault in
+  noise) simFault="--fault noise=50" ;;
+  corrupt) simFault="--fault corrupt=10" ;;
+  drop) simFault="--fault drop=10" ;;
+  partial) simFault="--fault partial=10" ;;
+  wrong-id) simFault="--fault wrong-id=10" ;;
+  # Later than every time-out of the run (a query waits 130 ms, the inventory 330 ms, the write
+  # and the read about 240 ms at 115,200 bit/s with the campaign's settings).
+  late) simFault="--fault late=10 --late-ms 400" ;;
+  flood) simFault="--fault flood=20" ;;
+  gone | stall) simFault="" ;;
+  *) echo "unknown fault $fault"; exit 2 ;;
+esac
+
+# The port name the programs open: a link to the simulator's pty, so that a device that comes
+# back on a new pty is found under the same name.
+port=$work/ttyCORVANE
+seed=1
+start_sim() {
+  seed=$((seed + 1))
+  rm -f "$work/sim.out"
+  # shellcheck disable=SC2086
+  "$sim" --pty --seed "$seed" $simFault >"$work/sim.out" 2>"$work/sim.err" &
+  simPid=$!
+  w=0
+  while [ ! -s "$work/sim.out" ] && [ $w -lt 200 ]; do
+    sleep 0.05
+    w=$((w + 1))
+  done
+  pts=$(head -n 1 "$work/sim.out")
+  [ -n "$pts" ] || { echo "corvane-sim did not start"; cat "$work/sim.err"; exit 1; }
+  ln -sfn "$pts" "$port"
+}
+stop_sim() {
+  kill "$simPid" 2>/dev/null
+  kill -CONT "$simPid" 2>/dev/null  # a stopped process takes its signal once it runs again
+  wait "$simPid" 2>/dev/null
+  simPid=
+}
+
+# run_bounded SECONDS OUT CMD...: runs CMD with its output in OUT; sets $rc. A run cut off at its
+# bound is a hang; one ended by a signal is a crash.
+run_bounded() {
+  bound=$1
+  out=$2
+  shift 2
+  timeout -s KILL "$bound" "$@" >"$out" 2>&1
+  rc=$?
+  if [ $rc -eq 137 ]; then
+    fail "hang: $* did not end within $bound s"
+  elif [ $rc -gt 128 ]; then
+    fail "crash: $* ended by signal $((rc - 128))"
+  fi
+  if grep -q -E "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:|WARNING: ThreadSanitizer" "$out"; then
+    fail "sanitizer report from $*"
+    sed -n '1,40p' "$out"
+  fi
+}
+
+# The report field of a section row: report_field FILE SECTION ROW COLUMN (CSV, quoted fields).
+report_field() {
+  awk -v section="\"[$2]\"" -v row="\"$3\"" -v col="$4" -F',' '
+    { sub(/\r$/, "") }
+    $0 == section { inside = 1; next }
+    /^"\[/ { inside = 0 }
+    inside && $1 == row { v = $col; gsub(/"/, "", v); print v; exit }' "$1"
+}
+
+check_report() {
+  report=$1
+  [ -s "$report" ] || { fail "no report"; return; }
+  lines=$(awk '{ sub(/\r$/, "") } /^"\[REPORT_EACH\]"/ { on = 1; next } on && /^$/ { on = 0 }
+               on && /^"[0-9]+"/ { n++ } END { print n + 0 }' "$report")
+  [ "$lines" -eq "$count" ] || fail "report has $lines cycle lines, expected $count"
+  # The cycle lines are numbered 1 .. count without a gap.
+  numbers=$(awk -F',' '{ sub(/\r$/, "") } /^"\[REPORT_EACH\]"/ { on = 1; next } on && /^$/ { on = 0 }
+               on && /^"[0-9]+"/ { gsub(/"/, "", $1); if ($1 != ++n) bad = 1 } END { print bad + 0 }' "$report")
+  [ "$numbers" -eq 0 ] || fail "report cycle numbers are not 1 .. $count"
+  for command in INVENTORY WRITE READ; do
+    exec=$(report_field "$report" REPORT_RATING "$command" 3)
+    pass=$(report_field "$report" REPORT_RATING "$command" 2)
+    [ "$exec" = "$count" ] || fail "$command executions $exec, expected $count (cycles done)"
+    [ -n "$pass" ] && [ "$pass" -le "${exec:-0}" ] || fail "$command passes $pass of $exec"
+  done
+  # A whole report ends with its last section and a line end.
+  tail -c 2 "$report" | od -c | grep -q '\\r  \\n' || fail "report does not end with CR LF"
+  grep -q '^"\[REPORT_RATING\]"' "$report" || fail "report lacks its rating section"
+}
+
+campaign_tagscope() {
+  # A device that vanishes must do so mid-run: the cycles are paced by the wait.
+  case $fault in
+    gone)
+      nextWait=60
+      count=24
+      ;;
+    stall) count=400 ;;
+  esac
+  mkdir -p "$work/run/INI"
+  cat >"$work/run/INI/TAGSCOPE.ini" <<INI
+[COM]
+NAME=$port
+[BASE]
+VERSION=127
+TEST_COUNT=$count
+[COMMON]
+NEXT_WAIT=$nextWait
+[READ]
+VERIFY=1
+TIMEOUT=100
+[WRITE]
+TIMEOUT=100
+INI
+  finished=0
+  attempt=0
+  # A failed preparation ends the run (exit 4) without a report; the next run starts afresh.
+  while [ $finished -eq 0 ] && [ $attempt -lt 8 ]; do
+    attempt=$((attempt + 1))
+    rm -f "$work/run/report.csv"
+    if [ "$fault" = gone ] || [ "$fault" = stall ]; then
+      (cd "$work/run" && exec "$cli" --quiet --report report.csv) >"$work/cli.out" 2>&1 &
+      cliPid=$!
+      if [ "$fault" = gone ]; then
+        # Mid-run the device's pty closes for good.
+        sleep 1
+        stop_sim
+      else
+        # Mid-run the device stops answering for a second; the requests sent meanwhile wait in
+        # the line and are all answered when it goes on.
+        sleep 0.3
+        kill -STOP "$simPid"
+        sleep 1
+        kill -CONT "$simPid"
+      fi
+      w=0
+      while kill -0 "$cliPid" 2>/dev/null && [ $w -lt 1200 ]; do
+        sleep 0.1
+        w=$((w + 1))
+      done
+      if kill -0 "$cliPid" 2>/dev/null; then
+        kill -KILL "$cliPid"
+        fail "hang: tagscope-cli did not end after its device vanished"
+      fi
+      wait "$cliPid"
+      rc=$?
+      [ $rc -gt 128 ] && fail "crash: tagscope-cli ended by signal $((rc - 128))"
+      if grep -q -E "ERROR: (Address|Leak|Thread)Sanitizer|runtime error:" "$work/cli.out"; then
+        fail "sanitizer report"
+        sed -n '1,40p' "$work/cli.out"
+      fi
+    else
+      run_bounded 300 "$work/cli.out" sh -c "cd '$work/run' && exec '$cli' --quiet --report report.csv"
+    fi
+    case $rc in
+      0)
+        finished=1
+        check_report "$work/run/report.csv"
+        if [ "$fault" = gone ]; then
+          pass=$(report_field "$work/run/report.csv" REPORT_RATING INVENTORY 2)
+          [ "$pass" -gt 0 ] && [ "$pass" -lt "$count" ] ||
+            fail "the device did not vanish mid-run ($pass of $count inventories passed)"
+        fi
+        if [ "$fault" = stall ]; then
+          # Once the device answers again the run recovers: its last cycles pass.
+          bad=$(awk -F',' '{ sub(/\r$/, "") } /^"\[REPORT_EACH\]"/ { on = 1; next }
+                on && /^$/ { on = 0 } on && /^"[0-9]+"/ { r[++n] = $3 }
+                END { for (i = n - 19; i <= n; i++) if (r[i] != "\"OK\"") b++; print b + 0 }' \
+                "$work/run/report.csv")
+          [ "$bad" -eq 0 ] || fail "$bad of the last 20 cycles failed after the device answered again"
+        fi
+        ;;
+      4) [ -e "$work/run/report.csv" ] && fail "a failed preparation wrote a report" ;;
+      *) fail "tagscope-cli exit $rc"; sed -n '1,20p' "$work/cli.out" ;;
+    esac
+    if [ "$fault" = gone ]; then
+      # The device comes back under the same port name; the next run uses it as usual.
+      start_sim
+      fault=back
+      count=${CAMPAIGN_COUNT:-40}
+      nextWait=0
+      sed -i -e "s/^TEST_COUNT=.*/TEST_COUNT=$count/" -e "s/^NEXT_WAIT=.*/NEXT_WAIT=0/" \
+        "$work/run/INI/TAGSCOPE.ini"
+      finished=0
+    fi
+  done
+  [ $finished -eq 1 ] || fail "no run finished in $attempt attempts"
+}
+
+# Keys of a whole initial-settings file.
+settings_keys="INIT_VER ID NAME SPEED DATA PARITY STOP INVENTORY ALL EOF_WAIT RF_OFF RF_ON WAIT DUMMY IDLE FLASH TIMEOUT RETURN LED_TIME RSSI RX_INPUT AUTO PROTOCOL"
+check_settings_file() {
+  for key in $settings_keys; do
+    grep -q "^$key=" "$1" || { fail "$1 lacks $key"; return; }
+  done
+}
+
+campaign_tagprep() {
+  cat >"$work/want.ini" <<INI
+[BASE]
+INIT_VER=125
+[COM]
+NAME=$port
+[RF]
+RX_INPUT=1
+AUTO=0
+PROTOCOL=6
+[ISO]
+INVENTORY=11
+ALL=12
+EOF_WAIT=13
+[ISO2]
+RF_OFF=33
+RF_ON=44
+[HOST]
+WAIT=1000
+DUMMY=5
+IDLE=700
+FLASH=2
+TIMEOUT=482
+RETURN=500
+[ETC]
+LED_TIME=777
+RSSI=1
+INI
+  printf '[BASE]\r\nINIT_VER=125\r\n; kept unless a read succeeds\r\n' >"$work/out.ini"
+  written=0
+  good=0
+  round=0
+  while [ $round -lt 6 ]; do
+    round=$((round + 1))
+    if { [ "$fault" = gone ] || [ "$fault" = stall ]; } && [ $round -eq 3 ]; then
+      # The device stops answering during a write; then it vanishes and comes back under the
+      # same port name, or it goes on and answers everything queued meanwhile.
+      "$cli" write "$work/want.ini" --port "$port" >"$work/cli.out" 2>&1 &
+      cliPid=$!
+      sleep 0.2
+      kill -STOP "$simPid"
+      sleep 0.5
+      if [ "$fault" = gone ]; then
+        stop_sim
+      else
+        kill -CONT "$simPid"
+      fi
+      w=0
+      while kill -0 "$cliPid" 2>/dev/null && [ $w -lt 600 ]; do
+        sleep 0.1
+        w=$((w + 1))
+      done
+      if kill -0 "$cliPid" 2>/dev/null; then
+        kill -KILL "$cliPid"
+        fail "hang: tagprep-cli did not end after its device stopped answering"
+      fi
+      wait "$cliPid"
+      rc=$?
+      case $rc in 0 | 1 | 3) ;; *) fail "tagprep-cli write exit $rc" ;; esac
+      [ "$fault" = gone ] && start_sim
+      continue
+    fi
+    run_bounded 120 "$work/cli.out" "$cli" write "$work/want.ini" --port "$port"
+    case $rc in
+      0) written=$((written + 1)) ;;
+      1 | 3) ;;
+      *) fail "tagprep-cli write exit $rc"; sed -n '1,20p' "$work/cli.out" ;;
+    esac
+    cp "$work/out.ini" "$work/before.ini"
+    run_bounded 120 "$work/cli.out" "$cli" read --port "$port" --out "$work/out.ini"
+    case $rc in
+      0)
+        good=$((good + 1))
+        check_settings_file "$work/out.ini"
+        # Once a write went through, a read that succeeds shows what was written.
+        if [ $written -gt 0 ]; then
+          for kv in LED_TIME=777 PROTOCOL=6 INVENTORY=11 EOF_WAIT=13 RF_ON=44 TIMEOUT=482 RSSI=1; do
+            grep -q "^$kv" "$work/out.ini" || fail "read after a write lacks $kv"
+          done
+        fi
+        ;;
+      1 | 3) cmp -s "$work/before.ini" "$work/out.ini" || fail "a failed read changed the file" ;;
+      *) fail "tagprep-cli read exit $rc"; sed -n '1,20p' "$work/cli.out" ;;
+    esac
+  done
+  [ $good -gt 0 ] || fail "no read succeeded in $round attempts"
+  # A device that is back answers as before.
+  case $fault in gone | stall) [ $rc -eq 0 ] || fail "the last read after the device came back failed" ;; esac
+}
+
+start_sim
+case $program in
+  tagscope) campaign_tagscope ;;
+  tagprep) campaign_tagprep ;;
+  *) echo "unknown program $program"; exit 2 ;;
+esac
+if [ $failures -ne 0 ]; then
+  echo "$program under $name: $failures failure(s)"
+  exit 1
+fi
+echo "$program under $name: ok"
