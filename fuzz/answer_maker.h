@@ -55,6 +55,11 @@ class AnswerMaker {
       r[4] = static_cast<uint8_t>(length & 0xFF);
       r[5] = static_cast<uint8_t>(length >> 8);
     }
+    if ((how & 0xC0) == 0xC0) {
+      // A "]" inside a line that still validates ends its decoding early: R can be as short as
+      // nothing at all.
+      r.resize(in.Below(static_cast<unsigned>(r.size())));
+    }
     LinkNotification n{bufferIndex_, std::move(r)};
     bufferIndex_ ^= 1;
     return n;

@@ -5,6 +5,8 @@
 // Input: a selector byte, then names and values for a few writes, then the file text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   for (const Write& w : writes) {
     if (!PlainSection(w.section) || !PlainKey(w.key)) {
-      // Refused names leave the document as it was.
+      // Names the programs never use: the document only has to stay whole. (A key that starts
+      // with ";" or "[" is written, but reads back as a comment or a section header.)
       doc.Set(w.section, w.key, w.value);
+      doc = ProfileDocument::Parse(doc.Serialize());
       continue;
     }
     std::vector<std::optional<std::string>> before;
@@ -109,6 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           ProfileDocument::Parse("[" + w.section + "]\r\n" + w.key + "=1");
       const bool same = probe.Get(p.section, p.key).has_value();
       if (same) continue;
+      if (std::getenv("FUZZ_TRACE") && reread.Get(p.section, p.key) != before[i]) {
+        std::fprintf(stderr, "wrote [%s] %s=%s; [%s] %s was %s, now %s\ndocument:\n%s\n",
+                     w.section.c_str(), w.key.c_str(), w.value.c_str(), p.section.c_str(),
+                     p.key.c_str(), before[i].value_or("(none)").c_str(),
+                     reread.Get(p.section, p.key).value_or("(none)").c_str(),
+                     doc.Serialize().c_str());
+      }
       FUZZ_CHECK(reread.Get(p.section, p.key) == before[i]);
     }
     doc = reread;

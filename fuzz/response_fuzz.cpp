@@ -55,7 +55,8 @@ void ReceivedLine(const std::string& line) {
   FUZZ_CHECK(r.size() <= line.size() / 2);
   if (valid) {
     FUZZ_CHECK(line.back() == ']');
-    FUZZ_CHECK(r.size() >= 8);
+    // A "]" inside a valid line ends the decoding there, so R may be shorter than a header:
+    // every reader has to check its size.
     // A line of hex digits only decodes to the bytes its text spells.
     const std::string inner = line.substr(1, line.size() - 2);
     bool allHex = inner.size() % 2 == 0;

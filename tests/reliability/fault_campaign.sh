@@ -118,9 +118,17 @@ check_report() {
   for command in INVENTORY WRITE READ; do
     exec=$(report_field "$report" REPORT_RATING "$command" 3)
     pass=$(report_field "$report" REPORT_RATING "$command" 2)
+    echo "$command: $pass of $exec passed"
     [ "$exec" = "$count" ] || fail "$command executions $exec, expected $count (cycles done)"
     [ -n "$pass" ] && [ "$pass" -le "${exec:-0}" ] || fail "$command passes $pass of $exec"
   done
+  # With one answer in ten disturbed, most cycles still pass: a fault spoils the exchanges it
+  # hits, not the rest of the run.
+  if [ "$fault" != gone ]; then
+    pass=$(report_field "$report" REPORT_RATING INVENTORY 2)
+    [ $((${pass:-0} * 2)) -ge "$count" ] ||
+      fail "only $pass of $count inventories passed: the run did not recover from the faults"
+  fi
   # A whole report ends with its last section and a line end.
   tail -c 2 "$report" | od -c | grep -q '\\r  \\n' || fail "report does not end with CR LF"
   grep -q '^"\[REPORT_RATING\]"' "$report" || fail "report lacks its rating section"
