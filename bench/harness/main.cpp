@@ -468,6 +468,9 @@ int main(int argc, char** argv) {
     Print("turnaround_wire_us_p99", Percentile(wire.figures.turnaroundUs, 0.99), "us");
     Print("turnaround_wire_us_mean", Mean(wire.figures.turnaroundUs), "us");
     Print("cycle_host_ms", wire.figures.hostUsPerCycle / 1000, "ms");
+    // Our side alone: the wire plus the host's turnarounds, without the simulator's own lateness.
+    Print("cycle_over_wire_host_only",
+          (wire.figures.wireUs + wire.figures.hostUsPerCycle) / wire.figures.wireUs, "");
     Print("sim_late_us_median", Percentile(wire.figures.simLateUs, 0.5), "us");
     Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
   } else {

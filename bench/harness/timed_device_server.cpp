@@ -20,9 +20,14 @@ namespace {
 
 constexpr std::size_t kMaxRequestLine = 70000;
 
-uint64_t CharUs(const LineSettings& line) {
-  return line.baud ? static_cast<uint64_t>(BitsPerCharacter(line)) * 1000000ull / line.baud : 0;
+// A character's time in nanoseconds: in whole microseconds, 230,400 bit/s would pace at 43 us
+// where the line takes 43.4, and the simulated line would be 1 % faster than the real one.
+uint64_t CharNs(const LineSettings& line) {
+  return line.baud ? static_cast<uint64_t>(BitsPerCharacter(line)) * 1000000000ull / line.baud : 0;
 }
+
+// Microseconds of `chars` characters, rounded up.
+uint64_t CharsUs(std::size_t chars, uint64_t charNs) { return (chars * charNs + 999) / 1000; }
 
 uint8_t HexValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
@@ -121,12 +126,12 @@ void TimedDeviceServer::OnRequest(uint64_t nowUs) {
   const DeviceReply reply = device_.Handle(line_, host, false);
   if (reply.Silent()) return;
   uint64_t base = nowUs;
-  if (wireTime_) base = std::max(nowUs, firstCharUs_ + req.chars * CharUs(host));
+  if (wireTime_) base = std::max(nowUs, firstCharUs_ + CharsUs(req.chars, CharNs(host)));
   for (std::size_t i = 0; i < reply.parts.size(); ++i) {
     Pending p;
     // No processing delay: the answer may leave as soon as the request is in.
     p.startUs = base;
-    p.charUs = wireTime_ ? CharUs(reply.line) : 0;
+    p.charNs = wireTime_ ? CharNs(reply.line) : 0;
     p.text = reply.parts[i].text;
     p.lastOfReply = i + 1 == reply.parts.size();
     out_.push_back(std::move(p));
@@ -140,8 +145,10 @@ uint64_t TimedDeviceServer::Flush(bool* blocked) {
     Pending& p = out_.front();
     if (nowUs < p.startUs) return p.startUs;
     std::size_t due = p.text.size() - p.sent;
-    if (p.charUs) {
-      const std::size_t byNow = static_cast<std::size_t>((nowUs - p.startUs) / p.charUs) + 1;
+    if (p.charNs) {
+      // A character is handed over once its last bit would be on the line, so the answer's
+      // last character arrives when a real line would have delivered it.
+      const std::size_t byNow = static_cast<std::size_t>((nowUs - p.startUs) * 1000 / p.charNs);
       due = std::min(due, byNow > p.sent ? byNow - p.sent : 0);
     }
     if (due > 0) {
@@ -161,7 +168,7 @@ uint64_t TimedDeviceServer::Flush(bool* blocked) {
         return 0;
       }
     }
-    if (p.sent < p.text.size()) return p.startUs + p.sent * p.charUs;
+    if (p.sent < p.text.size()) return p.startUs + CharsUs(p.sent + 1, p.charNs);
     const bool last = p.lastOfReply;
     out_.pop_front();
     if (last) {

@@ -63,7 +63,7 @@ class TimedDeviceServer {
  private:
   struct Pending {
     uint64_t startUs = 0;
-    uint64_t charUs = 0;
+    uint64_t charNs = 0;  // pacing per character, 0 for all at once
     std::string text;
     std::size_t sent = 0;
     bool lastOfReply = false;
