@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"sum bytes equal pass in either order", "[01FE1EF101000F0101]", true},
         ValidateCase{"wrong end character", "[01FE1EF10300000201F700)", false},
         ValidateCase{"wrong sum", "[01FE1EF10300000201F800]", false},
-        ValidateCase{"complement not compared with the ID", "[01001EF10300000201F700]", false},
+        // The complement is carried, not compared with the ID: only the check byte over both
+        // bytes counts.
+        ValidateCase{"wrong complement with its own check byte", "[0100EAF10300000201F700]", true},
+        ValidateCase{"wrong complement under the check byte of the right one",
+                     "[01001EF10300000201F700]", false},
         ValidateCase{"length field disagrees with the payload", "[01FE1EF10900000201FD00]",
                      true}),
     [](const auto& info) {
@@ -84,6 +88,8 @@ TEST(DecodeResponse, WorkedResponseGivesByteSequenceR) {
   EXPECT_EQ(r, (Bytes{0x01, 0xFE, 0x1E, 0xF1, 0x03, 0x00, 0x00, 0x02, 0x01, 0xF7, 0x00}));
   EXPECT_EQ(r.size(), 3u + 8u);  // k + 8
   EXPECT_EQ(DecodeResponse("[01fe1ef10300000201f700]"), r);
+  // R[1] is the complement as it came, even when it is not the complement of R[0].
+  EXPECT_EQ(DecodeResponse("[0100EAF10300000201F700]")[1], 0x00);
 }
 
 TEST(DecodeResponse, UsesRealSizeNotLengthField) {

@@ -70,23 +70,40 @@ TEST(RequestData, PreparationAndQueryCommands) {
 }
 
 TEST(ProtocolNames, ReportNamesOfTheEightNumbers) {
-  EXPECT_EQ(ProtocolReportName(0), "ISO15693_LOW_SINGLE_1_OF_4");
-  EXPECT_EQ(ProtocolReportName(3), "ISO15693_HIGH_SINGLE_1_OF_256");
-  EXPECT_EQ(ProtocolReportName(4), "ISO15693_LOW_DOUBLE_1_OF_4");
-  EXPECT_EQ(ProtocolReportName(7), "ISO15693_HIGH_DOUBLE_1_OF_256");
+  const char* const names[] = {"ISO15693_LOW_SINGLE_1_OF_4",  "ISO15693_LOW_SINGLE_1_OF_256",
+                               "ISO15693_HIGH_SINGLE_1_OF_4", "ISO15693_HIGH_SINGLE_1_OF_256",
+                               "ISO15693_LOW_DOUBLE_1_OF_4",  "ISO15693_LOW_DOUBLE_1_OF_256",
+                               "ISO15693_HIGH_DOUBLE_1_OF_4", "ISO15693_HIGH_DOUBLE_1_OF_256"};
+  for (int n = 0; n < 8; ++n) EXPECT_EQ(ProtocolReportName(n), names[n]) << n;
   EXPECT_EQ(ProtocolReportName(8), "");
   EXPECT_EQ(ProtocolReportName(-1), "");
 }
 
 TEST(ResultCodes, ReasonTexts) {
-  EXPECT_EQ(ResultCodeText(0x00), "");
-  EXPECT_EQ(ResultCodeText(0x01), "\n(コマンド引数フォーマット異常)");
-  EXPECT_EQ(ResultCodeText(0x0A), "\n(システム設定更新:マジック番号が不一致)");
-  EXPECT_EQ(ResultCodeText(0x0E), "\n(プロトコル不一致)");
-  EXPECT_EQ(ResultCodeText(0x0D), "\n(致命的なエラー)");
-  EXPECT_EQ(ResultCodeText(0xE0), ResultCodeText(0x0D));
-  EXPECT_EQ(ResultCodeText(0x0F), "\n(未定義コマンド)");
-  EXPECT_EQ(ResultCodeText(0xFF), ResultCodeText(0x0F));
+  const struct {
+    uint8_t code;
+    const char* text;
+  } cases[] = {
+      {0x00, ""},
+      {0x01, "\n(コマンド引数フォーマット異常)"},
+      {0x02, "\n(コマンド引数パラメータ長異常)"},
+      {0x03, "\n(コマンド引数パラメータ異常)"},
+      {0x04, "\n(FIFOサイズエラー)"},
+      {0x05, "\n(実行失敗)"},
+      {0x06, "\n(実行中止)"},
+      {0x07, "\n(GetSystemInfo取得失敗)"},
+      {0x08, "\n(GetSystemInfoデータ異常)"},
+      {0x09, "\n(仕様外エラー)"},
+      {0x0A, "\n(システム設定更新:マジック番号が不一致)"},
+      {0x0B, "\n(システム設定更新:デバイスIDが不正)"},
+      {0x0C, "\n(システム設定更新:EEPROM書き込みでエラー)"},
+      {0x0D, "\n(致命的なエラー)"},
+      {0x0E, "\n(プロトコル不一致)"},
+      {0x0F, "\n(未定義コマンド)"},
+      {0xE0, "\n(致命的なエラー)"},
+      {0xFF, "\n(未定義コマンド)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResultCodeText(c.code), c.text) << int{c.code};
   // Codes without a reason text.
   for (uint8_t code : {0x10, 0x80, 0xE1, 0xFE}) EXPECT_EQ(ResultCodeText(code), "") << int{code};
   EXPECT_EQ(kResultCodeErrorHeading, "応答コードエラー");

@@ -99,8 +99,12 @@ TEST(ProtocolList, PositionsModesVariantsAndTexts) {
   } cases[] = {
       {0, {0, 0}, "IDLE"},
       {1, {1, 0}, "ISO15693, low, single 1/4"},
+      {2, {1, 1}, "ISO15693, low, single 1/256"},
       {3, {1, 2}, "ISO15693, high, single 1/4"},
+      {4, {1, 3}, "ISO15693, high, single 1/256"},
+      {5, {1, 4}, "ISO15693, low, double 1/4"},
       {6, {1, 5}, "ISO15693, low, double 1/256"},
+      {7, {1, 6}, "ISO15693, high, double 1/4"},
       {8, {1, 7}, "ISO15693, high, double 1/256"},
       {9, {2, 0}, "ISO14443A, 106kbps"},
   };
