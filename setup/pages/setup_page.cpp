@@ -24,6 +24,19 @@ std::vector<std::string> Texts(int count, std::string (*text)(int)) {
 
 }  // namespace
 
+QValidator::State BoxLengthLimit::validate(QString& input, int&) const {
+  if (putting_ || input.size() <= maxLength_) return Acceptable;
+  // A text already longer than the limit (put in whole) may still be shortened, never lengthened.
+  return input.size() < accepted_.size() ? Acceptable : Invalid;
+}
+
+void BoxLengthLimit::Put(QLineEdit* edit, const QString& text) {
+  putting_ = true;
+  edit->setText(text);
+  putting_ = false;
+  accepted_ = edit->text();
+}
+
 // 8 point at 96 dots per inch: a character height of 11 pixels.
 QFont PageFont() { return DialogFont("MS Shell Dlg", 8); }
 
@@ -73,11 +86,24 @@ QLabel* SetupPage::Text(const char* text, QRect du, Qt::Alignment align) {
 CEditEx* SetupPage::Edit(QRect du, NumberField& field) {
   auto* edit = new CEditEx(this);
   edit->setGeometry(MapDialogRect(du, base_));
-  if (field.maxLength > 0) edit->setMaxLength(field.maxLength);
   Register(field.controlId, edit);
-  QObject::connect(edit, &QLineEdit::textChanged,
-                   [&field](const QString& text) { field.text = text.toStdString(); });
-  showers_.push_back([edit, &field] { edit->setText(QString::fromStdString(field.text)); });
+  BoxLengthLimit* limit = nullptr;
+  if (field.maxLength > 0) {
+    limit = new BoxLengthLimit(field.maxLength, edit);
+    edit->setValidator(limit);
+  }
+  QObject::connect(edit, &QLineEdit::textChanged, [&field, limit](const QString& text) {
+    field.text = text.toStdString();
+    if (limit != nullptr) limit->Accepted(text);
+  });
+  showers_.push_back([edit, &field, limit] {
+    const QString text = QString::fromStdString(field.text);
+    if (limit != nullptr) {
+      limit->Put(edit, text);
+    } else {
+      edit->setText(text);
+    }
+  });
   return edit;
 }
 

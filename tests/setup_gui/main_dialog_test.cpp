@@ -67,15 +67,20 @@ TEST(MainDialog, StartsWithTitleTabsAndTheDefaultsOfEveryPage) {
     EXPECT_EQ(rig.Text(s.window, s.id), QString::fromUtf8(s.text)) << s.id;
   EXPECT_FALSE(qobject_cast<QCheckBox*>(rig.Widget(W::kPanel, 1064))->isChecked());
 
-  // Length limits of the number boxes.
+  // Length limits of the number boxes: typing stops at the limit (the ISO15693-2 boxes have
+  // none).
   const std::pair<Shown, int> limits[] = {{{W::kPanel, 1006, ""}, 3},    {{W::kId, 1020, ""}, 3},
                                           {{W::kIso15693, 1051, ""}, 2}, {{W::kHost, 1023, ""}, 4},
                                           {{W::kHost, 1033, ""}, 8},     {{W::kEtc, 1068, ""}, 5},
-                                          {{W::kIso2, 1076, ""}, 32767}};
+                                          {{W::kIso2, 1076, ""}, 10}};
   for (const auto& [control, length] : limits) {
     auto* edit = qobject_cast<CEditEx*>(rig.Widget(control.window, control.id));
     ASSERT_NE(edit, nullptr) << control.id;  // digits-only
-    EXPECT_EQ(edit->maxLength(), length) << control.id;
+    const QString before = edit->text();
+    edit->clear();
+    QTest::keyClicks(edit, "1234567890");
+    EXPECT_EQ(edit->text(), QStringLiteral("1234567890").left(length)) << control.id;
+    edit->setText(before);
   }
 
   // Result labels, the status label and the firmware label: empty, black frame on white.

@@ -107,6 +107,34 @@ TEST(SettingsFileButtons, StartUpLoadsTheNewestFileOfTheIniFolder) {
   }
 }
 
+// The length limit of a box holds what can be typed; a loaded value is shown whole, so the
+// page's validation sees the number from the file and not its first digits.
+TEST(SettingsFileButtons, LoadedValuesLongerThanTheirBoxesAreShownWholeAndRefused) {
+  GuiRig rig;
+  const std::string file = rig.dir.filePath("long.ini").toStdString();
+  std::ofstream(file) << "[BASE]\r\nINIT_VER=125\r\n[ID]\r\nID=1000\r\n[ISO]\r\nINVENTORY=123\r\n"
+                         "[HOST]\r\nTIMEOUT=123456789\r\n";
+  rig.host.paths.push_back(file);
+  rig.Click(W::kMain, 1018);
+  EXPECT_EQ(rig.Text(W::kId, 1020), "1000");
+  EXPECT_EQ(rig.Text(W::kIso15693, 1051), "123");
+  EXPECT_EQ(rig.Text(W::kHost, 1033), "123456789");
+
+  const std::pair<W, int> writes[] = {{W::kId, 1012}, {W::kIso15693, 1038}, {W::kHost, 1035}};
+  for (const auto& [window, button] : writes) rig.Click(window, button);
+  EXPECT_EQ(rig.Messages(), (std::vector<std::string>{LoadText(209), LoadText(213), LoadText(214),
+                                                      TextWithNumber(221, 52)}));
+  EXPECT_TRUE(rig.link.sentFrames.empty());
+
+  // Such a text can be shortened but not lengthened.
+  QWidget* id = rig.Widget(W::kId, 1020);
+  QTest::keyClick(id, Qt::Key_End);
+  QTest::keyClick(id, Qt::Key_1);
+  EXPECT_EQ(rig.Text(W::kId, 1020), "1000");
+  QTest::keyClick(id, Qt::Key_Backspace);
+  EXPECT_EQ(rig.Text(W::kId, 1020), "100");
+}
+
 TEST(SettingsFileButtons, DebugSwitchesTurnTheTraceOnForExchanges) {
   std::string traceFolder;
   GuiRig rig({}, {"COM3"}, "", [&](const std::string& dir) {
