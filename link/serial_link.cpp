@@ -122,6 +122,9 @@ std::string SerialLink::TracePath() const {
 void SerialLink::ReadLoop() {
   std::vector<uint8_t> buffer(kReadChunk);
   const LineAssembler::Emit emit = [this](const AssembledLine& line) {
+    // Traced before the owner hears of it: an owner reading the trace on the notification finds
+    // the line there (corvane-cmd shows a bad line's text that way), and the "R" line always
+    // comes before the "S" line of a request the owner sends in answer.
     Trace("R", line.text);
     if (notify_) notify_(LinkNotification{line.bufferIndex, line.bytes});
   };

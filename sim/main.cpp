@@ -41,12 +41,12 @@ bool ParseNumber(const char* text, long min, long max, long* out, int base = 10)
   return true;
 }
 
-bool SetFault(FaultKnobs& f, const std::string& spec) {
-  const auto eq = spec.find('=');
+bool SetFault(FaultKnobs& f, const std::string& setting) {
+  const auto eq = setting.find('=');
   if (eq == std::string::npos) return false;
-  const std::string kind = spec.substr(0, eq);
+  const std::string kind = setting.substr(0, eq);
   long pct = 0;
-  if (!ParseNumber(spec.c_str() + eq + 1, 0, 100, &pct)) return false;
+  if (!ParseNumber(setting.c_str() + eq + 1, 0, 100, &pct)) return false;
   const int p = static_cast<int>(pct);
   if (kind == "drop")
     f.dropPercent = p;
