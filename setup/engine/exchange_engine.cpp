@@ -401,10 +401,13 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   // A successful answer that echoes another setting number or factory step than the one awaited
   // is not ours: it is not processed, and the exchange ends through its time-out unless the
   // right answer still comes.
+  // The same holds for a successful answer too short for the bytes this step takes from it: no
+  // device ID, line setting or echo byte is made up for a missing one.
   if (success) {
     const bool settingChain = command_ == kCmdSettingRead || command_ == kCmdSettingWrite;
     if (settingChain && (data.empty() || data[0] != setting_)) return;
     if (command_ == kCmdFactory && (data.empty() || data[0] != factoryStep_)) return;
+    if (data.size() < AnswerDataNeeded(searching)) return;
   }
 
   host_.KillTimer(kTimerResponse);
@@ -498,6 +501,26 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
       break;
     default:
       break;
+  }
+}
+
+std::size_t ExchangeEngine::AnswerDataNeeded(bool searching) const {
+  switch (command_) {
+    case kCmdSettingRead:
+    case kCmdSettingWrite: {
+      const SettingView* v = FindSettingView(setting_);
+      return 1 + static_cast<std::size_t>(v != nullptr ? v->bytes : 0);
+    }
+    case kCmdIdQuery:  // the ID, and for the ID change the two bytes 0xE1 carries back
+      return searching ? 1 : 3;
+    case kCmdIdWrite:
+      return 1;
+    case kCmdLineSettingsRead:  // the four codes, and for the line change the two echo bytes
+      return searching ? 4 : 6;
+    case kCmdLineSettingsWrite:
+      return 4;
+    default:
+      return 0;
   }
 }
 

@@ -140,6 +140,8 @@ class ExchangeEngine {
   void ShowSetting(uint8_t setting, const std::vector<uint8_t>& value);
 
   void OnResponse(const std::vector<uint8_t>& r);
+  // Data bytes a successful answer to the last frame must carry to be processed.
+  std::size_t AnswerDataNeeded(bool searching) const;
   void OnSettingReply(const std::vector<uint8_t>& data);
   void OnSearchResponse(uint8_t command, const std::vector<uint8_t>& data);
   void ShowFirmware(const std::vector<uint8_t>& data);

@@ -135,17 +135,21 @@ TEST(AutoSearch, StopWhileTheFirmwareIsReadKeepsWhatWasFound) {
   EXPECT_TRUE(rig.host.messages.empty());
 }
 
+// A line-settings answer without all four codes counts as none.
 TEST(AutoSearch, SilentLineReadOrFirmwareEndTheSearch) {
-  for (uint8_t silent : {uint8_t{0xE8}, uint8_t{0xFF}}) {
+  const std::pair<uint8_t, std::string> answers[] = {
+      {0xE8, ""}, {0xE8, EncodeResponse(0, 0xE8, 0, {16, 1})}, {0xFF, ""}};
+  for (const auto& [silent, answer] : answers) {
     SetupRig rig;
-    rig.device.replyOverride = [silent](uint8_t, uint8_t cmd, const std::vector<uint8_t>&) {
-      return cmd == silent ? std::optional<std::string>("") : std::nullopt;
+    rig.device.replyOverride = [silent, answer](uint8_t, uint8_t cmd, const std::vector<uint8_t>&) {
+      return cmd == silent ? std::optional<std::string>(answer) : std::nullopt;
     };
     rig.view.SetText(ControlOf(W::kPanel, 1082), "");
     rig.engine.Request(1);
     rig.Settle();
     EXPECT_FALSE(rig.link.IsOpen());
     EXPECT_EQ(rig.LastOutcome(), ExchangeOutcome::kNotFound);
+    EXPECT_EQ(rig.values.panel.baud, 8);
     if (silent == 0xE8) {
       EXPECT_EQ(Status(rig), "Finish(NG)");
       EXPECT_TRUE(rig.host.messages.empty());

@@ -274,6 +274,46 @@ TEST(Exchange, ReplyWithAnotherSettingNumberOrStepIsNotProcessed) {
   }
 }
 
+// A successful answer too short for the bytes its step takes: nothing is made up for the missing
+// ones (no write to a device ID 0 that nobody reported, no panel change), and the exchange ends
+// through its time-out.
+TEST(Exchange, AnswersTooShortForTheirStepAreNotProcessed) {
+  struct Case {
+    int request;
+    uint8_t command;
+    std::vector<uint8_t> data;
+    std::size_t framesSent;
+  };
+  const Case cases[] = {
+      {13, 0xE0, {3}, 1},            // no echo bytes for the 0xE1
+      {14, 0xE8, {16, 1, 0, 0}, 1},  // no echo bytes for the 0xE9
+      {14, 0xE9, {16, 1}, 2},        // two of the four codes
+      {4, 0xA8, {0, 5}, 1},          // one of the two value bytes of setting 0
+      {11, 0xA8, {48}, 1},           // no value byte at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    SetupRig rig;
+    rig.values.id.newId.Set(5);
+    rig.values.lineSettings.baud = 4;
+    const Case* tc = &c;
+    rig.device.replyOverride = [tc](uint8_t id, uint8_t cmd,
+                                    const std::vector<uint8_t>&) -> std::optional<std::string> {
+      if (cmd != tc->command) return std::nullopt;
+      return EncodeResponse(cmd == 0xE0 ? 255 : id, cmd, 0, tc->data);
+    };
+    rig.Run(c.request);
+    EXPECT_EQ(rig.LastOutcome(), ExchangeOutcome::kNoAnswer);
+    EXPECT_EQ(rig.Messages(), std::vector<std::string>{Text(211)});
+    EXPECT_EQ(rig.link.sentFrames.size(), c.framesSent);
+    EXPECT_EQ(rig.values.panel.deviceId, 0);
+    EXPECT_EQ(rig.values.panel.baud, 8);
+    EXPECT_EQ(rig.Label(W::kHost, 1030), "");
+    EXPECT_EQ(rig.Label(W::kIso2, 1079), "");
+    EXPECT_EQ(rig.Label(W::kLineSettings, 1014), "");
+  }
+}
+
 TEST(Exchange, AnswersFromAnotherDeviceOrCommandAreIgnored) {
   SetupRig rig;
   rig.device.replyOverride = [](uint8_t, uint8_t cmd, const std::vector<uint8_t>& q) {
