@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
 
   std::string reportPath = options.reportPath;
   const std::tm when = LocalTime(std::time(nullptr));
-  if (reportPath.empty()) reportPath = JoinPath(workingFolder, ReportFileName(when));
+  // The default name goes by the second: in the endless mode the last batch's automatic report
+  // may carry it already, and it stays.
+  if (reportPath.empty()) reportPath = UnusedReportPath(workingFolder, when);
   const bool written = seq.WriteReportTo(reportPath, when);
   std::fputs(SummaryText(seq, written ? reportPath : std::string()).c_str(), stdout);
   if (!written) {

@@ -1,8 +1,10 @@
 #include "monitor/engine/report_writer.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "base/atomic_file.h"
+#include "base/path_join.h"
 #include "base/string_table.h"
 #include "monitor/engine/control_ids.h"
 #include "protocol/commands.h"
@@ -58,6 +60,17 @@ std::string ReportFileName(const std::tm& when) {
   char name[32];
   std::strftime(name, sizeof name, "%Y%m%d%H%M%S.csv", &when);
   return name;
+}
+
+std::string UnusedReportPath(const std::string& folder, const std::tm& when) {
+  const std::string name = ReportFileName(when);
+  const std::string stem = name.substr(0, name.size() - 4);
+  std::string path = JoinPath(folder, name);
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(path, ec); ++n) {
+    path = JoinPath(folder, stem + "_" + std::to_string(n) + ".csv");
+  }
+  return path;
 }
 
 std::string ReportText(const ReportData& data, const std::tm& when) {

@@ -27,5 +27,10 @@ bool WriteReport(const std::string& path, const std::tm& when, const ReportData&
 // "%Y%m%d%H%M%S.csv" of `when`: the name a report saved at that moment gets.
 std::string ReportFileName(const std::tm& when);
 
+// The path of a new report of `when` in `folder`. Names go by the second, so when a file of that
+// name exists already (an earlier report of the same second) the name gets "_2", "_3", ... before
+// its extension rather than replacing that report.
+std::string UnusedReportPath(const std::string& folder, const std::tm& when);
+
 // Local time of a time stamp.
 std::tm LocalTime(std::time_t t);

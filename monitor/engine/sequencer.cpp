@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "base/host.h"
 #include "base/profile_file.h"
@@ -611,15 +610,8 @@ void TestSequencer::EndOfCycle(bool wait) {
 // its records go into the next report that succeeds.
 void TestSequencer::AutoReport() {
   const std::tm when = LocalTime(wallClock());
-  // Names go by the second: a batch that ends within the same second as the one before gets a
-  // numbered name rather than replacing that batch's report.
-  const std::string name = ReportFileName(when);
-  std::string path = JoinPath(debug_.csvAutoSave, name);
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(path, ec); ++n) {
-    path = JoinPath(debug_.csvAutoSave,
-                    name.substr(0, name.size() - 4) + "_" + std::to_string(n) + ".csv");
-  }
+  // A batch that ends within the same second as the one before keeps that batch's report.
+  const std::string path = UnusedReportPath(debug_.csvAutoSave, when);
   const bool written = WriteReportTo(path, when);
   if (onAutoReport) onAutoReport(path, written);
   if (written) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -208,6 +209,31 @@ TEST_F(CliEndToEnd, DefaultReportNameInTheWorkingFolder) {
     if (std::regex_match(name, std::regex(R"(\d{14}\.csv)"))) {
       ++reports;
       CheckReport(e.path().string(), 1);
+    }
+  }
+  EXPECT_EQ(reports, 1);
+}
+
+// A report of the same second (the endless mode's last automatic report) is kept: the run's own
+// report takes the next free numbered name.
+TEST_F(CliEndToEnd, DefaultReportNameKeepsAReportOfTheSameSecond) {
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> taken;
+  for (std::time_t t = now - 2; t < now + 120; ++t) {
+    char name[32];
+    std::strftime(name, sizeof name, "%Y%m%d%H%M%S.csv", std::localtime(&t));
+    taken.push_back(work + "/" + name);
+    WriteText(taken.back(), "earlier");
+  }
+  ASSERT_EQ(Wait(Cli({"--port", port, "--count", "1", "--quiet"})), 0) << Output();
+  for (const std::string& path : taken) EXPECT_EQ(ReadText(path), "earlier") << path;
+  int reports = 0;
+  for (const auto& e : std::filesystem::directory_iterator(work)) {
+    const std::string name = e.path().filename().string();
+    if (std::regex_match(name, std::regex(R"(\d{14}_2\.csv)"))) {
+      ++reports;
+      CheckReport(e.path().string(), 1);
+      EXPECT_NE(Output().find("report: " + e.path().string()), std::string::npos) << Output();
     }
   }
   EXPECT_EQ(reports, 1);
