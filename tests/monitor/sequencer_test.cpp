@@ -76,6 +76,36 @@ TEST_F(SequencerTest, PreparationSteps) {
   EXPECT_EQ(seq.FirmwareText(), "CVRW-1.05");
 }
 
+// Which main commands a cycle carries; a command that is not sent leaves its record fields and its
+// count and ratio displays empty.
+TEST_F(SequencerTest, CycleShapeFollowsTheEnabledCommands) {
+  struct Case {
+    int write, read;
+    std::vector<int> cycle;
+  } cases[] = {{0, 0, {0x20, 0xF1, 0xDD}},
+               {1, 0, {0x20, 0xF1, 0xDD, 0x21, 0xF1, 0xDD}},
+               {0, 1, {0x20, 0xF1, 0xDD, 0x21, 0xF1, 0xDD}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write * 10 + c.read);
+    link.sentFrames.clear();
+    settings.write.enable = c.write;
+    settings.read.enable = c.read;
+    Run("2");
+    ASSERT_EQ(seq.RunState(), kStateFinished);
+    std::vector<int> expected = {0xFF, 0x04, 0x05, 0x00, 0x01};
+    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), c.cycle.begin(), c.cycle.end());
+    EXPECT_EQ(Sent(), expected);
+    const std::vector<std::string> f = Fields(seq.Store().Records()[1]);
+    const int enabled[kCommandCount] = {1, c.write, c.read};
+    for (int k = 0; k < kCommandCount; ++k) {
+      for (int j = 0; j < 6; ++j) EXPECT_EQ(f[1 + 6 * k + j].empty(), !enabled[k]) << k << j;
+      EXPECT_EQ(view.Text(ctl::kCounts[k]), enabled[k] ? "2/2" : "");
+      EXPECT_EQ(view.Text(ctl::kRatio[k]), enabled[k] ? "100％" : "");
+    }
+    seq.OnButton(ctl::kStart);
+  }
+}
+
 TEST_F(SequencerTest, RxInputReadBackMismatchEndsTheRun) {
   settings.rxInput = 1;
   device.replyOverride = [](uint8_t id, uint8_t cmd,
@@ -168,6 +198,11 @@ TEST_F(SequencerTest, FailurePaths) {
       EXPECT_EQ(f[2], "");  // no time recorded
       EXPECT_FALSE(f[3].empty());
       EXPECT_EQ(v.Text(ctl::kTime[kInventory]), "");
+      // The RSSI statistics keep their own count.
+      EXPECT_EQ(t.Store().TimeStats(kInventory).count, 0);
+      EXPECT_EQ(t.Store().RssiStats(kInventory).count, 1);
+      EXPECT_EQ(v.Text(ctl::kTimeAverage[kInventory]), "");
+      EXPECT_FALSE(v.Text(ctl::kRssiAverage[kInventory]).empty());
     }
   }
 }
