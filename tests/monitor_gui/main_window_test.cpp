@@ -93,6 +93,13 @@ TEST(MainWindow, EndlessModeShowsItsLabel) {
   EXPECT_TRUE(rig.window->Label(ctl::kEndlessLabel)->isVisible());
   EXPECT_EQ(rig.Text(ctl::kEndlessLabel), "永久モード");
   EXPECT_EQ(rig.window->Debug().csvAutoSave, rig.folder.Path());
+  // Both header labels sit in the header band, the permanent-mode one right of the version.
+  const QRect version = rig.window->Label(1083)->geometry();
+  const QRect endless = rig.window->Label(ctl::kEndlessLabel)->geometry();
+  EXPECT_LE(version.bottom(), 69);
+  EXPECT_LE(endless.bottom(), 69);
+  EXPECT_GE(endless.left(), version.left());
+  rig.Shot("tagscope_main_endless.png");
 }
 
 TEST(MainWindow, AShortRunFillsThePanels) {
