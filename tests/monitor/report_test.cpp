@@ -262,6 +262,30 @@ TEST_F(ReportTest, DisabledWriteAndEarlySave) {
   EXPECT_NE(empty.find("\"<00:00:00.000>\""), std::string::npos);
 }
 
+// Two pauses of a minute each: the elapsed time is the sum of the three running periods.
+TEST_F(ReportTest, ElapsedTimeOfARunPausedTwice) {
+  ScriptDevice(8);
+  seq.SetCountText("6");
+  uint32_t from = host.Now();
+  uint32_t running = 0;
+  seq.OnButton(ctl::kStart);
+  for (int pause = 0; pause < 2; ++pause) {
+    ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepWrite; }, 60000000));
+    seq.OnButton(ctl::kStop);
+    ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == kStatePaused; }, 60000000));
+    running += host.Now() - from;
+    loop.RunFor(60000000);
+    from = host.Now();
+    seq.OnButton(ctl::kStart);
+  }
+  RunOn();
+  ASSERT_EQ(seq.RunState(), kStateFinished);
+  running += host.Now() - from;
+  EXPECT_NE(Report().find("\"ELAPSED_TIME\",\"<" + FormatElapsed(running) + ">\""),
+            std::string::npos)
+      << FormatElapsed(running);
+}
+
 TEST_F(ReportTest, ManualSaveProposesTheTimeAndShowsAFailure) {
   ScriptDevice(8);
   Run("1");
