@@ -9,6 +9,16 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folder text is UTF-8, as the link reads it; a narrow path would be read in the ANSI code
+// page on Windows.
+fs::path Utf8Path(const std::string& text) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+}  // namespace
+
 TraceFolder::TraceFolder(const std::string& userFolder) {
   if (!userFolder.empty()) {
     folder_ = userFolder;
@@ -34,15 +44,13 @@ TraceFolder::TraceFolder(const std::string& userFolder) {
 TraceFolder::~TraceFolder() {
   if (!temporary_) return;
   std::error_code ec;
-  fs::remove_all(folder_, ec);
+  // The temporary directory may lie below a user name that is not ASCII.
+  fs::remove_all(Utf8Path(folder_), ec);
 }
 
 std::string TraceFolder::ReadTrace() const {
   if (folder_.empty()) return {};
-  // The folder text is UTF-8, as the link reads it.
-  const fs::path folder(
-      std::u8string(reinterpret_cast<const char8_t*>(folder_.data()), folder_.size()));
-  std::ifstream file(folder / "rs485.log", std::ios::binary);
+  std::ifstream file(Utf8Path(folder_) / "rs485.log", std::ios::binary);
   if (!file) return {};
   std::ostringstream text;
   text << file.rdbuf();

@@ -73,3 +73,39 @@ TEST(CorvaneCmd, PortThatCannotBeOpened) {
   EXPECT_EQ(run.exitCode, 2u) << run.output;
   EXPECT_NE(run.output.find("COM19"), std::string::npos) << run.output;
 }
+
+// Without --trace the trace goes to a folder of its own under the temporary directory, which is
+// removed at the end even when the temporary directory's name is not ASCII.
+TEST(CorvaneCmd, OwnTraceFolderIsRemovedBelowANonAsciiTemporaryDirectory) {
+  const std::string port = TestPort("CORVANE_TEST_SIM_PORT");
+  if (port.empty()) GTEST_SKIP() << kNoPortsHint;
+  wchar_t base[MAX_PATH];
+  const DWORD length = GetTempPathW(MAX_PATH, base);
+  ASSERT_GT(length, 0u);
+  // A name of this run alone, so a folder left by an earlier failure cannot spoil the count.
+  const std::wstring temp = std::wstring(base, length) + L"\u4E00\u6642\u30D5\u30A9\u30EB\u30C0" +
+                            std::to_wstring(GetCurrentProcessId()) + L"_" +
+                            std::to_wstring(GetTickCount());
+  ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+
+  wchar_t saved[MAX_PATH] = {};
+  const bool hadTmp = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH) > 0;
+  SetEnvironmentVariableW(L"TMP", temp.c_str());
+  const ProgramRun run = RunProgram(CorvaneCmd(), L"--port " + WidenUtf8(port) + L" --id 0 FF 00");
+  SetEnvironmentVariableW(L"TMP", hadTmp ? saved : nullptr);
+
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  int left = 0;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = FindFirstFileW((temp + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") ++left;
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  EXPECT_EQ(left, 0);
+  RemoveDirectoryW(temp.c_str());
+}
