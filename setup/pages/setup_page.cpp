@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "base/host.h"
 #include "controls/edit_ex.h"
@@ -24,10 +25,23 @@ std::vector<std::string> Texts(int count, std::string (*text)(int)) {
 
 }  // namespace
 
-QValidator::State BoxLengthLimit::validate(QString& input, int&) const {
-  if (putting_ || input.size() <= maxLength_) return Acceptable;
-  // A text already longer than the limit (put in whole) may still be shortened, never lengthened.
-  return input.size() < accepted_.size() ? Acceptable : Invalid;
+QValidator::State BoxLengthLimit::validate(QString& input, int& pos) const {
+  if (putting_ || input.size() <= maxLength_ || input.size() < accepted_.size() ||
+      input == accepted_)
+    return Acceptable;
+  // Typed or pasted text that would pass the limit is cut to what still fits, as an edit control
+  // cuts an insertion; a text already longer than the limit (put in whole) takes nothing more.
+  // The inserted part ends at the cursor and starts where the text stops matching the old one.
+  const qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
+  const qsizetype tail = input.size() - end;  // the old text's end, after the cursor
+  const qsizetype lastStart = std::clamp<qsizetype>(accepted_.size() - tail, 0, end);
+  qsizetype start = 0;
+  while (start < lastStart && accepted_[start] == input[start]) ++start;
+  const qsizetype kept = start + tail;
+  const qsizetype room = std::clamp<qsizetype>(maxLength_ - kept, 0, end - start);
+  input = input.left(start) + input.mid(start, room) + input.mid(end);
+  pos = static_cast<int>(start + room);
+  return Acceptable;
 }
 
 void BoxLengthLimit::Put(QLineEdit* edit, const QString& text) {

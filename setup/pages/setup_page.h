@@ -35,9 +35,9 @@ struct PageServices {
 };
 
 // The length limit of a number box. Like an edit control's text limit it holds only what is
-// typed or pasted: a value the program puts in (from a loaded file) is shown whole, so that the
-// page's validation judges the number itself and not its first digits. (QLineEdit's maxLength
-// would cut such a text when it is set.)
+// typed or pasted (an insertion is cut to what fits): a value the program puts in (from a loaded
+// file) is shown whole, so that the page's validation judges the number itself and not its first
+// digits. (QLineEdit's maxLength would cut such a text when it is set.)
 class BoxLengthLimit : public QValidator {
  public:
   BoxLengthLimit(int maxLength, QObject* parent) : QValidator(parent), maxLength_(maxLength) {}

@@ -127,12 +127,29 @@ TEST(SettingsFileButtons, LoadedValuesLongerThanTheirBoxesAreShownWholeAndRefuse
   EXPECT_TRUE(rig.link.sentFrames.empty());
 
   // Such a text can be shortened but not lengthened.
-  QWidget* id = rig.Widget(W::kId, 1020);
+  auto* id = qobject_cast<QLineEdit*>(rig.Widget(W::kId, 1020));
   QTest::keyClick(id, Qt::Key_End);
   QTest::keyClick(id, Qt::Key_1);
+  id->insert("2");  // as pasted
   EXPECT_EQ(rig.Text(W::kId, 1020), "1000");
   QTest::keyClick(id, Qt::Key_Backspace);
   EXPECT_EQ(rig.Text(W::kId, 1020), "100");
+
+  // Pasted text is cut to what still fits, wherever it goes in.
+  auto* wait = qobject_cast<QLineEdit*>(rig.Widget(W::kHost, 1023));
+  wait->selectAll();
+  wait->insert("123456");
+  EXPECT_EQ(rig.Text(W::kHost, 1023), "1234");
+  wait->setCursorPosition(1);
+  wait->insert("99");
+  EXPECT_EQ(rig.Text(W::kHost, 1023), "1234");
+  wait->setSelection(1, 2);
+  wait->insert("567");
+  EXPECT_EQ(rig.Text(W::kHost, 1023), "1564");
+  EXPECT_EQ(wait->cursorPosition(), 3);
+  wait->setCursorPosition(0);
+  wait->insert("1");  // the same digit as the one after it
+  EXPECT_EQ(rig.Text(W::kHost, 1023), "1564");
 }
 
 TEST(SettingsFileButtons, DebugSwitchesTurnTheTraceOnForExchanges) {
