@@ -48,7 +48,8 @@ uint64_t SimLink::WireUs(std::size_t characters, const LineSettings& line) const
 
 void SimLink::SendRequest(uint8_t deviceId, uint8_t command, const uint8_t* data,
                           std::size_t length) {
-  if (!open_) return;
+  // As SerialLink: more data than a frame's transmit buffer holds is not sent at all.
+  if (!open_ || length > kMaxRequestData) return;
   std::string frame = EncodeRequest(deviceId, command, data, length);
   sentFrames.push_back(frame);
   const DeviceReply reply = device_.Handle(frame, line_);

@@ -23,7 +23,8 @@
 //   loop.RunUntilIdle();                 // the answer arrives after the device's delay
 //
 // Each request is encoded as SerialLink does, recorded in `sentFrames` and handed to the device
-// with the link's current line settings (all four compared). The answer's text goes through the
+// with the link's current line settings (all four compared); one with more than kMaxRequestData
+// data bytes is dropped, as SerialLink drops it. The answer's text goes through the
 // same line assembly as a real port, at the virtual time it would arrive, and every line is
 // delivered to the notify callback from a loop task, as the owner's thread would receive the
 // queued event. Nothing is delivered after Close.

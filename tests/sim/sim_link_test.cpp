@@ -45,6 +45,18 @@ TEST(SimLink, AnswersArriveAfterTheDeviceDelayOnVirtualTime) {
   EXPECT_GT(f.at[0], 100u);
 }
 
+TEST(SimLink, OversizedRequestIsNotSentAsWithASerialLink) {
+  Fixture f;
+  ASSERT_TRUE(f.Open());
+  const std::vector<uint8_t> largest(kMaxRequestData, 0x00);
+  const std::vector<uint8_t> oversized(kMaxRequestData + 1, 0x00);
+  f.link.SendRequest(0, 0x25, oversized);
+  EXPECT_TRUE(f.link.sentFrames.empty());
+  f.link.SendRequest(0, 0x25, largest);
+  ASSERT_EQ(f.link.sentFrames.size(), 1u);
+  EXPECT_EQ(f.link.sentFrames[0].size(), 65536u);
+}
+
 TEST(SimLink, WireTimeDelaysTheAnswerByBothFramesAtTheBitRate) {
   auto arrival = [](bool wire, uint32_t baud) {
     Fixture f;
