@@ -39,11 +39,15 @@ void WriteBlockKeys(const BlockCommandSettings& s, const char* section, ProfileD
   doc.SetInt(section, "BYTE", s.byte);
 }
 
+// The name matches "*.ini": it ends with ".ini" in any letter case. A file named just ".ini"
+// matches too, although the path library sees no extension in it.
 bool HasIniExtension(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
+  std::string name = p.filename().string();
+  if (name.size() < 4) return false;
+  name = name.substr(name.size() - 4);
+  std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".ini";
+  return name == ".ini";
 }
 
 }  // namespace
