@@ -102,6 +102,34 @@ TEST(MainWindow, EndlessModeShowsItsLabel) {
   rig.Shot("tagscope_main_endless.png");
 }
 
+TEST(MainWindow, TheWorkingFolderIsTheCurrentDirectory) {
+  // debug.ini, the settings folder and the automatic report folder follow the current directory
+  // the program is started from.
+  CapturedBoxes boxes;
+  WorkFolder folder;
+  folder.Write("debug.ini", "[DEBUG]\r\nINFINITE=1\r\n");
+  folder.Write("INI/TAGSCOPE.ini", "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nID=9\r\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  VirtualLoop loop;
+  DeviceModel device;
+  SimLink sim(loop, device);
+  CvelkorDlg::Options o;
+  o.link = std::make_unique<ImmediateSimLink>(loop, sim);
+  o.services.listPorts = [] { return std::vector<std::string>{"COM3"}; };
+  o.services.adapterPort = [](const std::vector<std::string>&) { return std::string(); };
+  CvelkorDlg window(std::move(o));
+  window.Initialize();
+  std::filesystem::current_path(before);
+  const std::string here = std::filesystem::canonical(folder.Path()).string();
+  EXPECT_EQ(window.SettingsFolder(), (std::filesystem::path(here) / "INI").string());
+  EXPECT_EQ(window.Debug().infinite, 1);
+  EXPECT_EQ(window.Debug().csvAutoSave, here);
+  EXPECT_EQ(window.Settings().id, 9);
+  EXPECT_EQ(window.View().Text(ctl::kDeviceId), "9");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST(MainWindow, AShortRunFillsThePanels) {
   TagscopeRig rig;
   // The second inventory finds no tag.
@@ -191,6 +219,52 @@ TEST(MainWindow, StopPausesResumeGoesOnAndResetReturnsToIdle) {
   EXPECT_FALSE(rig.Enabled(ctl::kSave));
 }
 
+// The looks of every request of SetRunState, each from the idle window after start-up. The
+// entries the request leaves unchanged are first set to the opposite of what the request would
+// give, so that "unchanged" shows.
+TEST(MainWindow, EveryRunStateRequestHasItsLooks) {
+  struct Looks {
+    int request;
+    bool editable, settings, exit, start, stop, save;
+    int startImage, stopImage;
+    bool elapsedTimer;
+    int stored;
+  } cases[] = {
+      {0, true, true, true, false, false, false, 154, 163, false, kStateIdle},
+      {1, false, false, false, false, true, false, 154, 163, true, kStateRunning},
+      {2, false, false, false, false, true, false, 154, 163, true, kStateRunning},
+      {3, false, false, false, false, false, true, 154, 163, true, kStateStopRequested},
+      {4, false, false, true, true, true, true, 157, 159, false, kStatePaused},
+      {5, false, false, true, true, false, false, 170, 163, false, kStateFinished},
+      {6, true, true, true, false, false, false, 154, 163, false, kStateIdle},
+  };
+  for (const Looks& c : cases) {
+    SCOPED_TRACE(c.request);
+    TagscopeRig rig;
+    QtView& view = rig.window->View();
+    if (c.request == 0 || c.request == 6) {
+      view.SetEnabled(ctl::kStart, false);  // the idle looks keep "実行" as it is
+    }
+    if (c.request == 3) {
+      rig.window->Host().StartTimer(kElapsedTimer, kElapsedPeriodMs);
+      view.SetEnabled(ctl::kExit, false);
+      view.SetEnabled(ctl::kSave, true);
+    }
+    rig.window->SetRunState(c.request);
+    EXPECT_EQ(rig.Enabled(ctl::kCountBox), c.editable);
+    EXPECT_EQ(rig.window->CountBox()->isReadOnly(), !c.editable);
+    EXPECT_EQ(rig.Enabled(ctl::kSettings), c.settings);
+    EXPECT_EQ(rig.Enabled(ctl::kExit), c.exit);
+    EXPECT_EQ(rig.Enabled(ctl::kStart), c.start);
+    EXPECT_EQ(rig.Enabled(ctl::kStop), c.stop);
+    EXPECT_EQ(rig.Enabled(ctl::kSave), c.save);  // 5: no cycle record stored
+    EXPECT_EQ(rig.Image(ctl::kStart), c.startImage);
+    EXPECT_EQ(rig.Image(ctl::kStop), c.stopImage);
+    EXPECT_EQ(rig.window->Host().TimerRunning(kElapsedTimer), c.elapsedTimer);
+    EXPECT_EQ(rig.window->RunState(), c.stored);
+  }
+}
+
 // A finished one-cycle run, for the closing question.
 void FinishOneCycle(TagscopeRig& rig) {
   rig.window->CountBox()->setText("1");
@@ -238,12 +312,24 @@ TEST(MainWindow, ClosingAFinishedRunAsksWhetherToSave) {
   }
 }
 
-TEST(MainWindow, ClosingWhileIdleAsksNothingAndEnterEndsTheDialog) {
+TEST(MainWindow, ClosingWhileIdleOrRunningAsksNothingAndEnterEndsTheDialog) {
   {
     TagscopeRig rig;
     rig.Click(ctl::kExit);
     EXPECT_TRUE(rig.boxes.boxes.empty());
     EXPECT_FALSE(rig.window->isVisible());
+  }
+  {
+    // "終了" is disabled while running; the Esc key closes at once.
+    TagscopeRig rig(
+        "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=100000\r\n"
+        "[COMMON]\r\nNEXT_WAIT=20\r\n");
+    rig.Click(ctl::kStart);
+    ASSERT_EQ(rig.window->RunState(), kStateRunning);
+    QTest::keyClick(rig.window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(rig.boxes.boxes.empty());
+    EXPECT_FALSE(rig.window->isVisible());
+    EXPECT_EQ(rig.window->result(), QDialog::Rejected);
   }
   {
     TagscopeRig rig;
