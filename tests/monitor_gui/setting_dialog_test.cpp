@@ -183,16 +183,24 @@ TEST(ParameterDialog, LoadAndSaveSettingsFiles) {
 
 TEST(ParameterDialog, CancelKeepsTheLiveSettings) {
   TagscopeRig rig;
-  rig.boxes.paths = {std::nullopt};
+  const std::string other = rig.folder.File("other.ini");
+  rig.folder.Write("other.ini", "[BASE]\r\nVERSION=127\r\nID=9\r\nTEST_COUNT=7\r\n");
+  rig.boxes.paths = {std::nullopt, other};
   WithDialog(rig, [&](CSetting& d) {
     d.DeviceTab()->DeviceIdEdit()->setText("44");
     d.Button(1032)->click();  // cancelled file dialog: nothing changes
+    EXPECT_EQ(d.DeviceTab()->DeviceIdEdit()->text(), QString("44"));
+    d.Button(1032)->click();  // a loaded file reaches only the dialog
+    EXPECT_EQ(d.DeviceTab()->DeviceIdEdit()->text(), QString("9"));
+    EXPECT_EQ(d.CurrentPath(), other);
     QTest::keyClick(d.DeviceTab()->DeviceIdEdit(), Qt::Key_Escape);  // Esc acts as "キャンセル"
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
   });
   EXPECT_EQ(rig.window->Settings().id, 0);
   EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
+  EXPECT_EQ(rig.Text(ctl::kCountBox), "4");
+  EXPECT_EQ(rig.window->CurrentSettingsPath(), rig.folder.File("INI/TAGSCOPE.ini"));
 }
 
 TEST(ParameterDialog, NoPortAfterApplyReportsIt) {
@@ -229,6 +237,19 @@ TEST(ParameterDialog, FirmwareQueryShowsTheVersionOrItsFailure) {
 
 TEST(ParameterDialog, AutoSearchFindsTheDeviceAndApplyStoresIt) {
   TagscopeRig rig;
+  DeviceConfig config = TagscopeRig::Config();
+  config.deviceId = 5;
+  rig.device = DeviceModel(config);
+  // "キャンセル" after a successful search discards what it found.
+  WithDialog(rig, [&](CSetting& d) {
+    d.DeviceTab()->SearchButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.Search().Searching(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.Search().Searching(); }, 10000));
+    EXPECT_EQ(d.DeviceTab()->DeviceIdEdit()->text(), QString("5"));
+    d.Button(2)->click();
+  });
+  EXPECT_EQ(rig.window->Settings().id, 0);
+  EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
   WithDialog(rig, [&](CSetting& d) {
     d.DeviceTab()->SearchButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.Search().Searching(); }, 1000));
@@ -244,6 +265,8 @@ TEST(ParameterDialog, AutoSearchFindsTheDeviceAndApplyStoresIt) {
   });
   EXPECT_TRUE(rig.boxes.boxes.empty());
   EXPECT_TRUE(rig.Enabled(ctl::kStart));
+  EXPECT_EQ(rig.window->Settings().id, 5);
+  EXPECT_EQ(rig.Text(ctl::kDeviceId), "5");
 }
 
 }  // namespace
