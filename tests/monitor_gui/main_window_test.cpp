@@ -66,6 +66,69 @@ TEST(MainWindow, LooksAfterStartUpWithAnOpenPort) {
   rig.Shot("tagscope_main_idle.png");
 }
 
+// Every label of the window: its rectangle, colours, frame and font height.
+TEST(MainWindow, LabelsHaveTheirRectanglesColoursAndFonts) {
+  TagscopeRig rig;
+  constexpr int kClear = -1;
+  struct Label {
+    int id;
+    QRect rect;
+    int background;  // kClear: transparent
+    bool frame;
+    int font;
+  };
+  std::vector<Label> labels = {
+      {ctl::kDeviceId, {505, 98, 64, 34}, 0x3A3A37, false, 26},
+      {ctl::kUid, {682, 98, 247, 32}, 0x3A3A37, false, 26},
+      {ctl::kElapsed, {694, 313, 198, 32}, kClear, false, 32},
+      {ctl::kRxInput, {360, 430, 100, 40}, kClear, false, 24},
+  };
+  const int timeRows[3] = {201, 264, 327};
+  const int rssiRows[3] = {493, 556, 619};
+  const int rssiStatRows[3] = {498, 561, 624};
+  const int countRows[3] = {502, 565, 628};
+  for (int k = 0; k < 3; ++k) {
+    labels.push_back({ctl::kTime[k], {164, timeRows[k], 149, 45}, 0x7E7E7E, true, 32});
+    labels.push_back({ctl::kTimeAverage[k], {332, timeRows[k], 95, 45}, kClear, false, 32});
+    labels.push_back({ctl::kTimeDeviation[k], {436, timeRows[k], 95, 45}, kClear, false, 32});
+    labels.push_back({ctl::kTimeDeviation3[k], {535, timeRows[k], 95, 45}, kClear, false, 32});
+    labels.push_back({ctl::kRssi[k], {164, rssiRows[k], 58, 45}, 0x7E7E7E, true, 32});
+    labels.push_back({ctl::kRssiAverage[k], {250, rssiStatRows[k], 72, 42}, kClear, false, 32});
+    labels.push_back({ctl::kRssiDeviation[k], {347, rssiStatRows[k], 72, 42}, kClear, false, 32});
+    labels.push_back({ctl::kCounts[k], {645, countRows[k], 208, 37}, kClear, false, 32});
+    labels.push_back({ctl::kRatio[k], {844, countRows[k], 109, 37}, kClear, false, 32});
+  }
+  for (const Label& l : labels) {
+    SCOPED_TRACE(l.id);
+    CStaticEx* label = rig.window->Label(l.id);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->geometry(), l.rect);
+    EXPECT_EQ(label->TextColor(), 0xFFFFFFu);
+    EXPECT_EQ(label->IsTransparent(), l.background == kClear);
+    if (l.background != kClear) {
+      EXPECT_EQ(label->BkColor(), static_cast<uint32_t>(l.background));
+    }
+    EXPECT_EQ(label->HasBorder(), l.frame);
+    if (l.frame) {
+      EXPECT_EQ(label->BorderColor(), 0x000000u);
+    }
+    EXPECT_EQ(label->alignment(), Qt::AlignCenter);
+    const int cell = QFontMetrics(label->font()).height();
+    EXPECT_LE(cell, l.font);
+    EXPECT_GE(cell, l.font - 2);
+  }
+  for (int id : {1083, ctl::kEndlessLabel}) {
+    CStaticEx* label = rig.window->Label(id);
+    EXPECT_EQ(label->TextColor(), 0xCACACAu);
+    EXPECT_TRUE(label->IsTransparent());
+    EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  EXPECT_EQ(rig.window->CountBox()->geometry(), QRect(176, 89, 217, 52));
+  EXPECT_EQ(rig.window->CountBox()->maxLength(), 6);
+  EXPECT_EQ(rig.window->CountBox()->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+  EXPECT_FALSE(rig.window->CountBox()->hasFrame());
+}
+
 TEST(MainWindow, StartUpWithAPortThatCannotBeOpened) {
   TagscopeRig rig(TagscopeRig::DefaultSettings(), true);
   EXPECT_EQ(rig.boxes.Texts(), std::vector<std::string>{"COM3がオープンできません"});
