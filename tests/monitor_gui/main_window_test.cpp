@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTest>
 #include <fstream>
@@ -122,6 +123,9 @@ TEST(MainWindow, LabelsHaveTheirRectanglesColoursAndFonts) {
     EXPECT_EQ(label->TextColor(), 0xCACACAu);
     EXPECT_TRUE(label->IsTransparent());
     EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    const int cell = QFontMetrics(label->font()).height();
+    EXPECT_LE(cell, 24);
+    EXPECT_GE(cell, 22);
   }
   EXPECT_EQ(rig.window->CountBox()->geometry(), QRect(176, 89, 217, 52));
   EXPECT_EQ(rig.window->CountBox()->maxLength(), 6);
