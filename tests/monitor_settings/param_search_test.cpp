@@ -255,19 +255,53 @@ TEST(FirmwareQuery, ASingleDataByteGivesAnEmptyVersionAndABadLineFails) {
   }
 }
 
-TEST(AutoSearch, AnErrorStatusLeavesTheSearchWaitingUntilStopped) {
+TEST(AutoSearch, AnErrorStatusOrABadLineLeavesTheSearchWaitingUntilStopped) {
+  for (const bool badLine : {false, true}) {
+    SCOPED_TRACE(badLine);
+    SearchRig rig;
+    rig.device.replyOverride = [&](uint8_t id, uint8_t cmd, const std::vector<uint8_t>&) {
+      return std::optional<std::string>(badLine ? "[00E00300ZZ]\r\n"
+                                                : EncodeResponse(id, cmd, 0x03, {0x00}));
+    };
+    rig.search.OnSearchRequest();
+    rig.loop.RunFor(10'000'000);
+    EXPECT_TRUE(rig.search.Searching());
+    EXPECT_EQ(rig.search.ProbeCount(), 13);  // the first combination of 115,200 bit/s answered
+    EXPECT_FALSE(rig.host.TimerRunning(kParamResponseTimer));
+    EXPECT_TRUE(rig.host.messages.empty());
+    rig.search.OnSearchRequest();
+    EXPECT_EQ(rig.Text(param_ids::kSearchStatus), "Stop");
+    EXPECT_FALSE(rig.link.IsOpen());
+  }
+}
+
+TEST(FirmwareQuery, AnErrorStatusWaitsUntilTheSearchButtonStartsASearch) {
   SearchRig rig;
-  rig.device.replyOverride = [](uint8_t id, uint8_t cmd, const std::vector<uint8_t>&) {
+  bool refuse = true;
+  rig.device.replyOverride = [&](uint8_t id, uint8_t cmd, const std::vector<uint8_t>&) {
+    std::optional<std::string> none;
+    if (cmd != 0xFF || !refuse) return none;
+    refuse = false;
     return std::optional<std::string>(EncodeResponse(id, cmd, 0x03, {0x00}));
   };
-  rig.search.OnSearchRequest();
+  rig.search.OnFirmwareButton();
   rig.loop.RunFor(10'000'000);
-  EXPECT_TRUE(rig.search.Searching());
-  EXPECT_EQ(rig.search.ProbeCount(), 13);  // the first combination of 115,200 bit/s answered
+  // The query waits without a timer: no message, "FW確認" stays disabled, the link open.
+  EXPECT_TRUE(rig.host.messages.empty());
   EXPECT_FALSE(rig.host.TimerRunning(kParamResponseTimer));
+  EXPECT_FALSE(rig.view.Enabled(param_ids::kFirmwareButton));
+  EXPECT_TRUE(rig.link.IsOpen());
+  EXPECT_EQ(rig.link.closeCount, 0);
+
+  // The search button is still there: the search closes the link and opens it afresh.
   rig.search.OnSearchRequest();
-  EXPECT_EQ(rig.Text(param_ids::kSearchStatus), "Stop");
-  EXPECT_FALSE(rig.link.IsOpen());
+  EXPECT_EQ(rig.link.closeCount, 1);
+  EXPECT_EQ(rig.link.openedPorts.size(), 2u);
+  EXPECT_EQ(rig.link.HostLine().baud, 230400u);
+  ASSERT_TRUE(rig.Settle());
+  EXPECT_EQ(rig.Text(param_ids::kSearchStatus), "Finish(OK)");
+  EXPECT_EQ(rig.Text(param_ids::kFirmwareLabel), "CVRW-1.05");
+  EXPECT_TRUE(rig.view.Enabled(param_ids::kFirmwareButton));
 }
 
 }  // namespace
