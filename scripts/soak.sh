@@ -82,11 +82,28 @@ echo "soak: report cycle lines: ${lines:-0}"
 echo "soak: RSS first sample $2 kB, at a tenth of the run (cycle ~$((cycles / 10))) $3 kB, peak after it $4 kB, peak overall $5 kB"
 sed -n '/^\[REPORT_RATING\]/,/^elapsed/p' "$work/cli.out"
 
+# The run keeps one record per cycle for its report (about SOAK_RECORD_BYTES each), so its
+# memory grows by that much per cycle by design; anything beyond it is a leak.
+recordBytes=${SOAK_RECORD_BYTES:-48}
+growth=$(( ($4 - $3) * 1024 ))
+perCycle=$(( growth / (cycles - cycles / 10) ))
+echo "soak: growth after cycle ~$((cycles / 10)): $growth bytes, $perCycle bytes per cycle (a cycle record: about $recordBytes)"
+if [ "$3" -gt 0 ] && [ $(($4 * 100)) -gt $(($3 * 110)) ]; then
+  echo "soak: peak memory is more than 10 % above its value at cycle ~$((cycles / 10))"
+fi
+
 status=0
 [ "$rc" -eq 0 ] || { echo "soak: FAIL: tagscope-cli exit $rc"; status=1; }
 [ "${lines:-0}" -eq "$cycles" ] || { echo "soak: FAIL: $lines report lines, expected $cycles"; status=1; }
-if [ "$3" -gt 0 ] && [ $(($4 * 100)) -gt $(($3 * 110)) ]; then
-  echo "soak: FAIL: peak memory $4 kB is more than 10 % above $3 kB"
+# With one answer in a hundred disturbed, nearly every cycle passes.
+pass=$(awk '/^\[REPORT_RATING\]/ { on = 1 } on && $1 == "INVENTORY" { print $2; exit }' "$work/cli.out")
+if [ $((${pass:-0} * 100)) -lt $((cycles * 90)) ]; then
+  echo "soak: FAIL: only ${pass:-0} of $cycles inventories passed"
+  status=1
+fi
+# (Short runs grow by whole pages of the allocator; the figure means something from 10,000 on.)
+if [ "$cycles" -ge 10000 ] && [ "$perCycle" -gt $((recordBytes * 2)) ]; then
+  echo "soak: FAIL: memory grows by $perCycle bytes per cycle, more than its records take"
   status=1
 fi
 [ $status -eq 0 ] && echo "soak: ok"
