@@ -33,16 +33,13 @@ def micro_figures(path):
         unit = b.get("time_unit", "ns")
         figures.append((name + "_" + unit, b["real_time"], unit))
         by_name[name] = b
-        if "median_ns" in b:
-            figures.append((name + "_median_ns", b["median_ns"], "ns"))
+        for key in sorted(k for k in b if k.startswith("median_ns_")):
+            figures.append((name + "_" + key[len("median_ns_"):] + "_median_ns", b[key], "ns"))
+        if "median_100k_over_1" in b:
+            figures.append((name + "_100k_over_1", b["median_100k_over_1"], ""))
         if "ns_per_byte" in b:
             figures.append((name + "_ns_per_byte", b["ns_per_byte"], "ns"))
     data_context = data.get("context", {})
-    for series in ("record_time", "record_rssi"):
-        one, big = by_name.get(series + "_1"), by_name.get(series + "_100000")
-        if one and big:
-            key = "median_ns" if "median_ns" in one and "median_ns" in big else "real_time"
-            figures.append((series + "_100k_over_1", big[key] / one[key], ""))
     report = by_name.get("write_report_100000")
     if report:
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[report.get("time_unit", "ns")]

@@ -1,6 +1,6 @@
 // Statistics: the cost of one processing-time or RSSI sample when its series already holds
-// n - 1 samples. Each iteration fills a fresh series (not timed) and times the n-th sample
-// alone, so the figure is the cost at exactly that length.
+// n - 1 samples, for n = 1, 1,000 and 100,000. Each measurement fills a fresh series (not timed)
+// and times the n-th sample alone, so the figure is the cost at exactly that length.
 //
 // Every iteration does the same work before the timed sample, whatever n: the other series of
 // the store are padded so that 101,000 samples precede it in all, and the last 1,000 of them go
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "base/view.h"
@@ -34,35 +35,47 @@ void RecordRssiSample(MeasurementStore& store, int k, int i) {
   store.RecordRssi(k, static_cast<uint8_t>(150 + i % 40), 0, 150, 130);
 }
 
+// The three lengths are measured in turn within each iteration, so that all three meet the same
+// load of the machine; each counter is the median of its single-call times.
 template <void (*Record)(MeasurementStore&, int, int)>
 void BM_Sample(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+  constexpr int kLengths[] = {1, 1000, 100000};
   NullView view;
   MeasurementStore store(view);
-  std::vector<double> times;
+  std::vector<double> times[3];
   for (auto _ : state) {
-    store.ResetRun();
-    for (int k = 0; k < kCommandCount; ++k) store.SetResult(k, CmdResult::kOk);
-    const int padding = kPrecedingSamples - (n - 1) - kLastOther;
-    for (int i = 0; i < padding; ++i) Record(store, kRead, i);
-    for (int i = 1; i < n; ++i) Record(store, kInventory, i);
-    for (int i = 0; i < kLastOther; ++i) Record(store, kWrite, i);
-    const auto start = std::chrono::steady_clock::now();
-    Record(store, kInventory, n);
-    const auto end = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(end - start).count();
-    state.SetIterationTime(seconds);
-    times.push_back(seconds * 1e9);
+    double total = 0;
+    for (int l = 0; l < 3; ++l) {
+      const int n = kLengths[l];
+      store.ResetRun();
+      for (int k = 0; k < kCommandCount; ++k) store.SetResult(k, CmdResult::kOk);
+      const int padding = kPrecedingSamples - (n - 1) - kLastOther;
+      for (int i = 0; i < padding; ++i) Record(store, kRead, i);
+      for (int i = 1; i < n; ++i) Record(store, kInventory, i);
+      for (int i = 0; i < kLastOther; ++i) Record(store, kWrite, i);
+      const auto start = std::chrono::steady_clock::now();
+      Record(store, kInventory, n);
+      const auto end = std::chrono::steady_clock::now();
+      const double seconds = std::chrono::duration<double>(end - start).count();
+      total += seconds;
+      times[l].push_back(seconds * 1e9);
+    }
+    state.SetIterationTime(total / 3);
   }
   // The mean of single calls is at the mercy of the odd interrupt; the median is not.
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  state.counters["median_ns"] = times[times.size() / 2];
+  double median[3];
+  for (int l = 0; l < 3; ++l) {
+    std::nth_element(times[l].begin(), times[l].begin() + times[l].size() / 2, times[l].end());
+    median[l] = times[l][times[l].size() / 2];
+    state.counters["median_ns_" + std::to_string(kLengths[l])] = median[l];
+  }
+  state.counters["median_100k_over_1"] = median[2] / median[0];
 }
 
 void BM_RecordTime(benchmark::State& state) { BM_Sample<RecordTimeSample>(state); }
 void BM_RecordRssi(benchmark::State& state) { BM_Sample<RecordRssiSample>(state); }
 
-BENCHMARK(BM_RecordTime)->Arg(1)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(101);
-BENCHMARK(BM_RecordRssi)->Arg(1)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(101);
+BENCHMARK(BM_RecordTime)->UseManualTime()->Iterations(151);
+BENCHMARK(BM_RecordRssi)->UseManualTime()->Iterations(151);
 
 }  // namespace
