@@ -10,7 +10,9 @@
 # tagprep-cli 0, 1 device error, 3 no answer), counts consistent (one report line per cycle, and
 # inventory executions equal the cycles done) and the files whole (a report is complete; a
 # settings file is either the device's full settings or the file that was there before).
-# CAMPAIGN_NEXT_WAIT sets the monitoring run's wait between commands (default 0).
+# CAMPAIGN_NEXT_WAIT sets the monitoring run's wait between commands (default 0);
+# CAMPAIGN_RECOVERY=0 leaves out the checks that the run recovers from its faults (most cycles
+# pass; after a stall the last cycles pass).
 set -u
 program=$1
 fault=$2
@@ -124,7 +126,7 @@ check_report() {
   done
   # With one answer in ten disturbed, most cycles still pass: a fault spoils the exchanges it
   # hits, not the rest of the run.
-  if [ "$fault" != gone ]; then
+  if [ "$fault" != gone ] && [ "${CAMPAIGN_RECOVERY:-1}" != 0 ]; then
     pass=$(report_field "$report" REPORT_RATING INVENTORY 2)
     [ $((${pass:-0} * 2)) -ge "$count" ] ||
       fail "only $pass of $count inventories passed: the run did not recover from the faults"
@@ -207,7 +209,7 @@ INI
           [ "$pass" -gt 0 ] && [ "$pass" -lt "$count" ] ||
             fail "the device did not vanish mid-run ($pass of $count inventories passed)"
         fi
-        if [ "$fault" = stall ]; then
+        if [ "$fault" = stall ] && [ "${CAMPAIGN_RECOVERY:-1}" != 0 ]; then
           # Once the device answers again the run recovers: its last cycles pass.
           bad=$(awk -F',' '{ sub(/\r$/, "") } /^"\[REPORT_EACH\]"/ { on = 1; next }
                 on && /^$/ { on = 0 } on && /^"[0-9]+"/ { r[++n] = $3 }
