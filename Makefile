@@ -49,8 +49,8 @@ FUZZ_SECONDS  ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 ASAN_CXXFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 TSAN_CXXFLAGS := -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TARGETS  := base_tests link_tests sim_tests reliability_tests corvane-sim corvane-cmd \
-                 tagprep-cli tagscope-cli
+TSAN_TARGETS  := base_tests link_tests sim_tests monitor_cli_tests reliability_tests corvane-sim \
+                 corvane-cmd tagprep-cli tagscope-cli
 FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
                  -fno-omit-frame-pointer
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1 \
