@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QValidator>
+#include <algorithm>
 
 namespace {
 
@@ -28,7 +30,60 @@ bool IsCharacterKey(int key) { return key >= Qt::Key_Space && key <= Qt::Key_Asc
 
 }  // namespace
 
+// The text limit of a CEditEx. QLineEdit asks its validator about every change of the text, the
+// program's setText included; setText clears the undo history before it asks, while every edit
+// of the user (typing, pasting, dropping, an input method) is recorded there first. So a change
+// with no undo step behind it is the program's own text and passes whole.
+class EditTextLimit : public QValidator {
+ public:
+  EditTextLimit(int limit, QLineEdit* edit) : QValidator(edit), edit_(edit), limit_(limit) {
+    accepted_ = edit->text();
+    QObject::connect(edit, &QLineEdit::textChanged, this,
+                     [this](const QString& text) { accepted_ = text; });
+  }
+
+  int Limit() const { return limit_; }
+
+  State validate(QString& input, int& pos) const override {
+    if (!edit_->isUndoAvailable() || input.size() <= limit_ || input.size() < accepted_.size() ||
+        input == accepted_)
+      return Acceptable;
+    // Typed or pasted text that would pass the limit is cut to what still fits, as an edit
+    // control cuts an insertion; a text already longer than the limit (put in whole) takes
+    // nothing more. The inserted part ends at the cursor and starts where the text stops
+    // matching the old one.
+    const qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
+    const qsizetype tail = input.size() - end;  // the old text's end, after the cursor
+    const qsizetype lastStart = std::clamp<qsizetype>(accepted_.size() - tail, 0, end);
+    qsizetype start = 0;
+    while (start < lastStart && accepted_[start] == input[start]) ++start;
+    const qsizetype kept = start + tail;
+    const qsizetype room = std::clamp<qsizetype>(limit_ - kept, 0, end - start);
+    input = input.left(start) + input.mid(start, room) + input.mid(end);
+    pos = static_cast<int>(start + room);
+    return Acceptable;
+  }
+
+ private:
+  QLineEdit* edit_;
+  int limit_;
+  QString accepted_;
+};
+
 CEditEx::CEditEx(QWidget* parent) : QLineEdit(parent) { setInputMethodHints(Qt::ImhDigitsOnly); }
+
+void CEditEx::SetTextLimit(int limit) {
+  if (limit_ != nullptr) {
+    setValidator(nullptr);
+    delete limit_;
+    limit_ = nullptr;
+  }
+  if (limit <= 0) return;
+  limit_ = new EditTextLimit(limit, this);
+  setValidator(limit_);
+}
+
+int CEditEx::TextLimit() const { return limit_ == nullptr ? 0 : limit_->Limit(); }
 
 void CEditEx::Refuse() {
   ++refused_count_;

@@ -99,13 +99,14 @@ void CvelkorDlg::AddButton(int id, const char* caption, QPoint at, const int ima
 }
 
 void CvelkorDlg::CreateControls() {
-  // The test-count box: digits only, right-aligned, no frame, at most six characters, orange on
-  // the dark fill whether editable or read-only.
+  // The test-count box: digits only, right-aligned, no frame, at most six characters typed,
+  // orange on the dark fill whether editable or read-only. A count from a settings file is shown
+  // whole, so that the check of the count refuses a too long one instead of its first digits.
   countBox_ = new CEditEx(this);
   countBox_->setGeometry(176, 89, 217, 52);
   countBox_->setFrame(false);
   countBox_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  countBox_->setMaxLength(6);
+  countBox_->SetTextLimit(6);
   countBox_->setFont(WithCellHeight(font(), 48));
   QPalette palette = countBox_->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

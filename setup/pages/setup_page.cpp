@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
 
 #include "base/host.h"
 #include "controls/edit_ex.h"
@@ -24,32 +23,6 @@ std::vector<std::string> Texts(int count, std::string (*text)(int)) {
 }
 
 }  // namespace
-
-QValidator::State BoxLengthLimit::validate(QString& input, int& pos) const {
-  if (putting_ || input.size() <= maxLength_ || input.size() < accepted_.size() ||
-      input == accepted_)
-    return Acceptable;
-  // Typed or pasted text that would pass the limit is cut to what still fits, as an edit control
-  // cuts an insertion; a text already longer than the limit (put in whole) takes nothing more.
-  // The inserted part ends at the cursor and starts where the text stops matching the old one.
-  const qsizetype end = std::clamp<qsizetype>(pos, 0, input.size());
-  const qsizetype tail = input.size() - end;  // the old text's end, after the cursor
-  const qsizetype lastStart = std::clamp<qsizetype>(accepted_.size() - tail, 0, end);
-  qsizetype start = 0;
-  while (start < lastStart && accepted_[start] == input[start]) ++start;
-  const qsizetype kept = start + tail;
-  const qsizetype room = std::clamp<qsizetype>(maxLength_ - kept, 0, end - start);
-  input = input.left(start) + input.mid(start, room) + input.mid(end);
-  pos = static_cast<int>(start + room);
-  return Acceptable;
-}
-
-void BoxLengthLimit::Put(QLineEdit* edit, const QString& text) {
-  putting_ = true;
-  edit->setText(text);
-  putting_ = false;
-  accepted_ = edit->text();
-}
 
 // 8 point at 96 dots per inch: a character height of 11 pixels.
 QFont PageFont() { return DialogFont("MS Shell Dlg", 8); }
@@ -101,23 +74,11 @@ CEditEx* SetupPage::Edit(QRect du, NumberField& field) {
   auto* edit = new CEditEx(this);
   edit->setGeometry(MapDialogRect(du, base_));
   Register(field.controlId, edit);
-  BoxLengthLimit* limit = nullptr;
-  if (field.maxLength > 0) {
-    limit = new BoxLengthLimit(field.maxLength, edit);
-    edit->setValidator(limit);
-  }
-  QObject::connect(edit, &QLineEdit::textChanged, [&field, limit](const QString& text) {
-    field.text = text.toStdString();
-    if (limit != nullptr) limit->Accepted(text);
-  });
-  showers_.push_back([edit, &field, limit] {
-    const QString text = QString::fromStdString(field.text);
-    if (limit != nullptr) {
-      limit->Put(edit, text);
-    } else {
-      edit->setText(text);
-    }
-  });
+  // A value loaded from a file is shown whole, so the page's validation judges the number itself.
+  edit->SetTextLimit(field.maxLength);
+  QObject::connect(edit, &QLineEdit::textChanged,
+                   [&field](const QString& text) { field.text = text.toStdString(); });
+  showers_.push_back([edit, &field] { edit->setText(QString::fromStdString(field.text)); });
   return edit;
 }
 

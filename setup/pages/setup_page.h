@@ -4,7 +4,6 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QValidator>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -32,27 +31,6 @@ struct PageServices {
   SetupValues* values = nullptr;
   std::function<void(int request)> postRequest;
   std::function<int()> panelBaudPosition;
-};
-
-// The length limit of a number box. Like an edit control's text limit it holds only what is
-// typed or pasted (an insertion is cut to what fits): a value the program puts in (from a loaded
-// file) is shown whole, so that the page's validation judges the number itself and not its first
-// digits. (QLineEdit's maxLength would cut such a text when it is set.)
-class BoxLengthLimit : public QValidator {
- public:
-  BoxLengthLimit(int maxLength, QObject* parent) : QValidator(parent), maxLength_(maxLength) {}
-
-  State validate(QString& input, int& pos) const override;
-  // Shows `text` in `edit` whatever its length.
-  void Put(QLineEdit* edit, const QString& text);
-  // The box now holds `text` (its textChanged).
-  void Accepted(const QString& text) { accepted_ = text; }
-  int MaxLength() const { return maxLength_; }
-
- private:
-  int maxLength_;
-  bool putting_ = false;
-  QString accepted_;
 };
 
 // The font of the pages and of the current-settings panel ("MS Shell Dlg" 8 point), with a

@@ -97,4 +97,51 @@ TEST_F(EditExTest, InputMethodTextKeepsOnlyItsDigits) {
   EXPECT_EQ(edit_->RefusedCount(), 2);
 }
 
+// The text limit holds what the user types or pastes, as an edit control's does; a text the
+// program puts in is shown whole.
+TEST_F(EditExTest, TheTextLimitHoldsTypedAndPastedTextOnly) {
+  edit_->SetTextLimit(4);
+  EXPECT_EQ(edit_->TextLimit(), 4);
+  QTest::keyClicks(edit_.get(), QStringLiteral("123456"));
+  EXPECT_EQ(edit_->text(), QStringLiteral("1234"));
+
+  // A paste is cut to what still fits, wherever it goes in: from the clipboard with
+  // Shift+Insert, over a selection, and in the middle of the text.
+  edit_->clear();
+  QTest::keyClicks(edit_.get(), QStringLiteral("12"));
+  QApplication::clipboard()->setText(QStringLiteral("789"));
+  QTest::keyClick(edit_.get(), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(edit_->text(), QStringLiteral("1278"));
+  EXPECT_EQ(edit_->cursorPosition(), 4);
+  edit_->setSelection(1, 2);
+  edit_->paste();
+  EXPECT_EQ(edit_->text(), QStringLiteral("1788"));
+  EXPECT_EQ(edit_->cursorPosition(), 3);
+  edit_->setCursorPosition(2);
+  edit_->insert(QStringLiteral("5"));
+  EXPECT_EQ(edit_->text(), QStringLiteral("1788"));
+
+  // Text set by the program is shown whole; it can be shortened but not lengthened.
+  edit_->setText(QStringLiteral("1000000"));
+  EXPECT_EQ(edit_->text(), QStringLiteral("1000000"));
+  QTest::keyClick(edit_.get(), Qt::Key_End);
+  QTest::keyClick(edit_.get(), Qt::Key_1);
+  edit_->insert(QStringLiteral("2"));
+  EXPECT_EQ(edit_->text(), QStringLiteral("1000000"));
+  QTest::keyClick(edit_.get(), Qt::Key_Backspace);
+  EXPECT_EQ(edit_->text(), QStringLiteral("100000"));
+  // So can an input method's text.
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("9"));
+  QApplication::sendEvent(edit_.get(), &commit);
+  EXPECT_EQ(edit_->text(), QStringLiteral("100000"));
+
+  // Without a limit nothing is cut.
+  edit_->SetTextLimit(0);
+  EXPECT_EQ(edit_->TextLimit(), 0);
+  QTest::keyClicks(edit_.get(), QStringLiteral("34"));
+  EXPECT_EQ(edit_->text(), QStringLiteral("10000034"));
+  EXPECT_EQ(edit_->RefusedCount(), 0);
+}
+
 }  // namespace

@@ -128,7 +128,7 @@ TEST(MainWindow, LabelsHaveTheirRectanglesColoursAndFonts) {
     EXPECT_GE(cell, 22);
   }
   EXPECT_EQ(rig.window->CountBox()->geometry(), QRect(176, 89, 217, 52));
-  EXPECT_EQ(rig.window->CountBox()->maxLength(), 6);
+  EXPECT_EQ(rig.window->CountBox()->TextLimit(), 6);
   EXPECT_EQ(rig.window->CountBox()->alignment(), Qt::AlignRight | Qt::AlignVCenter);
   EXPECT_FALSE(rig.window->CountBox()->hasFrame());
 }
@@ -453,6 +453,30 @@ TEST(MainWindow, SettingsButtonRefusesAnInvalidTestCount) {
               std::vector<std::string>{"テスト回数を正しく設定してください(1～100000)"});
     EXPECT_TRUE(rig.window->MainLink().IsOpen());
   }
+}
+
+// The count box's length limit holds what is typed only: a count from the settings file is shown
+// whole, and the start button refuses it instead of running its first six digits.
+TEST(MainWindow, ATooLongTestCountFromTheSettingsFileIsShownWholeAndRefused) {
+  TagscopeRig rig(
+      "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=1000000\r\n"
+      "[COMMON]\r\nNEXT_WAIT=0\r\n");
+  EXPECT_TRUE(rig.boxes.boxes.empty());
+  EXPECT_EQ(rig.window->CountBox()->text(), QString("1000000"));
+  EXPECT_EQ(rig.Text(ctl::kCountBox), "1000000");
+  ASSERT_TRUE(rig.Enabled(ctl::kStart));
+  const std::size_t sent = rig.sim.sentFrames.size();
+  rig.Click(ctl::kStart);
+  EXPECT_EQ(rig.boxes.Texts(),
+            std::vector<std::string>{"テスト回数を正しく設定してください(1～100000)"});
+  EXPECT_EQ(rig.boxes.boxes[0].caption, "Corvane R/W Monitoring Software");
+  EXPECT_EQ(rig.window->RunState(), kStateIdle);
+  EXPECT_EQ(rig.sim.sentFrames.size(), sent);
+
+  // Typing still stops at six digits.
+  rig.window->CountBox()->clear();
+  QTest::keyClicks(rig.window->CountBox(), "12345678");
+  EXPECT_EQ(rig.window->CountBox()->text(), QString("123456"));
 }
 
 }  // namespace
