@@ -4,7 +4,7 @@
 //
 //   corvane-bench [--cycles N] [--wire-cycles N] [--long-cycles N] [--peer-cycles N]
 //                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--gui PATH]
-//                 [--work DIR]
+//                 [--work DIR] [--no-spin]
 //   corvane-bench host --port P [--baud B] [--cycles N] [--next-wait MS] [--report FILE]
 //
 // Prints one figure a line, "name: value unit".
@@ -35,6 +35,8 @@
 namespace {
 
 constexpr uint32_t kBenchBaud = 230400;
+// The simulator's thread polls without sleeping (--no-spin: it sleeps in ppoll like corvane-sim).
+bool gSpin = true;
 
 struct ChildResult {
   bool ran = false;
@@ -115,7 +117,7 @@ using HostArgv = std::function<std::vector<std::string>(const std::string& port)
 Session RunSessionWith(bool wireTime, const HostArgv& argvOf) {
   Session s;
   TimedDeviceServer server(BenchDevice());
-  if (!server.Start(wireTime)) {
+  if (!server.Start(wireTime, gSpin)) {
     std::fprintf(stderr, "corvane-bench: no pseudo-terminal\n");
     return s;
   }
@@ -317,9 +319,14 @@ int main(int argc, char** argv) {
   std::string cli;
   std::string gui;
   std::string work = std::filesystem::temp_directory_path().string();
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-spin") == 0) {
+      gSpin = false;
+      continue;
+    }
+    if (i + 1 >= argc) break;
     const std::string arg = argv[i];
-    const std::string v = argv[i + 1];
+    const std::string v = argv[++i];
     if (arg == "--cycles") {
       cycles = std::atoi(v.c_str());
     } else if (arg == "--wire-cycles") {
@@ -401,7 +408,7 @@ int main(int argc, char** argv) {
       const auto [hb, ha] = engine(wireTime ? wireCycles : cycles,
                                    {"--hops", hopsFile, "--direct-write", direct ? "1" : "0"});
       TimedDeviceServer server(BenchDevice());
-      if (server.Start(wireTime)) {
+      if (server.Start(wireTime, gSpin)) {
         std::vector<std::string> argv = hb;
         argv.push_back(server.Path());
         argv.insert(argv.end(), ha.begin(), ha.end());

@@ -53,8 +53,9 @@ TimedDeviceServer::~TimedDeviceServer() {
   if (stopFd_ >= 0) close(stopFd_);
 }
 
-bool TimedDeviceServer::Start(bool wireTime) {
+bool TimedDeviceServer::Start(bool wireTime, bool spin) {
   wireTime_ = wireTime;
+  spin_ = spin;
   fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) return false;
   const char* name = ptsname(fd_);
@@ -198,7 +199,9 @@ void TimedDeviceServer::Serve() {
     if (blocked) fds[1].events |= POLLOUT;
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
-    if (next) {
+    if (spin_) {
+      timeoutPtr = &timeout;  // zero: look and come back at once
+    } else if (next) {
       const uint64_t now = NowUs();
       const uint64_t wait = next > now ? next - now : 0;
       timeout.tv_sec = static_cast<time_t>(wait / 1000000);

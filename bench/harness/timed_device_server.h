@@ -42,8 +42,11 @@ class TimedDeviceServer {
   TimedDeviceServer(const TimedDeviceServer&) = delete;
   TimedDeviceServer& operator=(const TimedDeviceServer&) = delete;
 
-  // Opens the pseudo-terminal and starts serving on a thread of its own.
-  bool Start(bool wireTime);
+  // Opens the pseudo-terminal and starts serving on a thread of its own. With `spin` the thread
+  // never sleeps: it looks at the port again and again, so neither a request's arrival nor a
+  // paced character waits for the thread to be woken (which on a busy machine can take
+  // milliseconds). It costs one core for the length of the run.
+  bool Start(bool wireTime, bool spin = true);
   // Stops and joins the server thread; the records may be read afterwards.
   void Stop();
   const std::string& Path() const { return path_; }
@@ -81,6 +84,7 @@ class TimedDeviceServer {
   int stopFd_ = -1;
   bool wireTime_ = false;
   bool realtimeOk_ = false;
+  bool spin_ = true;
   std::thread thread_;
 
   std::string line_;
