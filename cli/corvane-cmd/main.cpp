@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/event_loop.h"
+#include "base/utf8_args.h"
 #include "cli/corvane-cmd/cmd_options.h"
 #include "cli/corvane-cmd/cmd_output.h"
 #include "cli/corvane-cmd/trace_folder.h"
@@ -72,7 +73,7 @@ class Exchange {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CmdParse parse = ParseCmdArgs(std::vector<std::string>(argv + 1, argv + argc));
+  const CmdParse parse = ParseCmdArgs(Utf8Arguments(argc, argv));
   if (parse.kind == CmdParse::Kind::kHelp) {
     std::fputs(CmdUsage().c_str(), stdout);
     return kExitStatusZero;

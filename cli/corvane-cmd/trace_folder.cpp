@@ -6,18 +6,9 @@
 #include <system_error>
 
 #include "base/event_loop.h"
+#include "base/utf8_path.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The folder text is UTF-8, as the link reads it; a narrow path would be read in the ANSI code
-// page on Windows.
-fs::path Utf8Path(const std::string& text) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-}  // namespace
 
 TraceFolder::TraceFolder(const std::string& userFolder) {
   if (!userFolder.empty()) {
@@ -33,8 +24,7 @@ TraceFolder::TraceFolder(const std::string& userFolder) {
     const fs::path candidate =
         base / ("corvane-cmd-" + std::to_string(stamp) + "-" + std::to_string(attempt));
     if (fs::create_directory(candidate, ec) && !ec) {
-      const std::u8string name = candidate.u8string();
-      folder_.assign(reinterpret_cast<const char*>(name.data()), name.size());
+      folder_ = Utf8FromPath(candidate);
       temporary_ = true;
       return;
     }
@@ -45,12 +35,12 @@ TraceFolder::~TraceFolder() {
   if (!temporary_) return;
   std::error_code ec;
   // The temporary directory may lie below a user name that is not ASCII.
-  fs::remove_all(Utf8Path(folder_), ec);
+  fs::remove_all(PathFromUtf8(folder_), ec);
 }
 
 std::string TraceFolder::ReadTrace() const {
   if (folder_.empty()) return {};
-  std::ifstream file(Utf8Path(folder_) / "rs485.log", std::ios::binary);
+  std::ifstream file(PathFromUtf8(folder_) / "rs485.log", std::ios::binary);
   if (!file) return {};
   std::ostringstream text;
   text << file.rdbuf();

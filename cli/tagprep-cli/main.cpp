@@ -6,6 +6,7 @@
 
 #include "base/event_loop.h"
 #include "base/string_table.h"
+#include "base/utf8_args.h"
 #include "cli/tagprep-cli/tagprep_options.h"
 #include "cli/tagprep-cli/tagprep_runner.h"
 #include "link/port_discovery.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   SetStringTable(SetupStringTable());
   TagprepOptions options;
   std::string error;
-  if (!ParseTagprepOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  if (!ParseTagprepOptions(Utf8Arguments(argc, argv), options, error)) {
     std::cerr << "tagprep-cli: " << error << "\n" << TagprepUsage();
     return kTagprepUsage;
   }

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/event_loop.h"
 #include "base/recording_view.h"
 #include "base/string_table.h"
+#include "base/utf8_args.h"
+#include "base/utf8_path.h"
 #include "cli/tagscope-cli/cli_options.h"
 #include "cli/tagscope-cli/cli_output.h"
 #include "cli/tagscope-cli/terminal.h"
@@ -42,7 +45,11 @@ int main(int argc, char** argv) {
   SetStringTable(MonitorStringTable());
   CliOptions options;
   std::string error;
-  if (!ParseCliOptions(argc, argv, options, error)) {
+  // The options parser takes a whole argv, the program's name first.
+  const std::vector<std::string> args = Utf8Arguments(argc, argv);
+  std::vector<const char*> utf8Argv{"tagscope-cli"};
+  for (const std::string& arg : args) utf8Argv.push_back(arg.c_str());
+  if (!ParseCliOptions(static_cast<int>(utf8Argv.size()), utf8Argv.data(), options, error)) {
     std::fprintf(stderr, "tagscope-cli: %s\n%s", error.c_str(), CliUsage());
     return kExitUsage;
   }
@@ -52,7 +59,7 @@ int main(int argc, char** argv) {
   }
 
   std::error_code ec;
-  const std::string workingFolder = std::filesystem::current_path(ec).string();
+  const std::string workingFolder = Utf8FromPath(std::filesystem::current_path(ec));
   const DebugSwitches debug = ReadDebugSwitches(workingFolder);
 
   EventLoop loop;

@@ -6,6 +6,7 @@
 #include "base/atomic_file.h"
 #include "base/path_join.h"
 #include "base/string_table.h"
+#include "base/utf8_path.h"
 #include "monitor/engine/control_ids.h"
 #include "protocol/commands.h"
 
@@ -67,7 +68,7 @@ std::string UnusedReportPath(const std::string& folder, const std::tm& when) {
   const std::string stem = name.substr(0, name.size() - 4);
   std::string path = JoinPath(folder, name);
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(path, ec); ++n) {
+  for (int n = 2; std::filesystem::exists(PathFromUtf8(path), ec); ++n) {
     path = JoinPath(folder, stem + "_" + std::to_string(n) + ".csv");
   }
   return path;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/profile_file.h"
+#include "base/utf8_path.h"
 #include "link/port_discovery.h"
 
 namespace {
@@ -42,7 +43,7 @@ void WriteBlockKeys(const BlockCommandSettings& s, const char* section, ProfileD
 // The name matches "*.ini": it ends with ".ini" in any letter case. A file named just ".ini"
 // matches too, although the path library sees no extension in it.
 bool HasIniExtension(const std::filesystem::path& p) {
-  std::string name = p.filename().string();
+  std::string name = Utf8FromPath(p.filename());
   if (name.size() < 4) return false;
   name = name.substr(name.size() - 4);
   std::transform(name.begin(), name.end(), name.begin(),
@@ -154,7 +155,7 @@ void WriteSettingsKeys(const MonitorSettings& s, int version, ProfileDocument& d
 std::string NewestSettingsFile(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::directory_iterator it(fs::path(folder), ec);
+  fs::directory_iterator it(PathFromUtf8(folder), ec);
   if (ec) return {};
   std::string newest;
   bool found = false;
@@ -171,7 +172,7 @@ std::string NewestSettingsFile(const std::string& folder) {
     if (!found || seconds > newestSeconds) {
       found = true;
       newestSeconds = seconds;
-      newest = entry.path().string();
+      newest = Utf8FromPath(entry.path());
     }
   }
   return newest;
@@ -197,7 +198,7 @@ bool WriteSettingsFile(const std::string& path, const SettingsWorkingCopy& copy,
   ProfileDocument doc;
   // A file that exists but cannot be read is left alone rather than replaced by our keys alone.
   std::error_code ec;
-  if (!doc.Load(path) && std::filesystem::exists(path, ec)) return false;
+  if (!doc.Load(path) && std::filesystem::exists(PathFromUtf8(path), ec)) return false;
   WriteSettingsKeys(ValuesOf(copy), version, doc);
   return doc.Save(path);
 }

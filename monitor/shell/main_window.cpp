@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/string_table.h"
+#include "base/utf8_path.h"
 #include "controls/bgr_color.h"
 #include "controls/dialog_units.h"
 #include "controls/edit_ex.h"
@@ -185,7 +186,7 @@ void CvelkorDlg::Initialize() {
   }
 
   std::error_code ec;
-  workingFolder_ = options_.workingFolder.empty() ? std::filesystem::current_path(ec).string()
+  workingFolder_ = options_.workingFolder.empty() ? Utf8FromPath(std::filesystem::current_path(ec))
                                                   : options_.workingFolder;
   debug_ = ReadDebugSwitches(workingFolder_);
   if (debug_.infinite != 0) {

@@ -10,6 +10,7 @@
 #include "base/path_join.h"
 #include "base/profile_file.h"
 #include "base/string_table.h"
+#include "base/utf8_path.h"
 #include "controls/dialog_units.h"
 #include "controls/qt_host.h"
 #include "controls/static_ex.h"
@@ -34,7 +35,7 @@ constexpr int kTabCaptions[CvelsetDlg::kPageCount] = {135, 136, 187, 188, 229, 1
 std::string CurrentDirectory() {
   std::error_code ec;
   const auto dir = std::filesystem::current_path(ec);
-  return ec ? std::string() : dir.string();
+  return ec ? std::string() : Utf8FromPath(dir);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/host.h"
 #include "base/path_join.h"
 #include "base/string_table.h"
+#include "base/utf8_path.h"
 #include "link/port_discovery.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ std::string ClipPortName(std::string name) {
 }
 
 bool HasIniExtension(const fs::path& p) {
-  std::string ext = p.extension().string();
+  std::string ext = Utf8FromPath(p.extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".ini";
 }
@@ -136,7 +137,7 @@ bool SaveInitSettingsFile(const std::string& path, const SetupValues& values, in
   ProfileDocument doc;
   std::error_code ec;
   // An existing file that cannot be read would otherwise be replaced by our keys alone.
-  if (fs::exists(path, ec) && !doc.Load(path)) return false;
+  if (fs::exists(PathFromUtf8(path), ec) && !doc.Load(path)) return false;
   WriteInitSettings(values, initVersion, doc);
   return doc.Save(path);
 }
@@ -144,7 +145,7 @@ bool SaveInitSettingsFile(const std::string& path, const SetupValues& values, in
 // Kept apart from the monitoring program's NewestSettingsFile: this one compares milliseconds.
 std::optional<std::string> NewestIniFile(const std::string& folder) {
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(PathFromUtf8(folder), ec);
   if (ec) return std::nullopt;
   std::optional<std::string> newest;
   int64_t newestMs = 0;
@@ -153,7 +154,7 @@ std::optional<std::string> NewestIniFile(const std::string& folder) {
     const auto ms = LocalWriteTimeMs(e);
     if (!ms) continue;
     if (!newest || *ms > newestMs) {
-      newest = e.path().string();
+      newest = Utf8FromPath(e.path());
       newestMs = *ms;
     }
   }

@@ -109,3 +109,25 @@ TEST(CorvaneCmd, OwnTraceFolderIsRemovedBelowANonAsciiTemporaryDirectory) {
   EXPECT_EQ(left, 0);
   RemoveDirectoryW(temp.c_str());
 }
+
+// The arguments arrive as the user typed them, names outside the ANSI code page included: the
+// trace goes to the folder given with --trace.
+TEST(CorvaneCmd, TraceFolderWithAJapaneseName) {
+  const std::string port = TestPort("CORVANE_TEST_SIM_PORT");
+  if (port.empty()) GTEST_SKIP() << kNoPortsHint;
+  wchar_t base[MAX_PATH];
+  const DWORD length = GetTempPathW(MAX_PATH, base);
+  ASSERT_GT(length, 0u);
+  const std::wstring folder = std::wstring(base, length) + L"\u30C8\u30EC\u30FC\u30B9" +
+                              std::to_wstring(GetCurrentProcessId()) + L"_" +
+                              std::to_wstring(GetTickCount());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const ProgramRun run = RunProgram(
+      CorvaneCmd(), L"--port " + WidenUtf8(port) + L" --trace \"" + folder + L"\" --id 0 FF 00");
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  const std::wstring log = folder + L"\\rs485.log";
+  EXPECT_NE(GetFileAttributesW(log.c_str()), INVALID_FILE_ATTRIBUTES) << run.output;
+  DeleteFileW(log.c_str());
+  RemoveDirectoryW(folder.c_str());
+}

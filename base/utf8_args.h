@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command-line arguments after the program's name, as UTF-8. On Windows `argv` holds them in
+// the ANSI code page, which cannot spell every file name, so they are read from the wide command
+// line instead; elsewhere `argv` is UTF-8 already and comes back as it is.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);

@@ -1,0 +1,11 @@
+// The arguments of a POSIX program: argv is UTF-8 already.
+#ifndef _WIN32
+
+#include "base/utf8_args.h"
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+#endif  // !_WIN32

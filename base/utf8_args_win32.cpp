@@ -1,0 +1,39 @@
+// The arguments of a Windows program: argv is in the ANSI code page, so they come from the wide
+// command line (split by CommandLineToArgvW, the C runtime's rules but for rare runs of quotes)
+// and go to UTF-8.
+#ifdef _WIN32
+
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include "base/utf8_args.h"
+
+namespace {
+
+std::string Utf8FromWide(const wchar_t* wide) {
+  const int length = static_cast<int>(wcslen(wide));
+  if (length == 0) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  // Without the wide command line the narrow one is all there is.
+  if (wide == nullptr) {
+    if (argc < 1) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+#endif  // _WIN32
