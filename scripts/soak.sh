@@ -72,14 +72,15 @@ summary=$(awk -v start="$start" -v end="$end" '
   END {
     total = end - start; at = total / 10
     for (i = 1; i <= NR; i++) if (t[i] >= at) { base = r[i]; break }
-    for (i = 1; i <= NR; i++) if (t[i] >= at && r[i] > peak) peak = r[i]
+    # The cycles end before the last 2 % of the run; what follows is the report being written.
+    for (i = 1; i <= NR; i++) if (t[i] >= at && t[i] <= total * 0.98 && r[i] > peak) peak = r[i]
     first = r[1]; for (i = 1; i <= NR; i++) if (r[i] > all) all = r[i]
     printf "%.1f %d %d %d %d", total, first, base, peak, all
   }' "$work/rss")
 set -- $summary
 echo "soak: $cycles cycles, exit $rc, $2 s" | sed "s/ $2 s/ ${1} s/"
 echo "soak: report cycle lines: ${lines:-0}"
-echo "soak: RSS first sample $2 kB, at a tenth of the run (cycle ~$((cycles / 10))) $3 kB, peak after it $4 kB, peak overall $5 kB"
+echo "soak: RSS first sample $2 kB, at a tenth of the run (cycle ~$((cycles / 10))) $3 kB, peak of the cycles after it $4 kB, peak overall (report included) $5 kB"
 sed -n '/^\[REPORT_RATING\]/,/^elapsed/p' "$work/cli.out"
 
 # The run keeps one record per cycle for its report (about SOAK_RECORD_BYTES each), so its
