@@ -50,6 +50,7 @@ bool SerialLink::Open(const std::string& port, const LineSettings& line, LinkNot
   {
     std::lock_guard<std::mutex> lock(writeMutex_);
     outgoing_.clear();
+    writerBusy_ = false;
     writerStop_ = false;
   }
   {
@@ -95,11 +96,20 @@ void SerialLink::SendRequest(uint8_t deviceId, uint8_t command, const uint8_t* d
   if (length > kMaxRequestData) return;
   std::string frame = EncodeRequest(deviceId, command, data, length);
   if (open_) {
+    bool queued = false;
     {
+      // Held across TryWrite, which never waits: no other frame's bytes can get in between.
       std::lock_guard<std::mutex> lock(writeMutex_);
-      outgoing_.push_back(frame);
+      std::size_t taken = 0;
+      if (outgoing_.empty() && !writerBusy_) {
+        taken = transport_->TryWrite(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
+      }
+      if (taken < frame.size()) {
+        outgoing_.push_back(frame.substr(taken));
+        queued = true;
+      }
     }
-    writeWake_.notify_one();
+    if (queued) writeWake_.notify_one();
   }
   Trace("S", frame);
 }
@@ -143,10 +153,12 @@ void SerialLink::WriteLoop() {
     std::string frame;
     {
       std::unique_lock<std::mutex> lock(writeMutex_);
+      writerBusy_ = false;
       writeWake_.wait(lock, [this] { return writerStop_ || !outgoing_.empty(); });
       if (writerStop_) return;
       frame = std::move(outgoing_.front());
       outgoing_.pop_front();
+      writerBusy_ = true;
     }
     // Failures are absorbed: the owner sees a missing answer through its own timer.
     transport_->Write(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());

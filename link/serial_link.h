@@ -25,7 +25,9 @@ inline constexpr uint32_t kSetupPartialLinePauseMs = 300;
 //
 // Threads: while open, a read thread (waits on the port, assembles lines, calls the LinkNotify
 // given at Open) and a writer thread (writes the frames SendRequest queues, in order, so the
-// caller never waits for the port). Close wakes both and joins them; no thread outlives an open
+// caller never waits for the port). When the writer is idle, SendRequest hands the frame to the
+// driver itself without waiting (the thread hop costs more than the write) and queues only what
+// the driver did not take. Close wakes both and joins them; no thread outlives an open
 // period, and none is ever detached. The trace lock is the only lock shared with the owner.
 //
 // Trace lines: "<ms since the previous trace line, or since Open>:<S|R>:<frame text>" CR LF,
@@ -49,7 +51,9 @@ class SerialLink : public Link {
   bool Open(const std::string& port, const LineSettings& line, LinkNotify notify) override;
   void Close() override;
   bool SetLineSettings(const LineSettings& line) override;
-  // Queues the frame for the writer thread and writes the "S" trace line when the trace is on.
+  // Writes what the driver takes at once when the writer is idle, queues the rest (or the whole
+  // frame) for the writer thread, and writes the "S" trace line when the trace is on. Never waits
+  // for the port.
   // On a closed link nothing is sent, but the trace still shows the frame. A request with more
   // than kMaxRequestData data bytes is neither sent nor traced.
   void SendRequest(uint8_t deviceId, uint8_t command, const uint8_t* data,
@@ -86,6 +90,7 @@ class SerialLink : public Link {
   std::mutex writeMutex_;
   std::condition_variable writeWake_;
   std::deque<std::string> outgoing_;
+  bool writerBusy_ = false;  // the writer holds a frame it has not finished writing
   bool writerStop_ = false;
 
   mutable std::mutex traceMutex_;  // the trace lock

@@ -11,8 +11,10 @@
 // (POSIX termios, Win32 comm API), each in its own file, chosen when the library is built.
 //
 // Thread contract: Open, Configure and Close come from the owner's thread; one reader thread calls
-// WaitForData and Read; one writer thread calls Write. Wake may come from any thread. Close is
-// called only after the reader and writer have stopped using the port.
+// WaitForData and Read; one writer thread calls Write. TryWrite may come from another thread,
+// but never while a Write or another TryWrite is in progress (the caller keeps them apart). Wake
+// may come from any thread. Close is called only after the reader and writer have stopped using
+// the port.
 class SerialTransport {
  public:
   enum class WaitResult {
@@ -43,6 +45,11 @@ class SerialTransport {
   // Writes all `count` bytes, waiting as the driver's output queue drains. Gives up when Wake is
   // called or when the write takes longer than 100 ms + 10 ms per byte; false then, and on errors.
   virtual bool Write(const uint8_t* data, std::size_t count) = 0;
+
+  // Hands the driver as much of `data` as it takes right now, without waiting; the number of
+  // bytes taken, 0 when the output queue is full, on an error, or where the platform cannot
+  // write without waiting (the caller then sends the rest with Write).
+  virtual std::size_t TryWrite(const uint8_t* data, std::size_t count) = 0;
 
   // Releases a blocked WaitForData or Write at once, and every later one. Any thread.
   virtual void Wake() = 0;

@@ -130,6 +130,17 @@ class PosixSerialTransport : public SerialTransport {
     return true;
   }
 
+  std::size_t TryWrite(const uint8_t* data, std::size_t count) override {
+    if (fd_ < 0 || count == 0) return 0;
+    // The descriptor is non-blocking: one write takes what fits in the output queue.
+    for (;;) {
+      const ssize_t n = ::write(fd_, data, count);
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (n < 0 && errno == EINTR) continue;
+      return 0;  // full (EAGAIN) or failed: Write sends it, or reports the failure
+    }
+  }
+
   void Wake() override {
     if (wakeFd_ < 0) return;
     const uint64_t one = 1;

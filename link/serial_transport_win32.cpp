@@ -190,6 +190,11 @@ class Win32SerialTransport : public SerialTransport {
     return written == count;
   }
 
+  // An overlapped write to a comm port nearly always goes pending, and a pending one would have
+  // to be waited for or handed over to the writer thread with its record. Windows therefore
+  // keeps sending every frame from the writer thread.
+  std::size_t TryWrite(const uint8_t* /*data*/, std::size_t /*count*/) override { return 0; }
+
   void Wake() override {
     woken_ = true;
     if (wakeEvent_ != nullptr) SetEvent(wakeEvent_);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/device_frame.h"
 #include "tests/link/pty_pair.h"
 #include "tests/link/response_lines.h"
 
@@ -228,6 +229,25 @@ TEST_F(SerialLinkPty, RequestsAreWrittenInOrderAndOversizedOnesNotAtAll) {
   link.SendRequest(1, 0xF1, nullptr, 0);
   link.SendRequest(0, 0xF1, nullptr, 0);
   EXPECT_EQ(pty_.ReceiveLine(kPatience), ":01FEE1F10000F100$\r\n");
+  EXPECT_EQ(pty_.ReceiveLine(kPatience), ":00FFF3F10000F100$\r\n");
+}
+
+// The caller's thread hands the driver what it takes at once; the pseudo-terminal takes only a
+// few kilobytes, so the rest of the large frame goes through the writer thread, ahead of the
+// frame sent after it.
+TEST_F(SerialLinkPty, LargeFrameArrivesWholeBetweenShortOnes) {
+  SerialLink link;
+  ASSERT_TRUE(link.Open(pty_.path(), LineSettings{}, inbox_.Notify()));
+  std::vector<uint8_t> big(kMaxRequestData);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i % 251);
+  const std::string bigFrame = EncodeRequest(1, 0x22, big.data(), big.size());
+  ASSERT_GT(bigFrame.size(), 60000u);
+
+  link.SendRequest(1, 0xF1, nullptr, 0);
+  link.SendRequest(1, 0x22, big);
+  link.SendRequest(0, 0xF1, nullptr, 0);
+  EXPECT_EQ(pty_.ReceiveLine(kPatience), ":01FEE1F10000F100$\r\n");
+  EXPECT_EQ(pty_.ReceiveLine(kPatience), bigFrame);
   EXPECT_EQ(pty_.ReceiveLine(kPatience), ":00FFF3F10000F100$\r\n");
 }
 
