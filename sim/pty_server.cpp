@@ -23,14 +23,28 @@ constexpr std::size_t kMaxRequestLine = 70000;
 // Output waiting for a host that does not read is dropped beyond this.
 constexpr std::size_t kMaxPendingBytes = 1 << 20;
 
-uint64_t NowUs() {
+uint64_t NowNs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+      duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint64_t CharUs(const LineSettings& line) {
-  return line.baud ? static_cast<uint64_t>(BitsPerCharacter(line)) * 1000000ull / line.baud : 0;
+// The time `chars` characters take on the wire, in nanoseconds, rounded up (so a character
+// counted done by CharsDone at that time really is). Counted from the start of the run each
+// time rather than added up per character, so no rounding accumulates and the line keeps its
+// bit rate over any length.
+uint64_t WireNs(uint64_t chars, int charBits, uint32_t baud) {
+  if (baud == 0) return 0;
+  const unsigned __int128 bitNs =
+      static_cast<unsigned __int128>(chars) * static_cast<unsigned>(charBits) * 1000000000u;
+  return static_cast<uint64_t>((bitNs + baud - 1) / baud);
+}
+
+// How many characters have been completely on the wire `elapsedNs` after the first one started.
+uint64_t CharsDone(uint64_t elapsedNs, int charBits, uint32_t baud) {
+  if (charBits <= 0) return 0;
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(elapsedNs) * baud /
+                               (static_cast<uint64_t>(charBits) * 1000000000u));
 }
 
 }  // namespace
@@ -83,19 +97,19 @@ bool PtyServer::ReopenSerial() {
   return true;
 }
 
-void PtyServer::OnBytes(const uint8_t* data, std::size_t count, uint64_t nowUs) {
+void PtyServer::OnBytes(const uint8_t* data, std::size_t count, uint64_t nowNs) {
   for (std::size_t i = 0; i < count; ++i) {
     const char c = static_cast<char>(data[i]);
     if (c == ':') {
       // A new request starts; whatever came before it was noise or a broken request.
       line_.assign(1, c);
       inLine_ = true;
-      firstCharUs_ = nowUs;
+      firstCharNs_ = nowNs;
       continue;
     }
     if (!inLine_) continue;
     if (c == '\n') {
-      OnRequest(nowUs);
+      OnRequest(nowNs);
       inLine_ = false;
       line_.clear();
       continue;
@@ -109,7 +123,7 @@ void PtyServer::OnBytes(const uint8_t* data, std::size_t count, uint64_t nowUs) 
   }
 }
 
-void PtyServer::OnRequest(uint64_t nowUs) {
+void PtyServer::OnRequest(uint64_t nowNs) {
   LineSettings host = device_.Line();
   bool compareFraming = true;
   if (pty_) {
@@ -125,16 +139,21 @@ void PtyServer::OnRequest(uint64_t nowUs) {
   const DeviceReply reply = device_.Handle(line_, host, compareFraming);
   if (reply.Silent()) return;
   const std::size_t requestChars = line_.size() + 1;
-  uint64_t base = nowUs;
-  if (wireTime) base = std::max(nowUs, firstCharUs_ + requestChars * CharUs(host));
+  uint64_t base = nowNs;
+  if (wireTime) {
+    base = std::max(nowNs, firstCharNs_ + WireNs(requestChars, BitsPerCharacter(host), host.baud));
+  }
   std::size_t queued = 0;
   for (const Pending& p : out_) queued += p.text.size() - p.sent;
   for (std::size_t i = 0; i < reply.parts.size(); ++i) {
     const ReplyPart& part = reply.parts[i];
     if (queued + part.text.size() > kMaxPendingBytes) break;
     Pending p;
-    p.startUs = base + part.atUs;
-    p.charUs = wireTime ? CharUs(reply.line) : 0;
+    p.startNs = base + part.atUs * 1000;
+    if (wireTime) {
+      p.baud = reply.line.baud;
+      p.charBits = BitsPerCharacter(reply.line);
+    }
     p.text = part.text;
     p.lastOfReply = i + 1 == reply.parts.size();
     queued += p.text.size();
@@ -142,15 +161,18 @@ void PtyServer::OnRequest(uint64_t nowUs) {
   }
 }
 
-uint64_t PtyServer::Flush(uint64_t nowUs, bool* blocked) {
+uint64_t PtyServer::Flush(uint64_t nowNs, bool* blocked) {
   *blocked = false;
   while (!out_.empty()) {
     Pending& p = out_.front();
-    if (nowUs < p.startUs) return p.startUs;
+    const bool paced = p.baud != 0;
+    // A paced character reaches the host once its last bit is on the wire, not as it starts.
+    const uint64_t firstDue = p.startNs + (paced ? WireNs(1, p.charBits, p.baud) : 0);
+    if (nowNs < firstDue) return firstDue;
     std::size_t due = p.text.size() - p.sent;
-    if (p.charUs) {
-      const std::size_t byNow = static_cast<std::size_t>((nowUs - p.startUs) / p.charUs) + 1;
-      due = std::min(due, byNow > p.sent ? byNow - p.sent : 0);
+    if (paced) {
+      const uint64_t byNow = CharsDone(nowNs - p.startNs, p.charBits, p.baud);
+      due = static_cast<std::size_t>(std::min<uint64_t>(due, byNow > p.sent ? byNow - p.sent : 0));
     }
     if (due > 0) {
       const ssize_t n = write(fd_, p.text.data() + p.sent, due);
@@ -168,7 +190,7 @@ uint64_t PtyServer::Flush(uint64_t nowUs, bool* blocked) {
         return 0;
       }
     }
-    if (p.sent < p.text.size()) return p.startUs + p.sent * p.charUs;
+    if (p.sent < p.text.size()) return p.startNs + WireNs(p.sent + 1, p.charBits, p.baud);
     const bool last = p.lastOfReply;
     out_.pop_front();
     // A real port follows the device to new line settings once the old answer has left.
@@ -185,7 +207,7 @@ bool PtyServer::Serve(int stopFd) {
   uint8_t buffer[4096];
   for (;;) {
     bool blocked = false;
-    const uint64_t next = fd_ >= 0 ? Flush(NowUs(), &blocked) : 0;
+    const uint64_t next = fd_ >= 0 ? Flush(NowNs(), &blocked) : 0;
     pollfd fds[3] = {{stopFd, POLLIN, 0}, {closeWatch_, POLLIN, 0}, {fd_, POLLIN, 0}};
     if (blocked) fds[2].events |= POLLOUT;
     timespec timeout{};
@@ -195,10 +217,10 @@ bool PtyServer::Serve(int stopFd) {
       timeout.tv_nsec = 500 * 1000000L;
       timeoutPtr = &timeout;
     } else if (next) {
-      const uint64_t now = NowUs();
+      const uint64_t now = NowNs();
       const uint64_t wait = next > now ? next - now : 0;
-      timeout.tv_sec = static_cast<time_t>(wait / 1000000);
-      timeout.tv_nsec = static_cast<long>(wait % 1000000) * 1000;
+      timeout.tv_sec = static_cast<time_t>(wait / 1000000000);
+      timeout.tv_nsec = static_cast<long>(wait % 1000000000);
       timeoutPtr = &timeout;
     }
     const int ready = ppoll(fds, fd_ >= 0 ? 3 : 2, timeoutPtr, nullptr);
@@ -220,7 +242,7 @@ bool PtyServer::Serve(int stopFd) {
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n > 0) {
-        OnBytes(buffer, static_cast<std::size_t>(n), NowUs());
+        OnBytes(buffer, static_cast<std::size_t>(n), NowNs());
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         if (pty_) {
           // Our own slave descriptor should prevent a hang-up; if the master reports one anyway,

@@ -37,17 +37,19 @@ class PtyServer {
 
  private:
   struct Pending {
-    uint64_t startUs = 0;  // when the first character may leave
-    uint64_t charUs = 0;   // pacing per character, 0 for all at once
+    uint64_t startNs = 0;  // when the first character may start on the wire
+    uint32_t baud = 0;     // pacing at this bit rate, 0 for all at once
+    int charBits = 0;      // bits per character on the wire, with start, parity and stop bits
     std::string text;
     std::size_t sent = 0;
     bool lastOfReply = false;
   };
 
-  void OnBytes(const uint8_t* data, std::size_t count, uint64_t nowUs);
-  void OnRequest(uint64_t nowUs);
-  // Writes what is due; returns the time of the next character still waiting (or 0).
-  uint64_t Flush(uint64_t nowUs, bool* blocked);
+  void OnBytes(const uint8_t* data, std::size_t count, uint64_t nowNs);
+  void OnRequest(uint64_t nowNs);
+  // Writes what is due; returns the time (steady clock, ns) at which the next character still
+  // waiting is due (or 0).
+  uint64_t Flush(uint64_t nowNs, bool* blocked);
   bool ReopenSerial();
 
   DeviceModel& device_;
@@ -60,6 +62,6 @@ class PtyServer {
 
   std::string line_;
   bool inLine_ = false;
-  uint64_t firstCharUs_ = 0;
+  uint64_t firstCharNs_ = 0;
   std::deque<Pending> out_;
 };
