@@ -52,8 +52,6 @@ class ScriptedLink : public Link {
   bool refuseOpen = false;
   int opens = 0;
   std::vector<Request> requests;
-  // How many of `requests` have had their notification (or their silence) already.
-  std::size_t answered = 0;
 
  private:
   bool open_ = false;

@@ -72,13 +72,6 @@ void CheckCounts(const TestSequencer& s, const MonitorSettings& settings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const bool strings = (SetStringTable(MonitorStringTable()), true);
   (void)strings;
-  // Notifications while no request is outstanding are counted as answers to the step that was
-  // answered last (a flood answer or a bad line in the wait between commands counts a cycle
-  // twice), so they are left out unless CORVANE_FUZZ_STRAYS=1 asks for them.
-  static const bool strays = [] {
-    const char* v = std::getenv("CORVANE_FUZZ_STRAYS");
-    return v != nullptr && v[0] == '1';
-  }();
   FuzzInput in(data, size);
 
   MonitorSettings settings;
@@ -142,10 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         loop.RunFor(uint64_t{in.U16()} * 1000);
         break;
       default: {
-        // One notification per request, unless stray ones are asked for: answers nobody asked
+        // Any number of notifications per request: besides the answers, stray ones nobody asked
         // for (a flood, a duplicate) and bad lines while no request is outstanding.
-        if (!strays && link.answered == link.requests.size()) break;
-        link.answered = link.requests.size();
         const ScriptedLink::Request* last = link.requests.empty() ? nullptr : &link.requests.back();
         if (auto n = answers.Make(in, last)) link.Deliver(std::move(*n));
         break;

@@ -195,6 +195,7 @@ void TestSequencer::SetRunState(int request) {
   // Out of a run no request is outstanding and no wait is pending: a time-out or a wait that
   // fired now would continue a run that has ended or halted.
   if (runState_ != kStateRunning && runState_ != kStateStopRequested) {
+    awaiting_ = false;
     host_.KillTimer(kResponseTimer);
     host_.KillTimer(kWaitTimer);
   }
@@ -308,6 +309,7 @@ void TestSequencer::SendStep(int step, bool resend) {
   StepRequest request = BuildRequest(step);
   command_ = request.command;
   link_.SendRequest(Low(settings_.id), request.command, request.data);
+  awaiting_ = true;
   host_.StartTimer(kResponseTimer, request.timeoutMs);
 }
 
@@ -320,6 +322,7 @@ void TestSequencer::OnTimer(int id) {
   switch (id) {
     case kResponseTimer:
       host_.KillTimer(kResponseTimer);
+      awaiting_ = false;
       if (step_ >= kStepInventory) {
         Fail();
       } else {
@@ -340,18 +343,24 @@ void TestSequencer::OnTimer(int id) {
 
 void TestSequencer::OnResponse(const LinkNotification& n) {
   if (runState_ != kStateRunning && runState_ != kStateStopRequested) return;
+  // Without a request on the way there is no step to answer: a stray answer or bad line in the
+  // wait between commands would otherwise count as a second answer to the step handled last.
+  if (!awaiting_) return;
   if (n.IsBadLine()) {
     host_.KillTimer(kResponseTimer);
+    awaiting_ = false;
     Fail();
     return;
   }
   const std::vector<uint8_t>& r = n.bytes;
   if (r.empty() || r[0] != Low(settings_.id)) return;
   if (r.size() < 4 || r[3] != command_) {
+    awaiting_ = false;
     Fail();  // timer 1 runs on and is replaced by the next send
     return;
   }
   host_.KillTimer(kResponseTimer);
+  awaiting_ = false;
   ShowElapsed();
   HandleAnswer(r);
 }

@@ -140,6 +140,9 @@ class TestSequencer {
   int retry_ = 0;
   int nextStepAfterWait_ = kStepInventory;
   uint8_t command_ = 0;
+  // A request is on the way and no answer, bad line or time-out has ended it yet. Notifications
+  // at any other time (the wait between commands, a halted run) answer nothing.
+  bool awaiting_ = false;
   std::vector<uint8_t> writeData_;
   bool inventoryFailed_ = false;
   int rssiSelection_ = 0;

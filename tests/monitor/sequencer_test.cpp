@@ -409,6 +409,54 @@ TEST_F(SequencerTest, WaitBeforeTheNextMainCommand) {
   }
 }
 
+// A notification while no request is outstanding (the wait between commands, a run that has
+// ended) answers nothing: no record, no cycle, no request while the wait timer runs.
+class StrayNotificationTest : public RunFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  LinkNotification Stray() const {
+    LinkNotification n;  // a bad line unless it carries bytes
+    if (GetParam()) {
+      n.bufferIndex = 0;
+      n.bytes = DecodeResponse(
+          EncodeResponse(static_cast<uint8_t>(settings.id), 0xDD, 0, {0x40, 0, 0x40, 0x30}));
+    }
+    return n;
+  }
+};
+
+TEST_P(StrayNotificationTest, IsIgnoredWhileNoRequestIsOutstanding) {
+  settings.nextWait = 50;
+  seq.SetCountText("3");
+  seq.OnButton(ctl::kStart);
+  int strays = 0;
+  while (loop.RunUntil([&] { return !InRun() || host.TimerRunning(kWaitTimer); }, 600000000) &&
+         InRun()) {
+    const std::size_t sent = link.sentFrames.size();
+    seq.OnResponse(Stray());
+    ++strays;
+    EXPECT_EQ(link.sentFrames.size(), sent);
+    EXPECT_TRUE(host.TimerRunning(kWaitTimer));
+    EXPECT_FALSE(host.TimerRunning(kResponseTimer));
+    ASSERT_TRUE(loop.RunUntil([&] { return !host.TimerRunning(kWaitTimer); }, 600000000));
+  }
+  EXPECT_EQ(strays, 8);  // three waits a cycle, none after the last
+  ASSERT_EQ(seq.RunState(), kStateFinished);
+  std::vector<int> expected = {0xFF, 0x04, 0x05, 0x00, 0x01};
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), kCycle.begin(), kCycle.end());
+  EXPECT_EQ(Sent(), expected);
+  seq.OnResponse(Stray());  // after the run
+  const MeasurementStore& store = seq.Store();
+  EXPECT_EQ(store.CyclesDone(), 3);
+  EXPECT_EQ(store.Records().size(), 3u);
+  for (int k = 0; k < kCommandCount; ++k) {
+    EXPECT_EQ(store.Executions(k), 3) << k;
+    EXPECT_EQ(store.Successes(k), 3) << k;
+  }
+  EXPECT_EQ(Sent().size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerOrBadLine, StrayNotificationTest, ::testing::Bool());
+
 class EndlessTest : public RunFixture {
  protected:
   TempFolder folder;

@@ -3,10 +3,8 @@
 // time-out. A sound run spends such an answer, never the cycle: every cycle still has its
 // inventory, and the cycles after the disturbance pass.
 //
-// Disabled: the test sequencer takes a notification that comes while no request is outstanding
-// (in the wait between commands) as a second answer to the step it handled last, and answers an
-// answer with another command code at once with a new request, so that every later answer comes
-// one request behind for the rest of the run.
+// Disabled: the test sequencer answers an answer with another command code at once with a new
+// request, so that every later answer comes one request behind for the rest of the run.
 #include <gtest/gtest.h>
 
 #include <ctime>
