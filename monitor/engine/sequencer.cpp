@@ -27,6 +27,14 @@ uint32_t TimerPeriod(int64_t ms) {
   return static_cast<uint32_t>(std::clamp<int64_t>(ms, 1, 0x7FFFFFFF));
 }
 
+// Whole milliseconds of a transfer time computed in double precision. Unchecked block fields
+// can make it far larger or smaller than a 64-bit count holds, where the conversion would be
+// undefined; any value beyond 2^33 ms gives the same timer period once the time-out is added.
+int64_t WholeMs(double ms) {
+  constexpr double kBound = 8589934592.0;  // 2^33
+  return static_cast<int64_t>(std::trunc(std::clamp(ms, -kBound, kBound)));
+}
+
 bool IsQuery(int step) { return step != kStepInventory && step != kStepWrite && step != kStepRead; }
 
 // Which command (inventory, write, read) a cycle step belongs to.
@@ -267,9 +275,7 @@ StepRequest TestSequencer::BuildRequest(int step) {
             ExtendedWriteData(flags, ExtendedBlocks{b, w.cmdBlock, w.extStart, w.extBlock}, bytes);
       }
       const double n = static_cast<double>(r.data.size());
-      r.timeoutMs = TimerPeriod(
-          static_cast<int64_t>(std::trunc(Allowance() + 10000.0 / Baud() * (2 * n + 64))) +
-          w.timeout);
+      r.timeoutMs = TimerPeriod(WholeMs(Allowance() + 10000.0 / Baud() * (2 * n + 64)) + w.timeout);
       break;
     }
     case kStepRead: {
@@ -289,9 +295,8 @@ StepRequest TestSequencer::BuildRequest(int step) {
         r.data = ExtendedReadData(flags, ExtendedBlocks{b, rd.cmdBlock, rd.extStart, rd.extBlock});
         e = double{1.0} * b * rd.extBlock + 6;
       }
-      r.timeoutMs = TimerPeriod(
-          static_cast<int64_t>(std::trunc(Allowance() + 10000.0 / Baud() * (2 * e + 64))) +
-          rd.timeout);
+      r.timeoutMs =
+          TimerPeriod(WholeMs(Allowance() + 10000.0 / Baud() * (2 * e + 64)) + rd.timeout);
       break;
     }
     default:  // the queries of the cycle

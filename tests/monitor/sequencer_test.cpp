@@ -359,10 +359,18 @@ TEST_F(SequencerTest, TimeOuts) {
     int cmd, blocks, blockByte;
     uint32_t ms;
   } cases[] = {
-      {115200, kStepInventory, 0, 1, 8, 330}, {115200, kStepWrite, 0, 1, 8, 5137},
-      {115200, kStepRead, 0, 1, 8, 5139},     {115200, kStepInventory + 1, 0, 1, 8, 130},
-      {115200, kStepFirmware, 0, 1, 8, 130},  {9600, kStepWrite, 2, 4, 32, 5575},
-      {600, kStepRead, 0, 1, 8, 10296},       {12345, kStepInventory + 2, 0, 1, 8, 130},
+      {115200, kStepInventory, 0, 1, 8, 330},
+      {115200, kStepWrite, 0, 1, 8, 5137},
+      {115200, kStepRead, 0, 1, 8, 5139},
+      {115200, kStepInventory + 1, 0, 1, 8, 130},
+      {115200, kStepFirmware, 0, 1, 8, 130},
+      {9600, kStepWrite, 2, 4, 32, 5575},
+      {600, kStepRead, 0, 1, 8, 10296},
+      {12345, kStepInventory + 2, 0, 1, 8, 130},
+      // Block fields far out of range from a settings file: the transfer time lies beyond what
+      // a 64-bit count of milliseconds holds and still gives the shortest or longest period.
+      {1, kStepRead, 2, -2147483647, 2147483647, 1},
+      {1, kStepRead, 2, 2147483647, 2147483647, 0x7FFFFFFF},
   };
   for (const Case& c : cases) {
     settings.speed = c.speed;
