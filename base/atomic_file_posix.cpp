@@ -1,5 +1,6 @@
 // Atomic file replacement on POSIX systems: write a sibling file, fsync it, rename it over the
-// target (rename within one folder replaces the target atomically).
+// target (rename within one folder replaces the target atomically). A symbolic link is followed to
+// the file it names, which is replaced in its own folder, so that the link stays a link.
 #ifndef _WIN32
 
 #include "base/atomic_file.h"
@@ -13,8 +14,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -43,9 +46,36 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// The file a save replaces: `path`, or what its chain of symbolic links ends at (a link to a
+// file not there yet names the file to create). False for a chain that does not end and for a
+// target that exists but is not a regular file (a folder, a FIFO, a device): reading or replacing
+// one of those is never what a save means.
+bool ResolveTarget(const std::string& path, std::string& target) {
+  std::filesystem::path p = path;
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      // Not there (or not reachable): creating the temporary file beside it decides.
+      target = p.string();
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      target = p.string();
+      return S_ISREG(st.st_mode);
+    }
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+    if (ec) return false;
+    p = p.parent_path() / next;  // a relative link is relative to its own folder
+  }
+  return false;
+}
+
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
+bool ReplaceFileAtomically(const std::string& linkOrPath, const std::string& bytes) {
+  std::string path;
+  if (!ResolveTarget(linkOrPath, path)) return false;
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {

@@ -117,7 +117,9 @@ bool ProfileDocument::Load(const std::string& path) {
   lines_.clear();
   std::error_code ec;
   const std::filesystem::path p = PathOf(path);
-  if (std::filesystem::is_directory(p, ec)) return false;
+  // Only a regular file (through any links) is read: a FIFO would block and a device such as
+  // /dev/zero never ends.
+  if (!std::filesystem::is_regular_file(std::filesystem::status(p, ec))) return false;
   std::ifstream in(p, std::ios::binary);
   if (!in) return false;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

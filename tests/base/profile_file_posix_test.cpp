@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/profile_file.h"
@@ -49,6 +53,76 @@ TEST(ProfileFilePosixTest, WriteFailureKeepsTheOldFile) {
   // Once the disk has room again the same save goes through.
   EXPECT_TRUE(doc.Save(path));
   EXPECT_EQ(GetProfileString("BASE", "BIG", "", path), std::string(64 * 1024, 'x'));
+}
+
+// A save through a symbolic link replaces the file the link ends at and keeps the link, whether
+// the link is absolute or relative, goes through another link, or names a file not there yet.
+TEST(ProfileFilePosixTest, SaveWritesThroughSymbolicLinks) {
+  struct Case {
+    const char* name;
+    bool relative, chained, dangling;
+  } cases[] = {{"absolute", false, false, false},
+               {"relative", true, false, false},
+               {"chain", true, true, false},
+               {"dangling", false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "real");
+    const std::string target = folder.File("real/shared.ini");
+    if (!c.dangling) WriteBytes(target, "[BASE]\r\nA=1\r\n");
+    const std::string link = folder.File("link.ini");
+    std::filesystem::create_symlink(c.relative ? "real/shared.ini" : target,
+                                    c.chained ? folder.File("first.ini") : link);
+    if (c.chained) std::filesystem::create_symlink("first.ini", link);
+
+    ASSERT_TRUE(WriteProfileString("BASE", "B", "2", link));
+    ProfileDocument doc;
+    ASSERT_TRUE(doc.Load(link));
+    doc.Set("BASE", "C", "3");
+    ASSERT_TRUE(doc.Save(link));
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(target),
+              c.dangling ? "[BASE]\r\nB=2\r\nC=3\r\n" : "[BASE]\r\nA=1\r\nB=2\r\nC=3\r\n");
+    EXPECT_EQ(folder.Listing(), c.chained ? "first.ini;link.ini;real;" : "link.ini;real;");
+  }
+}
+
+// A FIFO or a device is no settings file: reading one would block or never end, and a save would
+// put a regular file in its place. Each is refused at once and stays as it was. In a child process
+// of its own, so that a read that blocks ends with the alarm instead of hanging the tests.
+TEST(ProfileFilePosixTest, NonRegularFilesAreRefusedAtOnce) {
+  TempFolder folder;
+  const std::string fifo = folder.File("x.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const std::string link = folder.File("link.ini");
+  std::filesystem::create_symlink(fifo, link);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(3);
+    bool refused = true;
+    for (const std::string& path : {fifo, link, std::string("/dev/zero")}) {
+      ProfileDocument doc;
+      refused = refused && !doc.Load(path) && GetProfileInt("BASE", "A", 7, path) == 7;
+    }
+    for (const std::string& path : {fifo, link, folder.path().string()}) {
+      ProfileDocument doc;
+      doc.Set("BASE", "A", "1");
+      refused = refused && !doc.Save(path) && !WriteProfileString("BASE", "A", "1", path);
+    }
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "a read blocked on the FIFO";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(folder.Listing(), "link.ini;x.ini;");
 }
 
 }  // namespace

@@ -517,9 +517,8 @@ TEST(FullDiskTest, SetupSaveButtonReportsTheFailureWithThePath) {
 // /dev/full, or an "x.ini" FIFO in the settings folder) must be refused at once: reading it never
 // ends (a FIFO blocks, /dev/zero and /dev/full never run out), and the atomic replacement would
 // rename a regular file over the node (over /dev/full itself, for a program with the rights to
-// write into /dev). Disabled: the profile reader reads whatever the path names, and the atomic
-// replacement renames its temporary file over it.
-TEST(NonRegularTargetTest, DISABLED_SaveWritesThroughASymbolicLink) {
+// write into /dev).
+TEST(NonRegularTargetTest, SaveWritesThroughASymbolicLink) {
   TempFolder folder;
   const std::string shared = folder.File("shared.ini");
   WriteBytes(shared, kMonitorFile);
@@ -534,6 +533,8 @@ TEST(NonRegularTargetTest, DISABLED_SaveWritesThroughASymbolicLink) {
   EXPECT_EQ(back.values.id, 42);
 }
 
+// Disabled: the search for the newest settings file of the folder still takes a FIFO named
+// "*.ini" for a settings file; the readers and writers refuse it.
 TEST(NonRegularTargetTest, DISABLED_FifoIsRefusedAtOnceAndStaysAFifo) {
   TempFolder folder;
   const std::string fifo = folder.File("x.ini");
