@@ -162,7 +162,8 @@ std::string NewestSettingsFile(const std::string& folder) {
   long long newestSeconds = 0;
   for (const fs::directory_entry& entry : it) {
     std::error_code entryError;
-    if (entry.is_directory(entryError) || !HasIniExtension(entry.path())) continue;
+    // Regular files only: a folder, FIFO or device named "*.ini" is no settings file.
+    if (!entry.is_regular_file(entryError) || !HasIniExtension(entry.path())) continue;
     const fs::file_time_type written = entry.last_write_time(entryError);
     if (entryError) continue;
     // Whole seconds: files written within the same second count as equally new, so the first one

@@ -150,7 +150,8 @@ std::optional<std::string> NewestIniFile(const std::string& folder) {
   std::optional<std::string> newest;
   int64_t newestMs = 0;
   for (const fs::directory_entry& e : it) {
-    if (e.is_directory(ec) || !HasIniExtension(e.path())) continue;
+    // Regular files only: a folder, FIFO or device named "*.ini" is no settings file.
+    if (!e.is_regular_file(ec) || !HasIniExtension(e.path())) continue;
     const auto ms = LocalWriteTimeMs(e);
     if (!ms) continue;
     if (!newest || *ms > newestMs) {

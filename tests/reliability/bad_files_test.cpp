@@ -533,9 +533,7 @@ TEST(NonRegularTargetTest, SaveWritesThroughASymbolicLink) {
   EXPECT_EQ(back.values.id, 42);
 }
 
-// Disabled: the search for the newest settings file of the folder still takes a FIFO named
-// "*.ini" for a settings file; the readers and writers refuse it.
-TEST(NonRegularTargetTest, DISABLED_FifoIsRefusedAtOnceAndStaysAFifo) {
+TEST(NonRegularTargetTest, FifoIsRefusedAtOnceAndStaysAFifo) {
   TempFolder folder;
   const std::string fifo = folder.File("x.ini");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
