@@ -358,12 +358,19 @@ void TestSequencer::OnResponse(const LinkNotification& n) {
     return;
   }
   const std::vector<uint8_t>& r = n.bytes;
+  // An answer that does not pair with the outstanding request (another device ID or another
+  // command code, e.g. a late answer to an earlier request or an unsolicited one) is ignored:
+  // failing the step here would send the next request while the answer to this one is still on
+  // its way, and every later answer would then arrive one request behind for the rest of the run.
+  // The request stays outstanding and timer 1 runs on, so the step ends by its own answer or by
+  // its time-out.
   if (r.empty() || r[0] != Low(settings_.id)) return;
-  if (r.size() < 4 || r[3] != command_) {
+  if (r.size() < 4) {  // too short to carry a command code: a failed answer of the step
     awaiting_ = false;
     Fail();  // timer 1 runs on and is replaced by the next send
     return;
   }
+  if (r[3] != command_) return;
   host_.KillTimer(kResponseTimer);
   awaiting_ = false;
   ShowElapsed();

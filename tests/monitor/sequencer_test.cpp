@@ -123,7 +123,9 @@ TEST_F(SequencerTest, RxInputReadBackMismatchEndsTheRun) {
 
 enum class Fault { kTimeout, kBadLine, kWrongCommand, kShort, kStatus };
 
-// Every failure of one step kind: what is sent and what the run makes of it.
+// Every failure of one step kind: what is sent and what the run makes of it. An answer with
+// another command code does not pair with the request and is ignored, so the step ends by its
+// time-out: those rows send as often as the time-out rows.
 TEST_F(SequencerTest, FailurePaths) {
   struct Case {
     uint8_t cmd;
@@ -132,7 +134,7 @@ TEST_F(SequencerTest, FailurePaths) {
     bool runEnds;  // preparation: the run ends with the communication failure
   } cases[] = {
       {0x05, Fault::kTimeout, 1, true},       {0x05, Fault::kBadLine, 3, true},
-      {0x05, Fault::kWrongCommand, 3, true},  {0x05, Fault::kShort, 3, true},
+      {0x05, Fault::kWrongCommand, 1, true},  {0x05, Fault::kShort, 3, true},
       {0x05, Fault::kStatus, 1, true},        {0xA8, Fault::kShort, 3, true},
       {0x20, Fault::kTimeout, 1, false},      {0x20, Fault::kBadLine, 1, false},
       {0x20, Fault::kWrongCommand, 1, false}, {0x20, Fault::kShort, 1, false},

@@ -2,9 +2,6 @@
 // unsolicited answer after the real one (a flooding device), and answers that come after their
 // time-out. A sound run spends such an answer, never the cycle: every cycle still has its
 // inventory, and the cycles after the disturbance pass.
-//
-// Disabled: the test sequencer answers an answer with another command code at once with a new
-// request, so that every later answer comes one request behind for the rest of the run.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -31,10 +28,16 @@ struct StrayRun {
     seq.versionText = "1.27";
     link.Open("COM3", LineOf(settings), [this](LinkNotification n) { seq.OnResponse(n); });
   }
-  void Run(int cycles) {
+  void Start(int cycles) {
     seq.SetCountText(std::to_string(cycles));
     seq.OnButton(ctl::kStart);
+  }
+  void RunOn() {
     loop.RunUntil([this] { return seq.RunState() != kStateRunning; }, 3600ull * 1000 * 1000);
+  }
+  void Run(int cycles) {
+    Start(cycles);
+    RunOn();
   }
 
   VirtualLoop loop;
@@ -49,7 +52,7 @@ struct StrayRun {
 
 class StrayAnswerTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(StrayAnswerTest, DISABLED_AnUnsolicitedAnswerAfterEveryAnswerSpoilsNoCycle) {
+TEST_P(StrayAnswerTest, AnUnsolicitedAnswerAfterEveryAnswerSpoilsNoCycle) {
   StrayRun run(GetParam());
   run.device.faults.floodPercent = 100;
   run.Run(5);
@@ -62,13 +65,17 @@ TEST_P(StrayAnswerTest, DISABLED_AnUnsolicitedAnswerAfterEveryAnswerSpoilsNoCycl
   EXPECT_EQ(store.Successes(kRead), 5);
 }
 
-TEST_P(StrayAnswerTest, DISABLED_AfterAnswersThatCameTooLateTheRunRecovers) {
+TEST_P(StrayAnswerTest, AfterAnswersThatCameTooLateTheRunRecovers) {
   StrayRun run(GetParam());
-  run.device.faults.latePercent = 100;
-  run.device.faults.lateMs = 400;  // after every time-out of the run's queries and inventory
   run.settings.write.timeout = 100;
   run.settings.read.timeout = 100;
-  run.Run(3);
+  // Late from the first inventory on: a preparation step that times out ends the run.
+  run.Start(3);
+  ASSERT_TRUE(run.loop.RunUntil([&] { return run.seq.Step() == kStepInventory; }, 60000000));
+  run.device.faults.latePercent = 100;
+  run.device.faults.lateMs = 400;  // after every time-out of the run's queries and inventory
+  run.RunOn();
+  ASSERT_EQ(run.seq.RunState(), kStateFinished);
   // The device answers in time again.
   run.device.faults.latePercent = 0;
   run.seq.OnButton(ctl::kStart);  // finished -> idle
