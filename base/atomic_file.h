@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 // Writes `bytes` to a temporary file beside `path`, flushes it and renames it over `path`: the
 // target is replaced whole or not at all, so a failure (full disk, missing folder, crash) never
@@ -9,3 +11,24 @@
 // and a target that exists but is not a regular file (a folder, a FIFO, a device) is refused
 // without being touched.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
+// The same guarantee for a file written in pieces, so that a large file never has to be held in
+// memory whole: nothing changes at `path` until Commit() succeeds, and a writer destroyed without
+// a successful Commit() removes its temporary file. Writes are buffered.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once opening or any write has failed; later writes are then ignored.
+  bool Write(std::string_view bytes);
+  // Flushes, syncs and puts the file in place. False on any failure, earlier ones included.
+  bool Commit();
+  bool ok() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

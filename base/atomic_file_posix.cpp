@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -33,7 +34,7 @@ std::string TempNameFor(const std::string& path) {
   return path + suffix;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -73,27 +74,77 @@ bool ResolveTarget(const std::string& path, std::string& target) {
 
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& linkOrPath, const std::string& bytes) {
-  std::string path;
-  if (!ResolveTarget(linkOrPath, path)) return false;
+struct AtomicFileWriter::Impl {
+  std::string target;  // the file replaced at Commit
   std::string temp;
   int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = TempNameFor(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
+  bool ok = false;
+  std::string buffer;
+};
 
+namespace {
+constexpr std::size_t kWriteBuffer = 1 << 16;
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::string& linkOrPath) : impl_(new Impl) {
+  Impl& w = *impl_;
+  if (!ResolveTarget(linkOrPath, w.target)) return;
+  for (int attempt = 0; attempt < 16 && w.fd < 0; ++attempt) {
+    w.temp = TempNameFor(w.target);
+    w.fd = ::open(w.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (w.fd < 0 && errno != EEXIST) return;
+  }
+  if (w.fd < 0) return;
   // A file that is replaced keeps its permission bits.
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  if (::stat(w.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(w.fd, old.st_mode & 07777);
+  }
+  w.ok = true;
+  w.buffer.reserve(kWriteBuffer);
+}
 
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+AtomicFileWriter::~AtomicFileWriter() {
+  if (impl_->fd >= 0) {
+    ::close(impl_->fd);
+    ::unlink(impl_->temp.c_str());
+  }
+}
+
+bool AtomicFileWriter::ok() const { return impl_->ok; }
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  Impl& w = *impl_;
+  if (!w.ok) return false;
+  if (w.buffer.size() + bytes.size() <= kWriteBuffer) {
+    w.buffer.append(bytes);
+    return true;
+  }
+  w.ok = WriteAll(w.fd, w.buffer);
+  w.buffer.clear();
+  if (w.ok && bytes.size() >= kWriteBuffer) {
+    w.ok = WriteAll(w.fd, bytes);
+  } else if (w.ok) {
+    w.buffer.append(bytes);
+  }
+  return w.ok;
+}
+
+bool AtomicFileWriter::Commit() {
+  Impl& w = *impl_;
+  if (w.fd < 0) return false;
+  bool ok = w.ok && WriteAll(w.fd, w.buffer) && ::fsync(w.fd) == 0;
+  ok = ::close(w.fd) == 0 && ok;
+  w.fd = -1;
+  ok = ok && ::rename(w.temp.c_str(), w.target.c_str()) == 0;
+  if (!ok) ::unlink(w.temp.c_str());
+  w.ok = false;
   return ok;
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
+  AtomicFileWriter writer(path);
+  return writer.Write(bytes) && writer.Commit();
 }
 
 #endif

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -35,7 +36,7 @@ std::wstring TempNameFor(const std::wstring& path) {
   return path + suffix;
 }
 
-bool WriteAll(HANDLE h, const std::string& bytes) {
+bool WriteAll(HANDLE h, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t chunk = bytes.size() - done;
@@ -49,25 +50,75 @@ bool WriteAll(HANDLE h, const std::string& bytes) {
 
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-  const std::wstring target = Wide(path);
-  if (target.empty()) return false;
+struct AtomicFileWriter::Impl {
+  std::wstring target;  // the file replaced at Commit
   std::wstring temp;
-  HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = TempNameFor(target);
-    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  if (h == INVALID_HANDLE_VALUE) return false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool ok = false;
+  std::string buffer;
+};
 
-  bool ok = WriteAll(h, bytes) && FlushFileBuffers(h);
-  ok = CloseHandle(h) && ok;
-  ok = ok && MoveFileExW(temp.c_str(), target.c_str(),
+namespace {
+constexpr std::size_t kWriteBuffer = 1 << 16;
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : impl_(new Impl) {
+  Impl& w = *impl_;
+  w.target = Wide(path);
+  if (w.target.empty()) return;
+  for (int attempt = 0; attempt < 16 && w.handle == INVALID_HANDLE_VALUE; ++attempt) {
+    w.temp = TempNameFor(w.target);
+    w.handle = CreateFileW(w.temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (w.handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return;
+  }
+  if (w.handle == INVALID_HANDLE_VALUE) return;
+  w.ok = true;
+  w.buffer.reserve(kWriteBuffer);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (impl_->handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(impl_->handle);
+    DeleteFileW(impl_->temp.c_str());
+  }
+}
+
+bool AtomicFileWriter::ok() const { return impl_->ok; }
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  Impl& w = *impl_;
+  if (!w.ok) return false;
+  if (w.buffer.size() + bytes.size() <= kWriteBuffer) {
+    w.buffer.append(bytes);
+    return true;
+  }
+  w.ok = WriteAll(w.handle, w.buffer);
+  w.buffer.clear();
+  if (w.ok && bytes.size() >= kWriteBuffer) {
+    w.ok = WriteAll(w.handle, bytes);
+  } else if (w.ok) {
+    w.buffer.append(bytes);
+  }
+  return w.ok;
+}
+
+bool AtomicFileWriter::Commit() {
+  Impl& w = *impl_;
+  if (w.handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = w.ok && WriteAll(w.handle, w.buffer) && FlushFileBuffers(w.handle);
+  ok = CloseHandle(w.handle) && ok;
+  w.handle = INVALID_HANDLE_VALUE;
+  ok = ok && MoveFileExW(w.temp.c_str(), w.target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(temp.c_str());
+  if (!ok) DeleteFileW(w.temp.c_str());
+  w.ok = false;
   return ok;
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
+  AtomicFileWriter writer(path);
+  return writer.Write(bytes) && writer.Commit();
 }
 
 #endif

@@ -139,8 +139,7 @@ void MeasurementStore::ResetRun() {
   }
   previousUid_.clear();
   current_ = CycleRecord{};
-  records_.clear();
-  records_.shrink_to_fit();
+  records_.Clear();
 }
 
 void MeasurementStore::RecordTime(int k, uint16_t units) {
@@ -216,7 +215,7 @@ void MeasurementStore::SetUid(const std::array<uint8_t, 8>& uid) {
 }
 
 void MeasurementStore::StoreRecord() {
-  records_.push_back(current_);
+  records_.Append(current_);
   current_ = CycleRecord{};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "base/atomic_file.h"
 #include "base/path_join.h"
@@ -74,10 +75,18 @@ std::string UnusedReportPath(const std::string& folder, const std::tm& when) {
   return path;
 }
 
-std::string ReportText(const ReportData& data, const std::tm& when) {
+namespace {
+
+constexpr std::size_t kChunk = 1 << 16;
+
+// The report as "\n"-ended text, handed to `flush` in pieces of about kChunk characters so that a
+// long run's report is never held whole. False when stored records could not be read back.
+bool EmitReport(const ReportData& data, const std::tm& when,
+                const std::function<void(std::string&)>& flush) {
   const MonitorSettings& s = *data.settings;
   const MeasurementStore& store = *data.store;
   std::string out;
+  out.reserve(2 * kChunk);
   char date[32];
   std::strftime(date, sizeof date, "%Y/%m/%d %H:%M:%S", &when);
 
@@ -133,13 +142,17 @@ std::string ReportText(const ReportData& data, const std::tm& when) {
   }
   out += "\n";
   int number = 0;
-  for (const CycleRecord& r : store.Records()) {
+  const bool recordsRead = store.Records().ForEach([&](const CycleRecord& r) {
     out += Quoted(std::to_string(++number)) + "," + Quoted(r.Field(0));
     for (int k = 0; k < kCommandCount; ++k) {
       for (int j = 0; j < perCommand; ++j) out += "," + Quoted(r.Field(1 + 6 * k + j));
     }
     out += "\n";
-  }
+    if (out.size() >= kChunk) {
+      flush(out);
+      out.clear();
+    }
+  });
   out += "\n";
 
   Section(out, "REPORT_TIME");
@@ -165,16 +178,31 @@ std::string ReportText(const ReportData& data, const std::tm& when) {
   Section(out, "REPORT_TEST");
   Line(out, "ELAPSED_TIME", "<" + store.ElapsedText() + ">");
   out += "\n";
-  return out;
+  flush(out);
+  return recordsRead;
+}
+
+}  // namespace
+
+std::string ReportText(const ReportData& data, const std::tm& when) {
+  std::string text;
+  EmitReport(data, when, [&](std::string& piece) { text += piece; });
+  return text;
 }
 
 bool WriteReport(const std::string& path, const std::tm& when, const ReportData& data) {
-  const std::string text = ReportText(data, when);
+  AtomicFileWriter file(path);
+  if (!file.ok()) return false;
   std::string bytes;
-  bytes.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return ReplaceFileAtomically(path, bytes);
+  bytes.reserve(2 * kChunk + kChunk / 4);
+  const bool complete = EmitReport(data, when, [&](std::string& piece) {
+    bytes.clear();
+    for (char c : piece) {
+      if (c == '\n') bytes += '\r';
+      bytes += c;
+    }
+    file.Write(bytes);
+  });
+  // A report without all its records is not written at all: the earlier file stays.
+  return complete && file.Commit();
 }

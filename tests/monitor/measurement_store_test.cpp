@@ -167,4 +167,44 @@ TEST_F(StoreTest, ResetEmptiesTheRun) {
   EXPECT_EQ(view.Text(ctl::kDeviceId), "5");
 }
 
+// A run several blocks long: every record comes back in order, by index and in a pass, while at
+// most one block stays in memory; a reset starts again from nothing.
+TEST(RecordLogTest, LongRunKeepsEveryRecordInOrderWithOneBlockInMemory) {
+  auto make = [](uint32_t n) {
+    CycleRecord r;
+    r.hasUid = true;
+    for (int b = 0; b < 4; ++b) r.uid[b] = static_cast<uint8_t>(n >> (8 * b));
+    r.cmd[kRead].result = n % 3 == 0 ? CmdResult::kNgVerify : CmdResult::kOk;
+    r.cmd[kRead].hasTime = true;
+    r.cmd[kRead].timeUnits = static_cast<uint16_t>(n);
+    return r;
+  };
+  auto number = [](const CycleRecord& r) {
+    return uint32_t(r.uid[0]) | uint32_t(r.uid[1]) << 8 | uint32_t(r.uid[2]) << 16 |
+           uint32_t(r.uid[3]) << 24;
+  };
+  RecordLog log;
+  for (int round = 0; round < 2; ++round) {
+    const uint32_t count = 2 * RecordLog::kBlock + RecordLog::kBlock / 2 + round;
+    for (uint32_t n = 0; n < count; ++n) log.Append(make(n));
+    EXPECT_LT(log.InMemory(), RecordLog::kBlock);
+    ASSERT_EQ(log.size(), count);
+    for (uint32_t i : {0u, uint32_t(RecordLog::kBlock - 1), uint32_t(RecordLog::kBlock),
+                       uint32_t(2 * RecordLog::kBlock), count - 1}) {
+      EXPECT_EQ(number(log[i]), i);
+      EXPECT_EQ(log[i].Field(13), i % 3 == 0 ? "NG(VERIFY)" : "OK");
+    }
+    uint32_t expected = 0;
+    bool inOrder = true;
+    EXPECT_TRUE(log.ForEach([&](const CycleRecord& r) {
+      inOrder = inOrder && number(r) == expected && r.cmd[kRead].timeUnits == uint16_t(expected);
+      ++expected;
+    }));
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(expected, count);
+    log.Clear();
+    EXPECT_TRUE(log.empty());
+  }
+}
+
 }  // namespace

@@ -310,4 +310,40 @@ TEST_F(ReportTest, ManualSaveProposesTheTimeAndShowsAFailure) {
   EXPECT_EQ(host.messages.size(), 1u);
 }
 
+// A report far longer than the pieces it is written in, of records that were written out to a
+// temporary file as the run went: the file is the text, byte for byte, every record in its place.
+TEST(LongReportTest, StreamedFileIsTheWholeTextWithEveryRecord) {
+  SetStringTable(MonitorStringTable());
+  RecordingView view;
+  MeasurementStore store(view);
+  MonitorSettings settings;
+  const int count = 3 * int(RecordLog::kBlock) + 17;
+  for (int n = 0; n < count; ++n) {
+    store.SetUid({uint8_t(n), uint8_t(n >> 8), 0, 0, 0, 0, 0, 0xE0});
+    store.SetResult(kInventory, CmdResult::kOk);
+    store.RecordTime(kInventory, uint16_t(n));
+    store.StoreRecord();
+  }
+  EXPECT_LT(store.Records().InMemory(), RecordLog::kBlock);
+  ReportData data;
+  data.settings = &settings;
+  data.store = &store;
+  data.testCount = count;
+  const std::tm when = LocalTime(1767225600);
+  TempFolder folder;
+  const std::string path = folder.File("long.csv");
+  ASSERT_TRUE(WriteReport(path, when, data));
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text, Crlf(ReportText(data, when)));
+  for (int n : {1, int(RecordLog::kBlock), count}) {
+    char uid[17];
+    std::snprintf(uid, sizeof uid, "E00000000000%02X%02X", ((n - 1) >> 8) & 0xFF, (n - 1) & 0xFF);
+    const std::string line = "\r\n\"" + std::to_string(n) + "\",\"" + uid + "\",\"OK\",\"" +
+                             FormatTime(TimeOfUnits(uint16_t(n - 1))) + "\"";
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(text.find("\r\n\"" + std::to_string(count) + "\","), std::string::npos);
+  EXPECT_EQ(text.find("\r\n\"" + std::to_string(count + 1) + "\","), std::string::npos);
+}
+
 }  // namespace

@@ -495,6 +495,30 @@ TEST(FullDiskTest, EveryWriterSaysSoAndKeepsTheFileThatWasThere) {
   EXPECT_EQ(folder.Listing(), listing);
 }
 
+// The temporary file a long run's records go to fills up after one block (the second block is
+// written only in part): that block is read back from the file, every later record stays in
+// memory, and the run loses none of them.
+TEST(FullDiskTest, RecordsOfALongRunAreKeptWhenTheirTemporaryFileFills) {
+  constexpr std::size_t kCount = 4 * RecordLog::kBlock + 3;
+  RecordLog log;
+  {
+    FileSizeLimit full(RecordLog::kBlock * sizeof(CycleRecord) + 1000);
+    for (std::size_t n = 0; n < kCount; ++n) {
+      CycleRecord r;
+      r.cmd[kWrite].timeUnits = static_cast<uint16_t>(n);
+      log.Append(r);
+    }
+  }
+  EXPECT_EQ(log.InMemory(), kCount - RecordLog::kBlock);
+  std::size_t seen = 0;
+  bool inOrder = true;
+  EXPECT_TRUE(log.ForEach([&](const CycleRecord& r) {
+    inOrder = inOrder && r.cmd[kWrite].timeUnits == static_cast<uint16_t>(seen++);
+  }));
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(seen, kCount);
+}
+
 // The setting program's save button tells a failed write apart from a saved file.
 TEST(FullDiskTest, SetupSaveButtonReportsTheFailureWithThePath) {
   SetStringTable(SetupStringTable());
