@@ -39,12 +39,14 @@ bool SameName(const std::string& a, const std::string& b) {
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // A name that would change the file's structure when written (an empty one, a line break, a key
-// holding "=", a section holding "]") is never written and never found.
+// holding "=" or read back as a comment or a section header, a section holding "]") is never
+// written and never found.
 bool UsableSection(const std::string& name) {
   return !name.empty() && !HasLineBreak(name) && name.find(']') == std::string::npos;
 }
 bool UsableKey(const std::string& name) {
-  return !name.empty() && !HasLineBreak(name) && name.find('=') == std::string::npos;
+  return !name.empty() && name[0] != ';' && name[0] != '[' && !HasLineBreak(name) &&
+         name.find('=') == std::string::npos;
 }
 
 // The value as written: leading blanks go (they would not survive a read anyway), and a line

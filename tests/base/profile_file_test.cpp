@@ -186,6 +186,8 @@ TEST(ProfileDocumentTest, WritesInPlaceOrAppendsAndKeepsEverythingElse) {
       {"a key with '=' is not written", "[A]\r\n", "A", "x=y", "1", "[A]\r\n"},
       {"a section with ']' is not written", "[A]\r\n", "A]x", "k", "1", "[A]\r\n"},
       {"an empty key is not written", "[A]\r\n", "A", " ", "1", "[A]\r\n"},
+      {"a key read back as a comment is not written", "[A]\r\n", "A", ";x", "1", "[A]\r\n"},
+      {"a key read back as a section is not written", "[A]\r\n", "A", "[B]", "1", "[A]\r\n"},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
