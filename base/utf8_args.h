@@ -7,3 +7,8 @@
 // the ANSI code page, which cannot spell every file name, so they are read from the wide command
 // line instead; elsewhere `argv` is UTF-8 already and comes back as it is.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Makes the console show the program's UTF-8 output as text. A Windows console reads output in
+// its own code page (a Japanese message came out as mojibake), so its output code page is UTF-8
+// while the program runs and goes back to what it was at exit; elsewhere there is nothing to do.
+void UseUtf8Console();

@@ -8,4 +8,6 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+void UseUtf8Console() {}
+
 #endif  // !_WIN32

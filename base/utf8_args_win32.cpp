@@ -9,6 +9,8 @@
 
 #include "base/utf8_args.h"
 
+#include <cstdlib>
+
 namespace {
 
 std::string Utf8FromWide(const wchar_t* wide) {
@@ -19,6 +21,10 @@ std::string Utf8FromWide(const wchar_t* wide) {
   WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), n, nullptr, nullptr);
   return text;
 }
+
+UINT previousOutputCodePage = 0;
+
+void RestoreConsoleOutput() { SetConsoleOutputCP(previousOutputCodePage); }
 
 }  // namespace
 
@@ -34,6 +40,15 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   for (int i = 1; i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
   LocalFree(wide);
   return args;
+}
+
+void UseUtf8Console() {
+  // Without a console (output redirected to a file or pipe) the bytes pass through unchanged.
+  const UINT current = GetConsoleOutputCP();
+  if (current == 0 || current == CP_UTF8 || previousOutputCodePage != 0) return;
+  if (!SetConsoleOutputCP(CP_UTF8)) return;
+  previousOutputCodePage = current;
+  std::atexit(RestoreConsoleOutput);
 }
 
 #endif  // _WIN32

@@ -73,6 +73,7 @@ class Exchange {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseUtf8Console();
   const CmdParse parse = ParseCmdArgs(Utf8Arguments(argc, argv));
   if (parse.kind == CmdParse::Kind::kHelp) {
     std::fputs(CmdUsage().c_str(), stdout);

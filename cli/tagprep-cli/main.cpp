@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   SetStringTable(SetupStringTable());
   TagprepOptions options;
   std::string error;
+  UseUtf8Console();
   if (!ParseTagprepOptions(Utf8Arguments(argc, argv), options, error)) {
     std::cerr << "tagprep-cli: " << error << "\n" << TagprepUsage();
     return kTagprepUsage;

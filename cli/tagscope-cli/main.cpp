@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   CliOptions options;
   std::string error;
   // The options parser takes a whole argv, the program's name first.
+  UseUtf8Console();
   const std::vector<std::string> args = Utf8Arguments(argc, argv);
   std::vector<const char*> utf8Argv{"tagscope-cli"};
   for (const std::string& arg : args) utf8Argv.push_back(arg.c_str());
