@@ -3,6 +3,8 @@
 #include <climits>
 #include <type_traits>
 
+#include "base/scratch_file.h"
+
 // Records go to the file as their bytes: the file lives only as long as this process.
 static_assert(std::is_trivially_copyable_v<CycleRecord>);
 
@@ -28,7 +30,7 @@ void RecordLog::Clear() {
 
 void RecordLog::Spill() {
   if (!file_) {
-    file_.reset(std::tmpfile());
+    file_.reset(OpenScratchFile());
     if (!file_) {
       fileFailed_ = true;
       return;
