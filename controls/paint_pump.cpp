@@ -2,9 +2,77 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWidget>
+#include <utility>
+
+#include "base/event_loop.h"
 
 void PumpPaint() {
   // Widget repaints are collected per top-level window and delivered as posted update
   // requests; sending only those paints the dirty regions and leaves every other event queued.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+PaintPacer::PaintPacer(QWidget* window, std::function<uint32_t()> clock)
+    : window_(window), clock_(clock ? std::move(clock) : std::function<uint32_t()>(SteadyMs)) {
+  frameEnd_.setSingleShot(true);
+  // The end of a frame is a few milliseconds away: a coarse timer would stretch it.
+  frameEnd_.setTimerType(Qt::PreciseTimer);
+  connect(&frameEnd_, &QTimer::timeout, this, &PaintPacer::DeliverHeld);
+  if (window_) window_->installEventFilter(this);
+}
+
+PaintPacer::~PaintPacer() {
+  if (window_) window_->removeEventFilter(this);
+}
+
+void PaintPacer::SetFrameMs(uint32_t ms) {
+  frameMs_ = ms;
+  if (frameMs_ == 0) DeliverHeld();
+}
+
+void PaintPacer::SetClock(std::function<uint32_t()> clock) {
+  if (clock) clock_ = std::move(clock);
+}
+
+void PaintPacer::Pump() {
+  // Inside a handler that does not return to the event loop for a while the frame's timer
+  // cannot fire: a frame that is over is painted here.
+  if (held_ && clock_() - lastRepaintMs_ >= frameMs_) DeliverHeld();
+  ::PumpPaint();
+}
+
+void PaintPacer::Flush() {
+  frameEnd_.stop();
+  passing_ = true;
+  ::PumpPaint();
+  passing_ = false;
+  DeliverHeld();
+}
+
+bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::UpdateRequest || watched != window_) return false;
+  const uint32_t now = clock_();
+  if (!passing_ && frameMs_ > 0 && repainted_ && now - lastRepaintMs_ < frameMs_) {
+    // The window keeps its dirty region and asks for no further repaint until it had this one:
+    // a single delivery at the end of the frame paints everything that changed until then.
+    held_ = true;
+    if (!frameEnd_.isActive()) frameEnd_.start(static_cast<int>(frameMs_ - (now - lastRepaintMs_)));
+    return true;
+  }
+  lastRepaintMs_ = now;
+  repainted_ = true;
+  ++repaints_;
+  return false;
+}
+
+void PaintPacer::DeliverHeld() {
+  if (!held_) return;
+  held_ = false;
+  frameEnd_.stop();
+  if (!window_) return;
+  passing_ = true;
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(window_, &request);
+  passing_ = false;
 }

@@ -1,5 +1,70 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+class QEvent;
+class QWidget;
+
 // Lets pending repaints of every window of the GUI thread happen now, inside a long handler.
 // Nothing else is taken from the queue: user input, timers and posted notifications wait.
 void PumpPaint();
+
+// Paces the repaints of one top-level window: at most one per frame, however often its widgets
+// change. A fast test run changes the displays with every answer, several times a millisecond;
+// painting each change would cost more than the exchange itself, and nobody sees more than a
+// frame's worth anyway.
+//
+// Only the painting waits: a widget's text, colours and enabled state change at once, and the
+// widget marks itself dirty as usual. When the window's repaint comes within a frame of the last
+// one, it is held back and delivered at the end of that frame, with everything that became
+// dirty meanwhile. The first change after a quiet frame is painted at once, and the last state
+// of a burst is always painted: by the frame's timer, or by Flush before the thread blocks.
+class PaintPacer : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr uint32_t kFrameMs = 30;
+
+  // `window` is a top-level window (its widgets' repaints are requested of it); null paces
+  // nothing. `clock` is a steady millisecond clock.
+  explicit PaintPacer(QWidget* window, std::function<uint32_t()> clock = nullptr);
+  ~PaintPacer() override;
+
+  // 0 lets every repaint through as it comes.
+  void SetFrameMs(uint32_t ms);
+  // Tests run the frames on a clock of their own.
+  void SetClock(std::function<uint32_t()> clock);
+  uint32_t FrameMs() const { return frameMs_; }
+
+  // The paint pump of an engine's handler: pending repaints of the other windows happen now,
+  // this window's when its frame is over (otherwise at the end of the frame).
+  void Pump();
+  // Paints everything pending now, whatever the frame: before the thread blocks, nothing else
+  // could paint.
+  void Flush();
+
+  // A repaint is waiting for the end of the frame.
+  bool Holding() const { return held_; }
+  // Repaints of the window let through so far.
+  int Repaints() const { return repaints_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void DeliverHeld();
+
+  QPointer<QWidget> window_;
+  std::function<uint32_t()> clock_;
+  uint32_t frameMs_ = kFrameMs;
+  QTimer frameEnd_;
+  uint32_t lastRepaintMs_ = 0;
+  bool repainted_ = false;  // lastRepaintMs_ holds a time
+  bool held_ = false;
+  bool passing_ = false;  // our own delivery: let it through
+  int repaints_ = 0;
+};

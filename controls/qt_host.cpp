@@ -69,7 +69,10 @@ void PostToThreadOf(QObject* receiver, std::function<void()> task) {
 }
 
 QtHost::QtHost(QWidget* window, std::function<void(int)> onTimer)
-    : onTimer(std::move(onTimer)), window_(window), receiver_(window) {}
+    : onTimer(std::move(onTimer)),
+      window_(window),
+      receiver_(window),
+      paints_(std::make_unique<PaintPacer>(window)) {}
 
 QtHost::~QtHost() = default;
 
@@ -108,11 +111,14 @@ bool QtHost::TimerRunning(int id) const {
   return it != timers_.end() && it->second->isActive();
 }
 
-void QtHost::Sleep(uint32_t ms) { QThread::msleep(ms); }
+void QtHost::Sleep(uint32_t ms) {
+  paints_->Flush();
+  QThread::msleep(ms);
+}
 
 uint32_t QtHost::Now() { return SteadyMs(); }
 
-void QtHost::PumpPaint() { ::PumpPaint(); }
+void QtHost::PumpPaint() { paints_->Pump(); }
 
 int QtHost::Run(QDialog& dialog) { return runDialog ? runDialog(dialog) : dialog.exec(); }
 

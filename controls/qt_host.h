@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/host.h"
+#include "controls/paint_pump.h"
 
 class QDialog;
 class QObject;
@@ -18,7 +19,9 @@ class QTimer;
 
 // The Host of a Qt window, shared by both programs: window timers as repeating QTimers, the
 // blocking waits, the steady millisecond clock, the paint pump, message boxes and the desktop's
-// file dialogs owned by the window. The captions come with each box from the engines; nothing
+// file dialogs owned by the window. The window's repaints are paced to one per frame
+// (PaintPacer): the engines pump paints before every request, and a run's answers come far
+// faster than anyone can watch. The captions come with each box from the engines; nothing
 // here belongs to one program. Every call comes from the GUI thread, except Post.
 class QtHost : public Host {
  public:
@@ -35,8 +38,11 @@ class QtHost : public Host {
   void StartTimer(int id, uint32_t ms) override;
   void KillTimer(int id) override;
   bool TimerRunning(int id) const;
+  // Paints what is pending first: nothing can paint while the thread sleeps.
   void Sleep(uint32_t ms) override;
   uint32_t Now() override;
+  // Pending repaints of the window happen now when its frame is over, otherwise at the end of
+  // the frame; the widgets' own state (text, colours, enabled) has changed already.
   void PumpPaint() override;
   MsgResult MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                        MsgIcon icon) override;
@@ -55,6 +61,9 @@ class QtHost : public Host {
   static MessageHook& messageHook();
   static FileHook& fileHook();
 
+  // The pacing of the window's repaints (its frame length, its counts).
+  PaintPacer& Paints() { return *paints_; }
+
   // "Description|*.ext|Description|*.*|" pairs as Qt name filters, one per pair.
   static QStringList NameFilters(const std::string& filter);
 
@@ -66,6 +75,7 @@ class QtHost : public Host {
   // Posting may come from the link's read thread, which the window joins before it goes.
   QObject* receiver_;
   std::map<int, std::unique_ptr<QTimer>> timers_;
+  std::unique_ptr<PaintPacer> paints_;
 };
 
 // Runs `task` on the thread of `receiver` as a queued event (link notifications arrive on the

@@ -4,8 +4,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen corvane-bench-gui --folder DIR
 //
-// CORVANE_BENCH_GUI_BATCH_MS=30 tries batched repaints (an experiment: the window then repaints
-// at most every 30 ms, whatever the program asks for).
+// CORVANE_BENCH_GUI_BATCH_MS=N sets the frame of the window's repaints to N ms instead of the
+// program's own (0: a repaint whenever the program asks for one, for comparison).
 //
 // DIR holds INI/<settings file> with the port, the line and the test count of the run.
 #include <QApplication>
@@ -26,8 +26,9 @@
 namespace {
 
 // Counts and times the repaint events the run causes: the window's update requests (a top-level
-// window's batched repaint, which the paint pump delivers before each request) and the paint
-// events of the single widgets inside them.
+// window's batched repaint) that painted something, and the paint events of the single widgets
+// inside them. A request the window's pacing holds back for the end of its frame paints nothing
+// and is not counted as a repaint; its time is.
 class TimedApplication : public QApplication {
  public:
   using QApplication::QApplication;
@@ -37,44 +38,22 @@ class TimedApplication : public QApplication {
     if (type != QEvent::UpdateRequest && type != QEvent::Paint) {
       return QApplication::notify(receiver, event);
     }
-    const auto start = std::chrono::steady_clock::now();
-    if (type == QEvent::UpdateRequest && batchMs > 0) {
-      // The experiment of batched repaints: a window repaints at most every batchMs; a request
-      // that comes sooner is held back and delivered once that time is up, with whatever else
-      // became dirty meanwhile.
-      const double sinceMs = std::chrono::duration<double, std::milli>(start - lastUpdate_).count();
-      if (sinceMs < batchMs) {
-        if (!deferred_) {
-          deferred_ = true;
-          QTimer::singleShot(static_cast<int>(batchMs - sinceMs) + 1, receiver, [this, receiver] {
-            deferred_ = false;
-            QCoreApplication::postEvent(receiver, new QEvent(QEvent::UpdateRequest));
-          });
-        }
-        return true;
-      }
-      lastUpdate_ = start;
-    }
-    const bool result = QApplication::notify(receiver, event);
-    const double us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    if (type == QEvent::UpdateRequest) {
-      ++updates;
-      updateUs += us;
-    } else {
+    if (type == QEvent::Paint) {
       ++paints;
+      return QApplication::notify(receiver, event);
     }
+    const long paintsBefore = paints;
+    const auto start = std::chrono::steady_clock::now();
+    const bool result = QApplication::notify(receiver, event);
+    updateUs +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    if (paints != paintsBefore) ++updates;
     return result;
   }
 
   long updates = 0;
   long paints = 0;
   double updateUs = 0;
-  double batchMs = 0;
-
- private:
-  std::chrono::steady_clock::time_point lastUpdate_{};
-  bool deferred_ = false;
 };
 
 }  // namespace
@@ -90,9 +69,6 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   TimedApplication application(argc, argv);
-  if (const char* batch = std::getenv("CORVANE_BENCH_GUI_BATCH_MS")) {
-    application.batchMs = std::atof(batch);
-  }
   std::setlocale(LC_ALL, "");
   SetStringTable(MonitorStringTable());
   // A message box would wait for a click nobody gives.
@@ -105,6 +81,9 @@ int main(int argc, char** argv) {
   CvelkorDlg::Options options;
   options.workingFolder = folder;
   CvelkorDlg dialog(std::move(options));
+  if (const char* frame = std::getenv("CORVANE_BENCH_GUI_BATCH_MS")) {
+    dialog.Host().Paints().SetFrameMs(static_cast<uint32_t>(std::atoi(frame)));
+  }
   dialog.Initialize();
   dialog.show();
 

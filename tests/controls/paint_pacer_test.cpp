@@ -1,0 +1,159 @@
+// The window's repaints during a fast run: a burst of display changes costs one repaint, the
+// widgets' state changes at once, and the last state always ends up on the screen.
+#include <gtest/gtest.h>
+
+#include <QPalette>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+#include <vector>
+
+#include "controls/paint_pump.h"
+#include "controls/qt_host.h"
+#include "controls/static_ex.h"
+
+namespace {
+
+// A window of value labels, like a result panel, with its Qt host on a clock the test moves.
+class PaintPacerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<QWidget>();
+    window_->resize(400, 200);
+    window_->setAutoFillBackground(true);
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, QColor(55, 58, 58));
+    window_->setPalette(palette);
+    for (int i = 0; i < 4; ++i) {
+      auto* label = new CStaticEx(window_.get());
+      label->setGeometry(10 + 95 * i, 20, 90, 40);
+      label->setAlignment(Qt::AlignCenter);
+      label->SetTextColor(0xFFFFFF);
+      label->SetFontHeight(24);
+      // Opaque cells and transparent labels over the window's background, as on the panels.
+      if (i % 2 == 0) {
+        label->SetBkColor(0x7E7E7E);
+      } else {
+        label->SetTransparent();
+      }
+      labels_.push_back(label);
+    }
+    host_ = std::make_unique<QtHost>(window_.get());
+    host_->Paints().SetClock([this] { return now_; });
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    // Let the first frame go by, so each test starts with nothing pending.
+    now_ += PaintPacer::kFrameMs;
+    host_->PumpPaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host_->Paints().Holding(); }));
+    now_ += PaintPacer::kFrameMs;
+  }
+
+  // One answer of a run: every label shows a new value, and the engine pumps paints before its
+  // next request.
+  void Answer(int n) {
+    for (CStaticEx* label : labels_) label->SetText(QString::number(n));
+    host_->PumpPaint();
+  }
+
+  // Paints of the labels on the window, not counting the renderings of ScreenShowsEveryLabel.
+  int LabelPaints() const { return AllLabelPaints() - renderPaints_; }
+
+  // True when the window's backing store (what is on the screen, not a fresh rendering) shows
+  // every label as it is now.
+  bool ScreenShowsEveryLabel() {
+    const int before = AllLabelPaints();
+    const QImage shown = window_->screen()
+                             ->grabWindow(window_->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage now = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    renderPaints_ += AllLabelPaints() - before;
+    for (const CStaticEx* label : labels_) {
+      if (shown.copy(label->geometry()) != now.copy(label->geometry())) return false;
+    }
+    return true;
+  }
+
+  int AllLabelPaints() const {
+    int paints = 0;
+    for (const CStaticEx* label : labels_) paints += label->PaintCount();
+    return paints;
+  }
+
+  uint32_t now_ = 1000;
+  int renderPaints_ = 0;
+  std::unique_ptr<QWidget> window_;
+  std::vector<CStaticEx*> labels_;
+  std::unique_ptr<QtHost> host_;
+};
+
+TEST_F(PaintPacerTest, ABurstOfAnswersIsPaintedOnceAndItsLastStateAtTheEndOfTheFrame) {
+  PaintPacer& paints = host_->Paints();
+  const int repaints = paints.Repaints();
+  const int labelPaints = LabelPaints();
+
+  // The first change after a quiet frame is painted at once.
+  Answer(1);
+  EXPECT_EQ(paints.Repaints(), repaints + 1);
+  EXPECT_EQ(LabelPaints(), labelPaints + static_cast<int>(labels_.size()));
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+
+  // The rest of the burst within the frame: the labels' state follows at once, the painting
+  // waits.
+  for (int n = 2; n <= 200; ++n) Answer(n);
+  EXPECT_EQ(labels_.back()->text(), QStringLiteral("200"));
+  EXPECT_EQ(paints.Repaints(), repaints + 1);
+  EXPECT_TRUE(paints.Holding());
+  EXPECT_FALSE(ScreenShowsEveryLabel());
+
+  // The event loop paints the last state once the frame is over, and only once.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.Holding(); }));
+  EXPECT_EQ(paints.Repaints(), repaints + 2);
+  EXPECT_EQ(LabelPaints(), labelPaints + 2 * static_cast<int>(labels_.size()));
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+  QTest::qWait(2 * PaintPacer::kFrameMs);
+  EXPECT_EQ(paints.Repaints(), repaints + 2);
+}
+
+TEST_F(PaintPacerTest, AFrameThatIsOverIsPaintedByThePumpWithoutTheEventLoop) {
+  PaintPacer& paints = host_->Paints();
+  Answer(1);
+  Answer(2);
+  ASSERT_TRUE(paints.Holding());
+  const int repaints = paints.Repaints();
+  // A long handler that never returns to the event loop: its frames still move.
+  now_ += PaintPacer::kFrameMs;
+  Answer(3);
+  EXPECT_FALSE(paints.Holding());
+  EXPECT_EQ(paints.Repaints(), repaints + 1);
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+}
+
+TEST_F(PaintPacerTest, ABlockingWaitPaintsWhatIsPendingFirst) {
+  PaintPacer& paints = host_->Paints();
+  Answer(1);
+  Answer(2);
+  ASSERT_TRUE(paints.Holding());
+  // The setting program's waits between exchanges: nothing could paint during them.
+  host_->Sleep(0);
+  EXPECT_FALSE(paints.Holding());
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+}
+
+TEST_F(PaintPacerTest, WithoutAFrameEveryPumpPaints) {
+  PaintPacer& paints = host_->Paints();
+  Answer(1);
+  Answer(2);
+  ASSERT_TRUE(paints.Holding());
+  paints.SetFrameMs(0);
+  EXPECT_FALSE(paints.Holding());
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+  const int repaints = paints.Repaints();
+  for (int n = 3; n <= 5; ++n) Answer(n);
+  EXPECT_EQ(paints.Repaints(), repaints + 3);
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+}
+
+}  // namespace
