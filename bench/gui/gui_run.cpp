@@ -7,9 +7,17 @@
 // CORVANE_BENCH_GUI_BATCH_MS=N sets the frame of the window's repaints to N ms instead of the
 // program's own (0: a repaint whenever the program asks for one, for comparison).
 //
+// CORVANE_BENCH_GUI_SHOTS=FOLDER writes pictures of the window during the run and once it is
+// over: what its backing store holds (what a user sees, "*_screen.png") and a fresh rendering
+// of its widgets as they are ("*_widgets.png"); the two differ where a display was left stale.
+//
 // DIR holds INI/<settings file> with the port, the line and the test count of the run.
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -56,6 +64,17 @@ class TimedApplication : public QApplication {
   double updateUs = 0;
 };
 
+// Writes both pictures of `window` to `folder` as <name>_screen.png and <name>_widgets.png;
+// true when they are the same.
+bool Shoot(QWidget& window, const QString& folder, const QString& name) {
+  const QImage screen =
+      window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage widgets = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  screen.save(folder + "/" + name + "_screen.png");
+  widgets.save(folder + "/" + name + "_widgets.png");
+  return screen == widgets;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,10 +111,29 @@ int main(int argc, char** argv) {
     dialog.Button(ctl::kStart)->click();
     started = true;
   });
+  const QString shots = qEnvironmentVariable("CORVANE_BENCH_GUI_SHOTS");
+  bool shotDuring = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
     const int state = dialog.RunState();
-    if (started && state != kStateRunning && state != kStateStopRequested) application.quit();
+    const bool running = state == kStateRunning || state == kStateStopRequested;
+    if (!shots.isEmpty() && running && !shotDuring && dialog.Sequencer().Store().CyclesDone() > 0) {
+      shotDuring = true;
+      Shoot(dialog, shots, "during");
+    }
+    if (!started || running) return;
+    if (shots.isEmpty()) {
+      application.quit();
+      return;
+    }
+    // The window is left alone for a while, as a user would look at it after the run.
+    watch.stop();
+    QTimer::singleShot(500, &dialog, [&] {
+      const bool same = Shoot(dialog, shots, "after");
+      std::fprintf(stderr, "after the run the screen shows the displays as they are: %s\n",
+                   same ? "yes" : "no");
+      application.quit();
+    });
   });
   watch.start(20);
   application.exec();
