@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "sim/pty_line_linux.h"
+#include "sim/wire_pacing.h"
 
 namespace {
 
@@ -27,24 +28,6 @@ uint64_t NowNs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(
       duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// The time `chars` characters take on the wire, in nanoseconds, rounded up (so a character
-// counted done by CharsDone at that time really is). Counted from the start of the run each
-// time rather than added up per character, so no rounding accumulates and the line keeps its
-// bit rate over any length.
-uint64_t WireNs(uint64_t chars, int charBits, uint32_t baud) {
-  if (baud == 0) return 0;
-  const unsigned __int128 bitNs =
-      static_cast<unsigned __int128>(chars) * static_cast<unsigned>(charBits) * 1000000000u;
-  return static_cast<uint64_t>((bitNs + baud - 1) / baud);
-}
-
-// How many characters have been completely on the wire `elapsedNs` after the first one started.
-uint64_t CharsDone(uint64_t elapsedNs, int charBits, uint32_t baud) {
-  if (charBits <= 0) return 0;
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(elapsedNs) * baud /
-                               (static_cast<uint64_t>(charBits) * 1000000000u));
 }
 
 }  // namespace
@@ -124,6 +107,7 @@ void PtyServer::OnBytes(const uint8_t* data, std::size_t count, uint64_t nowNs) 
 }
 
 void PtyServer::OnRequest(uint64_t nowNs) {
+  if (observer) observer->OnRequestIn(line_, firstCharNs_, nowNs);
   LineSettings host = device_.Line();
   bool compareFraming = true;
   if (pty_) {
@@ -145,20 +129,31 @@ void PtyServer::OnRequest(uint64_t nowNs) {
   }
   std::size_t queued = 0;
   for (const Pending& p : out_) queued += p.text.size() - p.sent;
+  bool any = false;
   for (std::size_t i = 0; i < reply.parts.size(); ++i) {
     const ReplyPart& part = reply.parts[i];
     if (queued + part.text.size() > kMaxPendingBytes) break;
     Pending p;
-    p.startNs = base + part.atUs * 1000;
+    p.startNs = base + (processingDelays ? part.atUs * 1000 : 0);
     if (wireTime) {
       p.baud = reply.line.baud;
       p.charBits = BitsPerCharacter(reply.line);
+      // The line carries one character at a time: a part due while the one before it is still
+      // on the wire follows it instead of arriving in a burst.
+      if (!out_.empty()) {
+        const Pending& before = out_.back();
+        p.startNs = std::max(
+            p.startNs, before.startNs + WireNs(before.text.size(), before.charBits, before.baud));
+      }
     }
     p.text = part.text;
     p.lastOfReply = i + 1 == reply.parts.size();
     queued += p.text.size();
     out_.push_back(std::move(p));
+    any = true;
   }
+  // A reply cut short by the limit still ends with the part that made it into the queue.
+  if (any) out_.back().lastOfReply = true;
 }
 
 uint64_t PtyServer::Flush(uint64_t nowNs, bool* blocked) {
@@ -182,9 +177,11 @@ uint64_t PtyServer::Flush(uint64_t nowNs, bool* blocked) {
           return 0;
         }
         out_.clear();  // the port is gone; the answer is lost like on a broken line
+        replyChars_ = 0;
         return 0;
       }
       p.sent += static_cast<std::size_t>(n);
+      replyChars_ += static_cast<std::size_t>(n);
       if (static_cast<std::size_t>(n) < due) {
         *blocked = true;
         return 0;
@@ -193,6 +190,10 @@ uint64_t PtyServer::Flush(uint64_t nowNs, bool* blocked) {
     if (p.sent < p.text.size()) return p.startNs + WireNs(p.sent + 1, p.charBits, p.baud);
     const bool last = p.lastOfReply;
     out_.pop_front();
+    if (last) {
+      if (observer) observer->OnAnswerOut(NowNs(), replyChars_);
+      replyChars_ = 0;
+    }
     // A real port follows the device to new line settings once the old answer has left.
     if (last && !pty_ && !(device_.Line() == portLine_)) {
       tcdrain(fd_);
@@ -212,7 +213,9 @@ bool PtyServer::Serve(int stopFd) {
     if (blocked) fds[2].events |= POLLOUT;
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
-    if (fd_ < 0) {
+    if (spin && fd_ >= 0) {
+      timeoutPtr = &timeout;  // zero: look and come back at once
+    } else if (fd_ < 0) {
       // A real port that went away (USB unplugged): try it again twice a second.
       timeout.tv_nsec = 500 * 1000000L;
       timeoutPtr = &timeout;
@@ -254,6 +257,7 @@ bool PtyServer::Serve(int stopFd) {
           close(fd_);
           fd_ = -1;
           out_.clear();
+          replyChars_ = 0;
           inLine_ = false;
         }
       }

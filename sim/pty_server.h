@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -16,6 +17,21 @@
 // the master seeing a hang-up.
 class PtyServer {
  public:
+  // Told on the serving thread of every request line as it comes in and of every answer as its
+  // last character leaves, with steady-clock times in nanoseconds (what a measuring harness
+  // needs to tell the device's time from the host's).
+  class Observer {
+   public:
+    virtual ~Observer() = default;
+    // `line` runs from ":" up to the character before the line feed. `firstNs` is the read that
+    // delivered its ":", `lastNs` the read that delivered its line feed. Called before the
+    // device handles the request, also for a request it leaves unanswered.
+    virtual void OnRequestIn(const std::string& line, uint64_t firstNs, uint64_t lastNs) = 0;
+    // The write of an answer's last character returned at `lastNs`; `chars` counts every
+    // character the answer sent, in all its parts.
+    virtual void OnAnswerOut(uint64_t lastNs, std::size_t chars) = 0;
+  };
+
   explicit PtyServer(DeviceModel& device) : device_(device) {}
   ~PtyServer();
   PtyServer(const PtyServer&) = delete;
@@ -34,6 +50,16 @@ class PtyServer {
   // An answer starts no earlier than the request's own time on the wire after its first
   // character, and its characters leave paced at the bit rate.
   bool wireTime = false;
+  // Answers leave after the device's processing delays; without them as soon as the request is
+  // in (with wire time, once it would have been on the wire), so the device takes no time of its
+  // own.
+  bool processingDelays = true;
+  // Looks at the port again and again instead of sleeping in poll, so neither a request's
+  // arrival nor a paced character waits for the thread to be woken (on a busy machine that can
+  // take milliseconds). Costs one core while serving.
+  bool spin = false;
+  // Not owned; set before Serve.
+  Observer* observer = nullptr;
 
  private:
   struct Pending {
@@ -64,4 +90,5 @@ class PtyServer {
   bool inLine_ = false;
   uint64_t firstCharNs_ = 0;
   std::deque<Pending> out_;
+  std::size_t replyChars_ = 0;  // characters of the answer now leaving, sent so far
 };
