@@ -36,9 +36,11 @@ void PaintPacer::SetClock(std::function<uint32_t()> clock) {
 }
 
 void PaintPacer::Pump() {
-  // Inside a handler that does not return to the event loop for a while the frame's timer
-  // cannot fire: a frame that is over is painted here.
-  if (held_ && clock_() - lastRepaintMs_ >= frameMs_) DeliverHeld();
+  // A frame just over is left to the frame's timer, which fires once the handler returns: the
+  // engine sends its request first, and the repaint overlaps the device's answer instead of
+  // delaying the request. Only a handler that keeps the event loop away for a whole further
+  // frame gets its repaint here.
+  if (held_ && clock_() - lastRepaintMs_ >= 2 * frameMs_) DeliverHeld();
   ::PumpPaint();
 }
 

@@ -41,7 +41,8 @@ class PaintPacer : public QObject {
   uint32_t FrameMs() const { return frameMs_; }
 
   // The paint pump of an engine's handler: pending repaints of the other windows happen now,
-  // this window's when its frame is over (otherwise at the end of the frame).
+  // this window's at the end of its frame, from the event loop (here, when the handler has kept
+  // the event loop away for a whole further frame).
   void Pump();
   // Paints everything pending now, whatever the frame: before the thread blocks, nothing else
   // could paint.

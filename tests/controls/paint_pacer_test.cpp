@@ -117,15 +117,21 @@ TEST_F(PaintPacerTest, ABurstOfAnswersIsPaintedOnceAndItsLastStateAtTheEndOfTheF
   EXPECT_EQ(paints.Repaints(), repaints + 2);
 }
 
-TEST_F(PaintPacerTest, AFrameThatIsOverIsPaintedByThePumpWithoutTheEventLoop) {
+TEST_F(PaintPacerTest, AHandlerThatKeepsTheEventLoopAwayIsPaintedByThePumpItself) {
   PaintPacer& paints = host_->Paints();
   Answer(1);
   Answer(2);
   ASSERT_TRUE(paints.Holding());
   const int repaints = paints.Repaints();
-  // A long handler that never returns to the event loop: its frames still move.
+  // The frame is just over: the request goes out first, the event loop paints after it.
   now_ += PaintPacer::kFrameMs;
   Answer(3);
+  EXPECT_TRUE(paints.Holding());
+  EXPECT_EQ(paints.Repaints(), repaints);
+  // A long handler that has not returned to the event loop for a further frame: its frames
+  // still move.
+  now_ += PaintPacer::kFrameMs;
+  Answer(4);
   EXPECT_FALSE(paints.Holding());
   EXPECT_EQ(paints.Repaints(), repaints + 1);
   EXPECT_TRUE(ScreenShowsEveryLabel());
