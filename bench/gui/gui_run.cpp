@@ -7,9 +7,10 @@
 // CORVANE_BENCH_GUI_BATCH_MS=N sets the frame of the window's repaints to N ms instead of the
 // program's own (0: a repaint whenever the program asks for one, for comparison).
 //
-// CORVANE_BENCH_GUI_SHOTS=FOLDER writes pictures of the window during the run and once it is
-// over: what its backing store holds (what a user sees, "*_screen.png") and a fresh rendering
-// of its widgets as they are ("*_widgets.png"); the two differ where a display was left stale.
+// CORVANE_BENCH_GUI_SHOTS=FOLDER pauses the run once and resumes it, and writes pictures of the
+// window during the run, paused and once the run is over: what its backing store holds (what a user
+// sees, "*_screen.png") and a fresh rendering of its widgets as they are ("*_widgets.png"); the two
+// differ where a display was left stale.
 //
 // DIR holds INI/<settings file> with the port, the line and the test count of the run.
 #include <QApplication>
@@ -112,28 +113,49 @@ int main(int argc, char** argv) {
     started = true;
   });
   const QString shots = qEnvironmentVariable("CORVANE_BENCH_GUI_SHOTS");
-  bool shotDuring = false;
+  // With pictures the run is also paused once and resumed, as a user would look at it.
+  enum class Shots { kDuring, kPausing, kPaused, kAfter, kDone } next = Shots::kDuring;
+  bool same = true;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
     const int state = dialog.RunState();
     const bool running = state == kStateRunning || state == kStateStopRequested;
-    if (!shots.isEmpty() && running && !shotDuring && dialog.Sequencer().Store().CyclesDone() > 0) {
-      shotDuring = true;
-      Shoot(dialog, shots, "during");
-    }
-    if (!started || running) return;
     if (shots.isEmpty()) {
-      application.quit();
+      if (started && !running) application.quit();
       return;
     }
-    // The window is left alone for a while, as a user would look at it after the run.
-    watch.stop();
-    QTimer::singleShot(500, &dialog, [&] {
-      const bool same = Shoot(dialog, shots, "after");
-      std::fprintf(stderr, "after the run the screen shows the displays as they are: %s\n",
-                   same ? "yes" : "no");
-      application.quit();
-    });
+    switch (next) {
+      case Shots::kDuring:
+        if (!running || dialog.Sequencer().Store().CyclesDone() == 0) break;
+        Shoot(dialog, shots, "during");
+        dialog.Button(ctl::kStop)->click();
+        next = Shots::kPausing;
+        break;
+      case Shots::kPausing:
+        // The window is left alone for a while once it is paused, then looked at.
+        if (state != kStatePaused) break;
+        next = Shots::kPaused;
+        QTimer::singleShot(500, &dialog, [&] {
+          same = Shoot(dialog, shots, "paused") && same;
+          dialog.Button(ctl::kStart)->click();
+          next = Shots::kAfter;
+        });
+        break;
+      case Shots::kAfter:
+        if (running) break;
+        next = Shots::kDone;
+        QTimer::singleShot(500, &dialog, [&] {
+          same = Shoot(dialog, shots, "after") && same;
+          std::fprintf(stderr,
+                       "paused and after the run the screen shows the displays as they are: %s\n",
+                       same ? "yes" : "no");
+          application.quit();
+        });
+        break;
+      case Shots::kPaused:
+      case Shots::kDone:
+        break;
+    }
   });
   watch.start(20);
   application.exec();
