@@ -38,7 +38,8 @@ clean:
 	rm -rf $(BUILD)
 
 # Sanitizer and fuzz configurations, each in a build folder of its own.
-# test-asan: AddressSanitizer + UndefinedBehaviorSanitizer, every test but the Qt ones.
+# test-asan: AddressSanitizer + UndefinedBehaviorSanitizer, every test, the Qt ones on the
+#            offscreen platform (Qt's own libraries are not instrumented).
 # test-tsan: ThreadSanitizer, the tests that run threads: the link, the pty simulator, the event
 #            loop and the programs driven over a pty.
 # fuzz:      the libFuzzer targets under fuzz/ (clang), each for FUZZ_SECONDS.
@@ -49,6 +50,7 @@ FUZZ_SECONDS  ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 ASAN_CXXFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 TSAN_CXXFLAGS := -fsanitize=thread -fno-omit-frame-pointer
+ASAN_QT_TESTS := controls_tests monitor_gui_tests setup_gui_tests
 TSAN_TARGETS  := base_tests link_tests sim_tests monitor_cli_tests reliability_tests corvane-sim \
                  corvane-cmd tagprep-cli tagscope-cli
 FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
@@ -62,12 +64,18 @@ NO_ASLR       := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarc
 
 .PHONY: test-asan test-tsan fuzz fuzz-deps
 
+# A folder configured before the Qt tests joined (GUI off) is configured again, once. Qt missing
+# would leave the Qt tests out silently: the run stops instead.
 test-asan: deps
-	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_BENCH=OFF \
+	@{ [ -f $(ASAN_BUILD)/build.ninja ] && \
+	  grep -qs '^CORVANE_BUILD_GUI:BOOL=ON$$' $(ASAN_BUILD)/CMakeCache.txt; } || \
+	  cmake -S . -B $(ASAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=ON -DCORVANE_BUILD_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="$(ASAN_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_CXXFLAGS)"
+	@for t in $(ASAN_QT_TESTS); do ninja -C $(ASAN_BUILD) -t query $$t >/dev/null 2>&1 || \
+	  { echo "test-asan: $$t is not configured (Qt 6 Widgets and Test not found)" >&2; exit 1; }; done
 	$(SANITIZER_ENV) $(NO_ASLR) cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) $(NO_ASLR) \
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) $(NO_ASLR) \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-tsan: deps
