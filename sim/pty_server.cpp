@@ -182,6 +182,7 @@ uint64_t PtyServer::Flush(uint64_t nowNs, bool* blocked) {
       }
       p.sent += static_cast<std::size_t>(n);
       replyChars_ += static_cast<std::size_t>(n);
+      lastActivityNs_ = nowNs;
       if (static_cast<std::size_t>(n) < due) {
         *blocked = true;
         return 0;
@@ -213,15 +214,20 @@ bool PtyServer::Serve(int stopFd) {
     if (blocked) fds[2].events |= POLLOUT;
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
-    if (spin && fd_ >= 0) {
+    const uint64_t now = NowNs();
+    // With spin: waiting for the host's next request, or a character due soon.
+    const bool spinNow = spin && fd_ >= 0 &&
+                         ((out_.empty() && now - lastActivityNs_ < kSpinQuietNs) ||
+                          (next && next < now + kSpinLeadNs));
+    if (spinNow) {
       timeoutPtr = &timeout;  // zero: look and come back at once
     } else if (fd_ < 0) {
       // A real port that went away (USB unplugged): try it again twice a second.
       timeout.tv_nsec = 500 * 1000000L;
       timeoutPtr = &timeout;
     } else if (next) {
-      const uint64_t now = NowNs();
-      const uint64_t wait = next > now ? next - now : 0;
+      const uint64_t wakeAt = spin ? next - kSpinLeadNs : next;
+      const uint64_t wait = wakeAt > now ? wakeAt - now : 0;
       timeout.tv_sec = static_cast<time_t>(wait / 1000000000);
       timeout.tv_nsec = static_cast<long>(wait % 1000000000);
       timeoutPtr = &timeout;
@@ -245,7 +251,8 @@ bool PtyServer::Serve(int stopFd) {
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n > 0) {
-        OnBytes(buffer, static_cast<std::size_t>(n), NowNs());
+        lastActivityNs_ = NowNs();
+        OnBytes(buffer, static_cast<std::size_t>(n), lastActivityNs_);
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         if (pty_) {
           // Our own slave descriptor should prevent a hang-up; if the master reports one anyway,

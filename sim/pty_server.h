@@ -54,10 +54,17 @@ class PtyServer {
   // in (with wire time, once it would have been on the wire), so the device takes no time of its
   // own.
   bool processingDelays = true;
-  // Looks at the port again and again instead of sleeping in poll, so neither a request's
-  // arrival nor a paced character waits for the thread to be woken (on a busy machine that can
-  // take milliseconds). Costs one core while serving.
+  // Looks at the port again and again instead of sleeping in poll whenever something is about to
+  // happen: from an answer's last character until the next request (for at most kSpinQuietNs),
+  // and from kSpinLeadNs before a paced character is due. Neither a request's arrival nor a
+  // paced character then waits for the thread to be woken (on a busy machine that can take
+  // milliseconds). In between (while a request is on the wire, on a quiet line) it sleeps as
+  // usual: a thread of real-time priority that never slept would use up the kernel's real-time
+  // share and be stopped for the rest of every second, and a host thread queued on its core
+  // would wait that long.
   bool spin = false;
+  static constexpr uint64_t kSpinQuietNs = 2000000;
+  static constexpr uint64_t kSpinLeadNs = 200000;
   // Not owned; set before Serve.
   Observer* observer = nullptr;
 
@@ -89,6 +96,7 @@ class PtyServer {
   std::string line_;
   bool inLine_ = false;
   uint64_t firstCharNs_ = 0;
+  uint64_t lastActivityNs_ = 0;  // the last read or write that moved characters
   std::deque<Pending> out_;
   std::size_t replyChars_ = 0;  // characters of the answer now leaving, sent so far
 };

@@ -37,6 +37,8 @@ namespace {
 constexpr uint32_t kBenchBaud = 230400;
 // The simulator's thread polls without sleeping (--no-spin: it sleeps in ppoll like corvane-sim).
 bool gSpin = true;
+// CORVANE_BENCH_NO_RT=1: the simulator's thread at normal priority (an experiment).
+bool gRealtime = true;
 
 struct ChildResult {
   bool ran = false;
@@ -117,12 +119,12 @@ using HostArgv = std::function<std::vector<std::string>(const std::string& port)
 Session RunSessionWith(bool wireTime, const HostArgv& argvOf) {
   Session s;
   TimedDeviceServer server(BenchDevice());
-  if (!server.Start(wireTime, gSpin)) {
+  if (!server.Start(wireTime, gSpin, gRealtime)) {
     std::fprintf(stderr, "corvane-bench: no pseudo-terminal\n");
     return s;
   }
   const std::vector<std::string> argv = argvOf(server.Path());
-  if (!server.RealTime())
+  if (gRealtime && !server.RealTime())
     std::fprintf(stderr, "corvane-bench: the simulator runs without real-time priority\n");
   s.child = RunChild(argv);
   s.exitUs = static_cast<double>(TimedDeviceServer::NowUs());
@@ -310,6 +312,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "host") == 0) return HostMain(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "floor") == 0) return FloorMain(argc, argv);
 
+  if (std::getenv("CORVANE_BENCH_NO_RT")) gRealtime = false;
   int cycles = 3000;
   int wireCycles = 400;
   int longCycles = 100000;
@@ -408,7 +411,7 @@ int main(int argc, char** argv) {
       const auto [hb, ha] = engine(wireTime ? wireCycles : cycles,
                                    {"--hops", hopsFile, "--direct-write", direct ? "1" : "0"});
       TimedDeviceServer server(BenchDevice());
-      if (server.Start(wireTime, gSpin)) {
+      if (server.Start(wireTime, gSpin, gRealtime)) {
         std::vector<std::string> argv = hb;
         argv.push_back(server.Path());
         argv.insert(argv.end(), ha.begin(), ha.end());

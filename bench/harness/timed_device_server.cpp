@@ -32,7 +32,7 @@ TimedDeviceServer::~TimedDeviceServer() {
   if (stopFd_ >= 0) close(stopFd_);
 }
 
-bool TimedDeviceServer::Start(bool wireTime, bool spin) {
+bool TimedDeviceServer::Start(bool wireTime, bool spin, bool realtime) {
   server_.wireTime = wireTime;
   server_.spin = spin;
   server_.processingDelays = false;
@@ -48,9 +48,11 @@ bool TimedDeviceServer::Start(bool wireTime, bool spin) {
   // real-time priority where we are allowed one, so the simulator's lateness is not charged to
   // the host. The hosts themselves run at normal priority. Set from here, so RealTime() tells
   // once Start returned.
-  sched_param param{};
-  param.sched_priority = 10;
-  realtimeOk_ = pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &param) == 0;
+  if (realtime) {
+    sched_param param{};
+    param.sched_priority = 10;
+    realtimeOk_ = pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &param) == 0;
+  }
   return true;
 }
 

@@ -41,8 +41,9 @@ class TimedDeviceServer : private PtyServer::Observer {
   TimedDeviceServer& operator=(const TimedDeviceServer&) = delete;
 
   // Opens the pseudo-terminal and starts serving on a thread of its own. With `spin` the thread
-  // never sleeps (PtyServer::spin): it costs one core for the length of the run.
-  bool Start(bool wireTime, bool spin = true);
+  // never sleeps (PtyServer::spin): it costs one core for the length of the run. With `realtime`
+  // it asks for a real-time priority.
+  bool Start(bool wireTime, bool spin = true, bool realtime = true);
   // Stops and joins the server thread; the records may be read afterwards.
   void Stop();
   const std::string& Path() const { return server_.Path(); }
