@@ -74,6 +74,9 @@ CStaticEx* CvelkorDlg::AddLabel(int id, const QRect& rect, int fontHeight, uint3
                                 int background, bool border, Qt::Alignment align) {
   auto* label = new CStaticEx(this);
   label->setGeometry(rect);
+  // The layout is fixed: a label of fixed size does not ask the window to lay it out again with
+  // every new text (an extra event and wake-up of the GUI thread per answer of a run).
+  label->setFixedSize(rect.size());
   label->setAlignment(align);
   label->SetFontHeight(fontHeight);
   label->SetTextColor(textColor);
