@@ -451,15 +451,29 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The scripted peer on the same kind of line.
+  // The scripted peer on the same kind of line. The machine's load changes from one session to the
+  // next: the peer and our host run back to back, three pairs in turn, and the median of the
+  // three ratios counts (as for the window below).
   if (!peer.empty()) {
-    const Session p = RunSession(false, {python, peer, "--port"},
-                                 {"--baud", baud, "--cycles", std::to_string(peerCycles)});
-    if (p.ok && !p.figures.turnaroundUs.empty() && ours.ok) {
+    std::vector<double> ratios, peerMedians, peerP99s;
+    for (int rep = 0; rep < 3; ++rep) {
+      const Session p = RunSession(false, {python, peer, "--port"},
+                                   {"--baud", baud, "--cycles", std::to_string(peerCycles)});
+      const auto [pb, pa] = host(peerCycles, "");
+      const Session o = RunSession(false, pb, pa);
+      if (!p.ok || p.figures.turnaroundUs.empty() || !o.ok || o.figures.turnaroundUs.empty()) {
+        ratios.clear();
+        break;
+      }
       const double peerMedian = Percentile(p.figures.turnaroundUs, 0.5);
-      Print("peer_turnaround_us_median", peerMedian, "us");
-      Print("peer_turnaround_us_p99", Percentile(p.figures.turnaroundUs, 0.99), "us");
-      Print("peer_turnaround_ratio", peerMedian / Percentile(ours.figures.turnaroundUs, 0.5), "");
+      peerMedians.push_back(peerMedian);
+      peerP99s.push_back(Percentile(p.figures.turnaroundUs, 0.99));
+      ratios.push_back(peerMedian / Percentile(o.figures.turnaroundUs, 0.5));
+    }
+    if (!ratios.empty()) {
+      Print("peer_turnaround_us_median", Percentile(peerMedians, 0.5), "us");
+      Print("peer_turnaround_us_p99", Percentile(peerP99s, 0.5), "us");
+      Print("peer_turnaround_ratio", Percentile(ratios, 0.5), "");
     } else {
       PrintMissing("peer_turnaround_ratio", "the peer run failed");
     }
