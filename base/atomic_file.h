@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,9 +27,16 @@ class AtomicFileWriter {
   bool Write(std::string_view bytes);
   // Flushes, syncs and puts the file in place. False on any failure, earlier ones included.
   bool Commit();
-  bool ok() const;
+  bool ok() const { return ok_; }
 
  private:
-  struct Impl;
+  struct Impl;  // the platform's open temporary file
+  static constexpr std::size_t kBuffer = 1 << 16;
+
+  // Writes every byte to the temporary file (the platform's part).
+  bool WriteOut(std::string_view bytes);
+
   std::unique_ptr<Impl> impl_;
+  bool ok_ = false;
+  std::string buffer_;
 };

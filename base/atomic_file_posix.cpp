@@ -78,13 +78,7 @@ struct AtomicFileWriter::Impl {
   std::string target;  // the file replaced at Commit
   std::string temp;
   int fd = -1;
-  bool ok = false;
-  std::string buffer;
 };
-
-namespace {
-constexpr std::size_t kWriteBuffer = 1 << 16;
-}  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& linkOrPath) : impl_(new Impl) {
   Impl& w = *impl_;
@@ -100,8 +94,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& linkOrPath) : impl_(new Im
   if (::stat(w.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     ::fchmod(w.fd, old.st_mode & 07777);
   }
-  w.ok = true;
-  w.buffer.reserve(kWriteBuffer);
+  ok_ = true;
+  buffer_.reserve(kBuffer);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -111,40 +105,18 @@ AtomicFileWriter::~AtomicFileWriter() {
   }
 }
 
-bool AtomicFileWriter::ok() const { return impl_->ok; }
-
-bool AtomicFileWriter::Write(std::string_view bytes) {
-  Impl& w = *impl_;
-  if (!w.ok) return false;
-  if (w.buffer.size() + bytes.size() <= kWriteBuffer) {
-    w.buffer.append(bytes);
-    return true;
-  }
-  w.ok = WriteAll(w.fd, w.buffer);
-  w.buffer.clear();
-  if (w.ok && bytes.size() >= kWriteBuffer) {
-    w.ok = WriteAll(w.fd, bytes);
-  } else if (w.ok) {
-    w.buffer.append(bytes);
-  }
-  return w.ok;
-}
+bool AtomicFileWriter::WriteOut(std::string_view bytes) { return WriteAll(impl_->fd, bytes); }
 
 bool AtomicFileWriter::Commit() {
   Impl& w = *impl_;
   if (w.fd < 0) return false;
-  bool ok = w.ok && WriteAll(w.fd, w.buffer) && ::fsync(w.fd) == 0;
+  bool ok = ok_ && WriteAll(w.fd, buffer_) && ::fsync(w.fd) == 0;
   ok = ::close(w.fd) == 0 && ok;
   w.fd = -1;
   ok = ok && ::rename(w.temp.c_str(), w.target.c_str()) == 0;
   if (!ok) ::unlink(w.temp.c_str());
-  w.ok = false;
+  ok_ = false;
   return ok;
-}
-
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-  AtomicFileWriter writer(path);
-  return writer.Write(bytes) && writer.Commit();
 }
 
 #endif

@@ -54,13 +54,7 @@ struct AtomicFileWriter::Impl {
   std::wstring target;  // the file replaced at Commit
   std::wstring temp;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  bool ok = false;
-  std::string buffer;
 };
-
-namespace {
-constexpr std::size_t kWriteBuffer = 1 << 16;
-}  // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : impl_(new Impl) {
   Impl& w = *impl_;
@@ -73,8 +67,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : impl_(new Impl) {
     if (w.handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return;
   }
   if (w.handle == INVALID_HANDLE_VALUE) return;
-  w.ok = true;
-  w.buffer.reserve(kWriteBuffer);
+  ok_ = true;
+  buffer_.reserve(kBuffer);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -84,41 +78,19 @@ AtomicFileWriter::~AtomicFileWriter() {
   }
 }
 
-bool AtomicFileWriter::ok() const { return impl_->ok; }
-
-bool AtomicFileWriter::Write(std::string_view bytes) {
-  Impl& w = *impl_;
-  if (!w.ok) return false;
-  if (w.buffer.size() + bytes.size() <= kWriteBuffer) {
-    w.buffer.append(bytes);
-    return true;
-  }
-  w.ok = WriteAll(w.handle, w.buffer);
-  w.buffer.clear();
-  if (w.ok && bytes.size() >= kWriteBuffer) {
-    w.ok = WriteAll(w.handle, bytes);
-  } else if (w.ok) {
-    w.buffer.append(bytes);
-  }
-  return w.ok;
-}
+bool AtomicFileWriter::WriteOut(std::string_view bytes) { return WriteAll(impl_->handle, bytes); }
 
 bool AtomicFileWriter::Commit() {
   Impl& w = *impl_;
   if (w.handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = w.ok && WriteAll(w.handle, w.buffer) && FlushFileBuffers(w.handle);
+  bool ok = ok_ && WriteAll(w.handle, buffer_) && FlushFileBuffers(w.handle);
   ok = CloseHandle(w.handle) && ok;
   w.handle = INVALID_HANDLE_VALUE;
   ok = ok && MoveFileExW(w.temp.c_str(), w.target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(w.temp.c_str());
-  w.ok = false;
+  ok_ = false;
   return ok;
-}
-
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-  AtomicFileWriter writer(path);
-  return writer.Write(bytes) && writer.Commit();
 }
 
 #endif
