@@ -77,11 +77,9 @@ void CStaticEx::SetFontHeight(int pixels) {
 
 void CStaticEx::SetText(const QString& text) {
   if (this->text() == text) return;
+  // QLabel repaints itself; the label is not opaque, so the window paints what lies under it
+  // first, and a shorter new text leaves nothing of the old one behind.
   setText(text);
-  Repaint();
-  // A transparent label shows the parent through it: the parent must repaint under the label
-  // too, or the old text would stay visible behind the new one.
-  if (QWidget* parent = parentWidget()) parent->update(geometry());
 }
 
 void CStaticEx::paintEvent(QPaintEvent* /*event*/) {

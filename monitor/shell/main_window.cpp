@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -282,9 +283,11 @@ void CvelkorDlg::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void CvelkorDlg::paintEvent(QPaintEvent*) {
+void CvelkorDlg::paintEvent(QPaintEvent* event) {
+  // Only what needs it: while a run goes, the region is the labels that changed, scattered over
+  // the window, and blitting the whole picture through their clip costs far more than they do.
   QPainter p(this);
-  p.drawPixmap(0, 0, background_);
+  for (const QRect& r : event->region()) p.drawPixmap(r.topLeft(), background_, r);
 }
 
 void CvelkorDlg::mousePressEvent(QMouseEvent* event) {
