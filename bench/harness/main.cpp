@@ -4,7 +4,7 @@
 //
 //   corvane-bench [--cycles N] [--wire-cycles N] [--long-cycles N] [--peer-cycles N]
 //                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--gui PATH]
-//                 [--work DIR] [--no-spin]
+//                 [--work DIR] [--no-spin] [--only gui]
 //   corvane-bench host --port P [--baud B] [--cycles N] [--next-wait MS] [--report FILE]
 //
 // Prints one figure a line, "name: value unit".
@@ -61,7 +61,7 @@ ChildResult RunChild(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    execv(args[0], args.data());
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(pipeFds[1]);
@@ -322,6 +322,8 @@ int main(int argc, char** argv) {
   std::string cli;
   std::string gui;
   std::string work = std::filesystem::temp_directory_path().string();
+  // --only gui: the window's figures alone (while working on the window).
+  bool onlyGui = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-spin") == 0) {
       gSpin = false;
@@ -348,6 +350,8 @@ int main(int argc, char** argv) {
       gui = v;
     } else if (arg == "--work") {
       work = v;
+    } else if (arg == "--only" && v == "gui") {
+      onlyGui = true;
     } else {
       std::fprintf(stderr, "corvane-bench: unknown option %s\n", arg.c_str());
       return 2;
@@ -385,146 +389,148 @@ int main(int argc, char** argv) {
         std::vector<std::string>{});
   };
   Print("cores", std::thread::hardware_concurrency(), "");
+  if (!onlyGui) {
+    // Turnaround of our side: no wire time, so the answers arrive whole and at once.
+    const auto [tb, ta] = host(cycles, "");
+    const Session ours = RunSession(false, tb, ta);
+    if (ours.ok && !ours.figures.turnaroundUs.empty()) {
+      Print("turnaround_us_median", Percentile(ours.figures.turnaroundUs, 0.5), "us");
+      Print("turnaround_us_p99", Percentile(ours.figures.turnaroundUs, 0.99), "us");
+      Print("turnaround_us_max", Percentile(ours.figures.turnaroundUs, 1.0), "us");
+      Print("turnaround_us_mean", Mean(ours.figures.turnaroundUs), "us");
+      Print("cycle_us_nowire", ours.figures.cycleUs, "us");
+    } else {
+      PrintMissing("turnaround_us_median", "the engine run failed");
+    }
 
-  // Turnaround of our side: no wire time, so the answers arrive whole and at once.
-  const auto [tb, ta] = host(cycles, "");
-  const Session ours = RunSession(false, tb, ta);
-  if (ours.ok && !ours.figures.turnaroundUs.empty()) {
-    Print("turnaround_us_median", Percentile(ours.figures.turnaroundUs, 0.5), "us");
-    Print("turnaround_us_p99", Percentile(ours.figures.turnaroundUs, 0.99), "us");
-    Print("turnaround_us_max", Percentile(ours.figures.turnaroundUs, 1.0), "us");
-    Print("turnaround_us_mean", Mean(ours.figures.turnaroundUs), "us");
-    Print("cycle_us_nowire", ours.figures.cycleUs, "us");
-  } else {
-    PrintMissing("turnaround_us_median", "the engine run failed");
-  }
-
-  // Where a turnaround goes, hop by hop, with our engine host timing its own side; answers at
-  // once and on the wire. With CORVANE_BENCH_DIRECT_WRITE=1 the same again with the requests
-  // written from the loop thread instead of the writer thread (an experiment, not what ships).
-  const bool directToo = std::getenv("CORVANE_BENCH_DIRECT_WRITE") != nullptr;
-  for (const bool direct : {false, true}) {
-    if (direct && !directToo) break;
-    for (const bool wireTime : {false, true}) {
-      const std::string hopsFile =
-          (std::filesystem::path(work) / "corvane-bench-hops.txt").string();
-      const auto [hb, ha] = engine(wireTime ? wireCycles : cycles,
-                                   {"--hops", hopsFile, "--direct-write", direct ? "1" : "0"});
-      TimedDeviceServer server(BenchDevice());
-      if (server.Start(wireTime, gSpin, gRealtime)) {
-        std::vector<std::string> argv = hb;
-        argv.push_back(server.Path());
-        argv.insert(argv.end(), ha.begin(), ha.end());
-        const ChildResult child = RunChild(argv);
-        server.Stop();
-        std::string prefix = wireTime ? "hop_wire_" : "hop_";
-        if (direct) prefix = "direct_" + prefix;
-        PrintHops(server, hopsFile, child.ran && child.exitCode == 0, prefix);
-        if (direct) {
-          const ExchangeFigures f = AnalyseExchanges(server, wireTime);
-          Print(
-              ("direct_" + std::string(wireTime ? "turnaround_wire" : "turnaround") + "_us_median")
-                  .c_str(),
-              Percentile(f.turnaroundUs, 0.5), "us");
-          if (wireTime && f.wireUs > 0) {
-            Print("direct_cycle_over_wire", f.cycleUs / f.wireUs, "");
+    // Where a turnaround goes, hop by hop, with our engine host timing its own side; answers at
+    // once and on the wire. With CORVANE_BENCH_DIRECT_WRITE=1 the same again with the requests
+    // written from the loop thread instead of the writer thread (an experiment, not what ships).
+    const bool directToo = std::getenv("CORVANE_BENCH_DIRECT_WRITE") != nullptr;
+    for (const bool direct : {false, true}) {
+      if (direct && !directToo) break;
+      for (const bool wireTime : {false, true}) {
+        const std::string hopsFile =
+            (std::filesystem::path(work) / "corvane-bench-hops.txt").string();
+        const auto [hb, ha] = engine(wireTime ? wireCycles : cycles,
+                                     {"--hops", hopsFile, "--direct-write", direct ? "1" : "0"});
+        TimedDeviceServer server(BenchDevice());
+        if (server.Start(wireTime, gSpin, gRealtime)) {
+          std::vector<std::string> argv = hb;
+          argv.push_back(server.Path());
+          argv.insert(argv.end(), ha.begin(), ha.end());
+          const ChildResult child = RunChild(argv);
+          server.Stop();
+          std::string prefix = wireTime ? "hop_wire_" : "hop_";
+          if (direct) prefix = "direct_" + prefix;
+          PrintHops(server, hopsFile, child.ran && child.exitCode == 0, prefix);
+          if (direct) {
+            const ExchangeFigures f = AnalyseExchanges(server, wireTime);
+            Print(("direct_" + std::string(wireTime ? "turnaround_wire" : "turnaround") +
+                   "_us_median")
+                      .c_str(),
+                  Percentile(f.turnaroundUs, 0.5), "us");
+            if (wireTime && f.wireUs > 0) {
+              Print("direct_cycle_over_wire", f.cycleUs / f.wireUs, "");
+            }
           }
         }
+        std::error_code ec;
+        std::filesystem::remove(hopsFile, ec);
       }
-      std::error_code ec;
-      std::filesystem::remove(hopsFile, ec);
     }
-  }
 
-  // The floor of this machine's pty and scheduler, for scale.
-  for (const bool wireTime : {false, true}) {
-    const Session f = RunSession(wireTime, {self, "floor", "--port"},
-                                 {"--cycles", std::to_string(wireTime ? wireCycles : cycles)});
-    if (f.ok) {
-      Print(wireTime ? "floor_turnaround_wire_us_median" : "floor_turnaround_us_median",
-            Percentile(f.figures.turnaroundUs, 0.5), "us");
-      Print(wireTime ? "floor_turnaround_wire_us_p99" : "floor_turnaround_us_p99",
-            Percentile(f.figures.turnaroundUs, 0.99), "us");
-      if (wireTime && f.figures.wireUs > 0) {
-        Print("floor_cycle_over_wire", f.figures.cycleUs / f.figures.wireUs, "");
+    // The floor of this machine's pty and scheduler, for scale.
+    for (const bool wireTime : {false, true}) {
+      const Session f = RunSession(wireTime, {self, "floor", "--port"},
+                                   {"--cycles", std::to_string(wireTime ? wireCycles : cycles)});
+      if (f.ok) {
+        Print(wireTime ? "floor_turnaround_wire_us_median" : "floor_turnaround_us_median",
+              Percentile(f.figures.turnaroundUs, 0.5), "us");
+        Print(wireTime ? "floor_turnaround_wire_us_p99" : "floor_turnaround_us_p99",
+              Percentile(f.figures.turnaroundUs, 0.99), "us");
+        if (wireTime && f.figures.wireUs > 0) {
+          Print("floor_cycle_over_wire", f.figures.cycleUs / f.figures.wireUs, "");
+        }
       }
     }
-  }
 
-  // The scripted peer on the same kind of line. The machine's load changes from one session to the
-  // next: the peer and our host run back to back, three pairs in turn, and the median of the
-  // three ratios counts (as for the window below).
-  if (!peer.empty()) {
-    std::vector<double> ratios, peerMedians, peerP99s;
-    for (int rep = 0; rep < 3; ++rep) {
-      const Session p = RunSession(false, {python, peer, "--port"},
-                                   {"--baud", baud, "--cycles", std::to_string(peerCycles)});
-      const auto [pb, pa] = host(peerCycles, "");
-      const Session o = RunSession(false, pb, pa);
-      if (!p.ok || p.figures.turnaroundUs.empty() || !o.ok || o.figures.turnaroundUs.empty()) {
-        ratios.clear();
-        break;
+    // The scripted peer on the same kind of line. The machine's load changes from one session to
+    // the next: the peer and our host run back to back, three pairs in turn, and the median of the
+    // three ratios counts (as for the window below).
+    if (!peer.empty()) {
+      std::vector<double> ratios, peerMedians, peerP99s;
+      for (int rep = 0; rep < 3; ++rep) {
+        const Session p = RunSession(false, {python, peer, "--port"},
+                                     {"--baud", baud, "--cycles", std::to_string(peerCycles)});
+        const auto [pb, pa] = host(peerCycles, "");
+        const Session o = RunSession(false, pb, pa);
+        if (!p.ok || p.figures.turnaroundUs.empty() || !o.ok || o.figures.turnaroundUs.empty()) {
+          ratios.clear();
+          break;
+        }
+        const double peerMedian = Percentile(p.figures.turnaroundUs, 0.5);
+        peerMedians.push_back(peerMedian);
+        peerP99s.push_back(Percentile(p.figures.turnaroundUs, 0.99));
+        ratios.push_back(peerMedian / Percentile(o.figures.turnaroundUs, 0.5));
       }
-      const double peerMedian = Percentile(p.figures.turnaroundUs, 0.5);
-      peerMedians.push_back(peerMedian);
-      peerP99s.push_back(Percentile(p.figures.turnaroundUs, 0.99));
-      ratios.push_back(peerMedian / Percentile(o.figures.turnaroundUs, 0.5));
-    }
-    if (!ratios.empty()) {
-      Print("peer_turnaround_us_median", Percentile(peerMedians, 0.5), "us");
-      Print("peer_turnaround_us_p99", Percentile(peerP99s, 0.5), "us");
-      Print("peer_turnaround_ratio", Percentile(ratios, 0.5), "");
+      if (!ratios.empty()) {
+        Print("peer_turnaround_us_median", Percentile(peerMedians, 0.5), "us");
+        Print("peer_turnaround_us_p99", Percentile(peerP99s, 0.5), "us");
+        Print("peer_turnaround_ratio", Percentile(ratios, 0.5), "");
+      } else {
+        PrintMissing("peer_turnaround_ratio", "the peer run failed");
+      }
     } else {
-      PrintMissing("peer_turnaround_ratio", "the peer run failed");
+      PrintMissing("peer_turnaround_ratio", "no peer script given");
     }
-  } else {
-    PrintMissing("peer_turnaround_ratio", "no peer script given");
-  }
 
-  // The cycle against the wire: answers paced at the bit rate, requests given their wire time.
-  const auto [wb, wa] = host(wireCycles, "");
-  const Session wire = RunSession(true, wb, wa);
-  if (wire.ok && wire.figures.cycles > 0) {
-    Print("cycle_over_wire", wire.figures.cycleUs / wire.figures.wireUs, "");
-    Print("cycle_ms", wire.figures.cycleUs / 1000, "ms");
-    Print("wire_ms", wire.figures.wireUs / 1000, "ms");
-    Print("turnaround_wire_us_median", Percentile(wire.figures.turnaroundUs, 0.5), "us");
-    Print("turnaround_wire_us_p99", Percentile(wire.figures.turnaroundUs, 0.99), "us");
-    Print("turnaround_wire_us_mean", Mean(wire.figures.turnaroundUs), "us");
-    Print("cycle_host_ms", wire.figures.hostUsPerCycle / 1000, "ms");
-    // Our side alone: the wire plus the host's turnarounds, without the simulator's own lateness.
-    Print("cycle_over_wire_host_only",
-          (wire.figures.wireUs + wire.figures.hostUsPerCycle) / wire.figures.wireUs, "");
-    Print("sim_late_us_median", Percentile(wire.figures.simLateUs, 0.5), "us");
-    Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
-  } else {
-    PrintMissing("cycle_over_wire", "the engine run failed");
-  }
-
-  // A long run: peak memory and the report.
-  const std::string report = (std::filesystem::path(work) / "corvane-bench-100k.csv").string();
-  const auto [lb, la] = host(longCycles, report);
-  const Session lng = RunSession(false, lb, la);
-  if (lng.ok) {
-    Print("rss_100k_mb", static_cast<double>(lng.child.maxRssKb) / 1024.0, "MB");
-    if (const std::optional<double> kb = Field(lng.child.out, "rss_before_report_kb")) {
-      Print("rss_100k_before_report_mb", *kb / 1024.0, "MB");
-    }
-    if (const std::optional<double> s = Field(lng.child.out, "report_s")) {
-      Print("report_100k_s", *s, "s");
+    // The cycle against the wire: answers paced at the bit rate, requests given their wire time.
+    const auto [wb, wa] = host(wireCycles, "");
+    const Session wire = RunSession(true, wb, wa);
+    if (wire.ok && wire.figures.cycles > 0) {
+      Print("cycle_over_wire", wire.figures.cycleUs / wire.figures.wireUs, "");
+      Print("cycle_ms", wire.figures.cycleUs / 1000, "ms");
+      Print("wire_ms", wire.figures.wireUs / 1000, "ms");
+      Print("turnaround_wire_us_median", Percentile(wire.figures.turnaroundUs, 0.5), "us");
+      Print("turnaround_wire_us_p99", Percentile(wire.figures.turnaroundUs, 0.99), "us");
+      Print("turnaround_wire_us_mean", Mean(wire.figures.turnaroundUs), "us");
+      Print("cycle_host_ms", wire.figures.hostUsPerCycle / 1000, "ms");
+      // Our side alone: the wire plus the host's turnarounds, without the simulator's own lateness.
+      Print("cycle_over_wire_host_only",
+            (wire.figures.wireUs + wire.figures.hostUsPerCycle) / wire.figures.wireUs, "");
+      Print("sim_late_us_median", Percentile(wire.figures.simLateUs, 0.5), "us");
+      Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
     } else {
-      // The console runner does not time its report: take the time from the last answer of the
-      // run to the runner's exit, which holds closing the link, the report and the summary.
-      Print("report_100k_s", (lng.exitUs - lng.lastAnswerUs) / 1e6, "s");
+      PrintMissing("cycle_over_wire", "the engine run failed");
     }
-    Print("turnaround_100k_us_median", Percentile(lng.figures.turnaroundUs, 0.5), "us");
-    Print("turnaround_100k_us_p99", Percentile(lng.figures.turnaroundUs, 0.99), "us");
-    if (const std::optional<double> s = Field(lng.child.out, "run_s")) Print("run_100k_s", *s, "s");
-  } else {
-    PrintMissing("rss_100k_mb", "the long run failed");
+
+    // A long run: peak memory and the report.
+    const std::string report = (std::filesystem::path(work) / "corvane-bench-100k.csv").string();
+    const auto [lb, la] = host(longCycles, report);
+    const Session lng = RunSession(false, lb, la);
+    if (lng.ok) {
+      Print("rss_100k_mb", static_cast<double>(lng.child.maxRssKb) / 1024.0, "MB");
+      if (const std::optional<double> kb = Field(lng.child.out, "rss_before_report_kb")) {
+        Print("rss_100k_before_report_mb", *kb / 1024.0, "MB");
+      }
+      if (const std::optional<double> s = Field(lng.child.out, "report_s")) {
+        Print("report_100k_s", *s, "s");
+      } else {
+        // The console runner does not time its report: take the time from the last answer of the
+        // run to the runner's exit, which holds closing the link, the report and the summary.
+        Print("report_100k_s", (lng.exitUs - lng.lastAnswerUs) / 1e6, "s");
+      }
+      Print("turnaround_100k_us_median", Percentile(lng.figures.turnaroundUs, 0.5), "us");
+      Print("turnaround_100k_us_p99", Percentile(lng.figures.turnaroundUs, 0.99), "us");
+      if (const std::optional<double> s = Field(lng.child.out, "run_s"))
+        Print("run_100k_s", *s, "s");
+    } else {
+      PrintMissing("rss_100k_mb", "the long run failed");
+    }
+    std::error_code ec;
+    std::filesystem::remove(report, ec);
   }
-  std::error_code ec;
-  std::filesystem::remove(report, ec);
 
   // The window against the console runner, same settings, one right after the other: first with
   // answers at once (the programs' own pace, where a repaint per answer would show most), then on
