@@ -18,7 +18,7 @@ PaintPacer::PaintPacer(QWidget* window, std::function<uint32_t()> clock)
   frameEnd_.setSingleShot(true);
   // The end of a frame is a few milliseconds away: a coarse timer would stretch it.
   frameEnd_.setTimerType(Qt::PreciseTimer);
-  connect(&frameEnd_, &QTimer::timeout, this, &PaintPacer::DeliverHeld);
+  connect(&frameEnd_, &QTimer::timeout, this, &PaintPacer::FrameEnded);
   if (window_) window_->installEventFilter(this);
 }
 
@@ -36,12 +36,28 @@ void PaintPacer::SetClock(std::function<uint32_t()> clock) {
 }
 
 void PaintPacer::Pump() {
+  const uint32_t now = clock_();
+  lastPumpMs_ = now;
+  pumped_ = true;
   // A frame just over is left to the frame's timer, which fires once the handler returns: the
   // engine sends its request first, and the repaint overlaps the device's answer instead of
   // delaying the request. Only a handler that keeps the event loop away for a whole further
   // frame gets its repaint here.
-  if (held_ && clock_() - lastRepaintMs_ >= 2 * frameMs_) DeliverHeld();
+  if (held_ && now - lastRepaintMs_ >= 2 * frameMs_) DeliverHeld();
   ::PumpPaint();
+  if (held_ && due_) frameEnd_.start(0);
+}
+
+void PaintPacer::FrameEnded() {
+  if (!held_) return;
+  // The engine pumped within the frame, so it is waiting for an answer now: painting would
+  // hold up that answer. The next pump, just before the next request, lets it through.
+  if (!due_ && pumped_ && clock_() - lastPumpMs_ < frameMs_) {
+    due_ = true;
+    frameEnd_.start(static_cast<int>(frameMs_));
+    return;
+  }
+  DeliverHeld();
 }
 
 void PaintPacer::Flush() {
@@ -71,6 +87,7 @@ bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
 void PaintPacer::DeliverHeld() {
   if (!held_) return;
   held_ = false;
+  due_ = false;
   frameEnd_.stop();
   if (!window_) return;
   passing_ = true;

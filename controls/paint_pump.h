@@ -23,6 +23,11 @@ void PumpPaint();
 // one, it is held back and delivered at the end of that frame, with everything that became
 // dirty meanwhile. The first change after a quiet frame is painted at once, and the last state
 // of a burst is always painted: by the frame's timer, or by Flush before the thread blocks.
+//
+// While an engine is exchanging (it pumps before every request), a frame that ends while it
+// waits for an answer is painted right after its next request has gone out instead, so that
+// the painting overlaps the request and its answer on the line rather than holding up the
+// answer's handling; a frame later it is painted in any case.
 class PaintPacer : public QObject {
   Q_OBJECT
 
@@ -50,6 +55,8 @@ class PaintPacer : public QObject {
 
   // A repaint is waiting for the end of the frame.
   bool Holding() const { return held_; }
+  // Its frame is over and it waits for the engine's next request.
+  bool Due() const { return held_ && due_; }
   // Repaints of the window let through so far.
   int Repaints() const { return repaints_; }
 
@@ -57,6 +64,7 @@ class PaintPacer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void FrameEnded();
   void DeliverHeld();
 
   QPointer<QWidget> window_;
@@ -66,6 +74,9 @@ class PaintPacer : public QObject {
   uint32_t lastRepaintMs_ = 0;
   bool repainted_ = false;  // lastRepaintMs_ holds a time
   bool held_ = false;
+  bool due_ = false;  // the held repaint's frame is over
+  uint32_t lastPumpMs_ = 0;
+  bool pumped_ = false;  // lastPumpMs_ holds a time
   bool passing_ = false;  // our own delivery: let it through
   int repaints_ = 0;
 };

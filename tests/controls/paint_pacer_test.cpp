@@ -137,6 +137,29 @@ TEST_F(PaintPacerTest, AHandlerThatKeepsTheEventLoopAwayIsPaintedByThePumpItself
   EXPECT_TRUE(ScreenShowsEveryLabel());
 }
 
+TEST_F(PaintPacerTest, AFrameThatEndsWhileTheEngineWaitsIsPaintedAfterItsNextRequest) {
+  PaintPacer& paints = host_->Paints();
+  // Long frames, so that the test's own pace cannot decide anything.
+  paints.SetFrameMs(300);
+  now_ += 300;
+  Answer(1);
+  Answer(2);
+  ASSERT_TRUE(paints.Holding());
+  const int repaints = paints.Repaints();
+  // The frame ends while the engine waits for the answer to its last request: no repaint yet.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.Due() || !paints.Holding(); }));
+  EXPECT_TRUE(paints.Holding());
+  EXPECT_EQ(paints.Repaints(), repaints);
+  // The answer comes; the handler shows it and sends the next request; the repaint follows as
+  // soon as the handler has returned.
+  now_ += 5;
+  Answer(3);
+  EXPECT_EQ(paints.Repaints(), repaints);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.Holding(); }, 250));
+  EXPECT_EQ(paints.Repaints(), repaints + 1);
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+}
+
 TEST_F(PaintPacerTest, ABlockingWaitPaintsWhatIsPendingFirst) {
   PaintPacer& paints = host_->Paints();
   Answer(1);
