@@ -541,14 +541,18 @@ int main(int argc, char** argv) {
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::filesystem::path guiFolder = std::filesystem::path(work) / "corvane-bench-gui";
-  // The machine's load changes from one session to the next: the pair is run three times, in
-  // turn, and the median ratio counts.
+  // The machine's load changes from one session to the next: the pair is run five times, the
+  // window first in one pair and second in the next, and the median ratio counts.
+  constexpr int kPairs = 5;
   for (const bool wireTime : {false, true}) {
     const int n = wireTime ? wireCycles : cycles;
     std::vector<double> ratios;
     double guiCycle = 0, cliCycle = 0, repaints = 0, paints = 0, repaintUs = 0;
     bool failed = false;
-    for (int rep = 0; rep < 3 && !failed; ++rep) {
+    for (int rep = 0; rep < kPairs && !failed; ++rep) {
+      const auto [cb, ca] = host(n, "");
+      Session c;
+      if (rep % 2 == 1) c = RunSession(wireTime, cb, ca);
       const Session g = RunSessionWith(wireTime, [&](const std::string& port) {
         std::error_code ec;
         std::filesystem::remove_all(guiFolder, ec);
@@ -577,19 +581,21 @@ int main(int argc, char** argv) {
         argv.insert(argv.end(), {gui, "--folder", guiFolder.string()});
         return argv;
       });
-      const auto [cb, ca] = host(n, "");
-      const Session c = RunSession(wireTime, cb, ca);
+      if (rep % 2 == 0) c = RunSession(wireTime, cb, ca);
       if (!g.ok || !c.ok || g.figures.cycles == 0 || c.figures.cycles == 0) {
         failed = true;
         break;
       }
       ratios.push_back(c.figures.cycleUs / g.figures.cycleUs);
-      guiCycle += g.figures.cycleUs / 3;
-      cliCycle += c.figures.cycleUs / 3;
+      std::fprintf(stderr,
+                   "corvane-bench: a cycle of the window %.0f us, of the console runner %.0f us\n",
+                   g.figures.cycleUs, c.figures.cycleUs);
+      guiCycle += g.figures.cycleUs / kPairs;
+      cliCycle += c.figures.cycleUs / kPairs;
       const double cyclesDone = Field(g.child.out, "cycles").value_or(1);
-      repaints += Field(g.child.out, "update_requests").value_or(0) / cyclesDone / 3;
-      paints += Field(g.child.out, "paint_events").value_or(0) / cyclesDone / 3;
-      repaintUs += Field(g.child.out, "update_us").value_or(0) / cyclesDone / 3;
+      repaints += Field(g.child.out, "update_requests").value_or(0) / cyclesDone / kPairs;
+      paints += Field(g.child.out, "paint_events").value_or(0) / cyclesDone / kPairs;
+      repaintUs += Field(g.child.out, "update_us").value_or(0) / cyclesDone / kPairs;
     }
     const std::string w = wireTime ? "_wire" : "";
     if (failed) {
