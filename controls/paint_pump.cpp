@@ -86,6 +86,7 @@ bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
 
 void PaintPacer::DeliverHeld() {
   if (!held_) return;
+  if (beforeHeldRepaint_) beforeHeldRepaint_();
   held_ = false;
   due_ = false;
   frameEnd_.stop();

@@ -19,10 +19,11 @@ void PumpPaint();
 // frame's worth anyway.
 //
 // Only the painting waits: a widget's text, colours and enabled state change at once, and the
-// widget marks itself dirty as usual. When the window's repaint comes within a frame of the last
-// one, it is held back and delivered at the end of that frame, with everything that became
-// dirty meanwhile. The first change after a quiet frame is painted at once, and the last state
-// of a burst is always painted: by the frame's timer, or by Flush before the thread blocks.
+// widget marks itself dirty as usual (a view paced with it, QtView::PaceWith, keeps its value
+// labels' new texts for the held repaint instead). When the window's repaint comes within a frame
+// of the last one, it is held back and delivered at the end of that frame, with everything that
+// became dirty meanwhile. The first change after a quiet frame is painted at once, and the last
+// state of a burst is always painted: by the frame's timer, or by Flush before the thread blocks.
 //
 // While an engine is exchanging (it pumps before every request), a frame that ends while it
 // waits for an answer is painted right after its next request has gone out instead, so that
@@ -53,6 +54,10 @@ class PaintPacer : public QObject {
   // could paint.
   void Flush();
 
+  // Runs just before a held repaint is delivered, so that what was left for it reaches the
+  // widgets first (the value labels' texts of a paced view).
+  void SetBeforeHeldRepaint(std::function<void()> hook) { beforeHeldRepaint_ = std::move(hook); }
+
   // A repaint is waiting for the end of the frame.
   bool Holding() const { return held_; }
   // Its frame is over and it waits for the engine's next request.
@@ -73,10 +78,11 @@ class PaintPacer : public QObject {
   QTimer frameEnd_;
   uint32_t lastRepaintMs_ = 0;
   bool repainted_ = false;  // lastRepaintMs_ holds a time
+  std::function<void()> beforeHeldRepaint_;
   bool held_ = false;
   bool due_ = false;  // the held repaint's frame is over
   uint32_t lastPumpMs_ = 0;
-  bool pumped_ = false;  // lastPumpMs_ holds a time
+  bool pumped_ = false;   // lastPumpMs_ holds a time
   bool passing_ = false;  // our own delivery: let it through
   int repaints_ = 0;
 };

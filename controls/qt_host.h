@@ -42,7 +42,8 @@ class QtHost : public Host {
   void Sleep(uint32_t ms) override;
   uint32_t Now() override;
   // Pending repaints of the window happen now when its frame is over, otherwise at the end of
-  // the frame; the widgets' own state (text, colours, enabled) has changed already.
+  // the frame; the widgets' own state (text, colours, enabled) has changed already, except the
+  // texts a paced view keeps for that repaint.
   void PumpPaint() override;
   MsgResult MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons,
                        MsgIcon icon) override;

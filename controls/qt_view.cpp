@@ -6,6 +6,7 @@
 
 #include "controls/button_images.h"
 #include "controls/image_button.h"
+#include "controls/paint_pump.h"
 #include "controls/static_ex.h"
 
 void QtView::Add(int id, QWidget* widget, bool readOnlyWhenDisabled) {
@@ -19,12 +20,43 @@ QWidget* QtView::Widget(int id) const {
   return it == entries_.end() ? nullptr : it->second.widget;
 }
 
+void QtView::PaceWith(PaintPacer* pacer) {
+  pacer_ = pacer;
+  if (pacer_) pacer_->SetBeforeHeldRepaint([this] { ApplyWaitingTexts(); });
+}
+
+void QtView::ApplyWaitingTexts() {
+  std::vector<Entry*> waiting;
+  waiting.swap(waiting_);
+  for (Entry* e : waiting) {
+    if (!e->textWaits) continue;
+    e->textWaits = false;
+    if (auto* label = qobject_cast<CStaticEx*>(e->widget)) {
+      label->SetText(QString::fromStdString(e->waitingText));
+    }
+  }
+}
+
 void QtView::SetText(int id, const std::string& text) {
-  QWidget* w = Widget(id);
-  const QString t = QString::fromStdString(text);
+  auto it = entries_.find(id);
+  if (it == entries_.end()) return;
+  Entry& e = it->second;
+  QWidget* w = e.widget;
   if (auto* label = qobject_cast<CStaticEx*>(w)) {
-    label->SetText(t);
-  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    if (pacer_ && pacer_->Holding()) {
+      e.waitingText = text;
+      if (!e.textWaits) {
+        e.textWaits = true;
+        waiting_.push_back(&e);
+      }
+      return;
+    }
+    e.textWaits = false;
+    label->SetText(QString::fromStdString(text));
+    return;
+  }
+  const QString t = QString::fromStdString(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     if (edit->text() != t) edit->setText(t);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setText(t);
@@ -69,6 +101,8 @@ void QtView::SetImages(int id, int normal, int pressed, int disabled) {
 }
 
 std::string QtView::Text(int id) const {
+  auto it = entries_.find(id);
+  if (it != entries_.end() && it->second.textWaits) return it->second.waitingText;
   QWidget* w = Widget(id);
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().toStdString();

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "base/view.h"
 
@@ -10,9 +12,18 @@
 // (CImageButton) their images by bitmap number, edits, buttons and labels their text. An edit
 // registered as read-only-when-disabled keeps its colours and only refuses typing while the
 // engine disables it (the test-count box of a run).
+class PaintPacer;
+
 class QtView : public View {
  public:
   void Add(int id, QWidget* widget, bool readOnlyWhenDisabled = false);
+  // While `pacer` holds the window's repaint back to the end of its frame, a value label's new
+  // text waits for that repaint instead of going to the label at once: a fast run changes the
+  // same labels with every answer, and only the last text of a frame is ever seen. Text()
+  // answers with the waiting text. The pacer must outlive the view's use.
+  void PaceWith(PaintPacer* pacer);
+  // Gives every waiting text to its label.
+  void ApplyWaitingTexts();
   QWidget* Widget(int id) const;
   template <typename T>
   T* As(int id) const {
@@ -36,6 +47,10 @@ class QtView : public View {
     QWidget* widget = nullptr;
     bool readOnlyWhenDisabled = false;
     int images[3] = {0, 0, 0};
+    bool textWaits = false;
+    std::string waitingText;
   };
   std::map<int, Entry> entries_;
+  PaintPacer* pacer_ = nullptr;
+  std::vector<Entry*> waiting_;
 };

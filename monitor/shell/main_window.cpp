@@ -63,6 +63,9 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
   background_ = DrawMainBackground(font());
   setFixedSize(kWidth, kHeight);
   CreateControls();
+  // During a run the labels' texts change with every answer; within a frame only the last
+  // text of each is painted, so the others never need to reach the labels.
+  view_.PaceWith(&host_->Paints());
 }
 
 CvelkorDlg::~CvelkorDlg() {

@@ -11,6 +11,7 @@
 
 #include "controls/paint_pump.h"
 #include "controls/qt_host.h"
+#include "controls/qt_view.h"
 #include "controls/static_ex.h"
 
 namespace {
@@ -157,6 +158,43 @@ TEST_F(PaintPacerTest, AFrameThatEndsWhileTheEngineWaitsIsPaintedAfterItsNextReq
   EXPECT_EQ(paints.Repaints(), repaints);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.Holding(); }, 250));
   EXPECT_EQ(paints.Repaints(), repaints + 1);
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+}
+
+TEST_F(PaintPacerTest, APacedViewsLabelTextsWaitForTheHeldRepaint) {
+  PaintPacer& paints = host_->Paints();
+  QtView view;
+  for (int i = 0; i < static_cast<int>(labels_.size()); ++i) view.Add(i, labels_[i]);
+  view.PaceWith(&paints);
+  auto answer = [&](int n) {
+    for (int i = 0; i < static_cast<int>(labels_.size()); ++i) view.SetText(i, std::to_string(n));
+    host_->PumpPaint();
+  };
+
+  // Nothing held: the text goes to the label and is painted at once.
+  answer(1);
+  EXPECT_EQ(labels_[0]->text(), QStringLiteral("1"));
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+
+  // The next change reaches the labels and asks for the repaint that the frame holds back; from
+  // then on the texts wait, and the view answers with them all the same.
+  for (int n = 2; n <= 50; ++n) answer(n);
+  ASSERT_TRUE(paints.Holding());
+  EXPECT_EQ(labels_[0]->text(), QStringLiteral("2"));
+  EXPECT_EQ(view.Text(0), "50");
+  EXPECT_EQ(view.Text(3), "50");
+
+  // The frame's repaint shows the last texts, on the labels and on the screen.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.Holding(); }));
+  for (CStaticEx* label : labels_) EXPECT_EQ(label->text(), QStringLiteral("50"));
+  EXPECT_TRUE(ScreenShowsEveryLabel());
+
+  // A blocking wait shows what waits, too.
+  answer(51);
+  answer(52);
+  ASSERT_TRUE(paints.Holding());
+  host_->Sleep(0);
+  EXPECT_EQ(labels_[1]->text(), QStringLiteral("52"));
   EXPECT_TRUE(ScreenShowsEveryLabel());
 }
 
