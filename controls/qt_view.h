@@ -7,13 +7,13 @@
 
 #include "base/view.h"
 
+class PaintPacer;
+
 // The View of a Qt window, shared by both programs: control ids mapped to the window's widgets,
 // unknown ids ignored. Value labels (CStaticEx) take text and colours, image buttons
 // (CImageButton) their images by bitmap number, edits, buttons and labels their text. An edit
 // registered as read-only-when-disabled keeps its colours and only refuses typing while the
 // engine disables it (the test-count box of a run).
-class PaintPacer;
-
 class QtView : public View {
  public:
   void Add(int id, QWidget* widget, bool readOnlyWhenDisabled = false);
