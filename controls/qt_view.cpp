@@ -26,13 +26,11 @@ void QtView::PaceWith(PaintPacer* pacer) {
 }
 
 void QtView::ApplyWaitingTexts() {
-  std::vector<Entry*> waiting;
-  waiting.swap(waiting_);
-  for (Entry* e : waiting) {
-    if (!e->textWaits) continue;
-    e->textWaits = false;
-    if (auto* label = qobject_cast<CStaticEx*>(e->widget)) {
-      label->SetText(QString::fromStdString(e->waitingText));
+  for (auto& [id, e] : entries_) {
+    if (!e.textWaits) continue;
+    e.textWaits = false;
+    if (auto* label = qobject_cast<CStaticEx*>(e.widget)) {
+      label->SetText(QString::fromStdString(e.waitingText));
     }
   }
 }
@@ -45,10 +43,7 @@ void QtView::SetText(int id, const std::string& text) {
   if (auto* label = qobject_cast<CStaticEx*>(w)) {
     if (pacer_ && pacer_->Holding()) {
       e.waitingText = text;
-      if (!e.textWaits) {
-        e.textWaits = true;
-        waiting_.push_back(&e);
-      }
+      e.textWaits = true;
       return;
     }
     e.textWaits = false;

@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "base/view.h"
 
@@ -52,5 +51,4 @@ class QtView : public View {
   };
   std::map<int, Entry> entries_;
   PaintPacer* pacer_ = nullptr;
-  std::vector<Entry*> waiting_;
 };
