@@ -5,7 +5,53 @@
 
 const char* CliUsage() {
   return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH] "
-         "[--quiet]\n";
+         "[--quiet]\n"
+         "       tagscope-cli --help\n";
+}
+
+const char* CliHelp() {
+  return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH] "
+         "[--quiet]\n"
+         "\n"
+         "Runs the monitoring program's test run without its window: the preparation of the\n"
+         "device, then N cycles of inventory, write and read; writes the CSV report and prints\n"
+         "its summary. Without arguments it prints the usage.\n"
+         "\n"
+         "options:\n"
+         "  --settings FILE  the settings file to run with; one that cannot be read or that\n"
+         "                   the program refuses ends the program (default: the newest file\n"
+         "                   of ./INI; a refused one there gives the defaults, as the window "
+         "does)\n"
+         "  --port NAME      the serial port, in place of [COM] NAME of the settings\n"
+         "  --count N        the test count, 1 to 100000, in place of [BASE] TEST_COUNT\n"
+         "  --report PATH    the report of the run; its folder must exist and take files, which\n"
+         "                   is checked before the first cycle (default: YYYYMMDDhhmmss.csv in\n"
+         "                   the current folder, in the permanent mode in CSV_AUTO_SAVE)\n"
+         "  --quiet          no progress bar (it is drawn only on a terminal in any case)\n"
+         "  --help, -h       this text\n"
+         "\n"
+         "read from the current folder:\n"
+         "  debug.ini        section [DEBUG]: LOG (non-zero: frame trace rs485.log), PATH (folder\n"
+         "                   of the trace), START (non-zero: skip the firmware and RX input\n"
+         "                   steps), AUX (non-zero: RSSI_M and RSSI_A columns in the report),\n"
+         "                   INFINITE (non-zero: permanent mode, a report after every N cycles\n"
+         "                   until stopped), CSV_AUTO_SAVE (folder of those reports; not a usable\n"
+         "                   folder: the current folder)\n"
+         "  INI/             the newest *.ini is the settings file unless --settings names one\n"
+         "\n"
+         "Ctrl-C, SIGTERM and SIGHUP stop the run at the next inventory and write the report of\n"
+         "the cycles done (in the permanent mode the report of the last batch, none when it holds\n"
+         "no cycle); a second one ends the program at once. When a report cannot be written\n"
+         "where it should go, it is written to the current folder or, failing that, to the\n"
+         "system's temporary folder, and the message says where.\n"
+         "\n"
+         "exit status:\n"
+         "  0  the run finished, the report written\n"
+         "  2  usage error, settings file that cannot be read or is refused, bad test count\n"
+         "  3  no port set, or the port cannot be opened\n"
+         "  4  communication failure (the report of the cycles done is written)\n"
+         "  5  report not written where it should go (see the message for a fallback copy)\n"
+         "  7  interrupted by Ctrl-C, SIGTERM or SIGHUP, the report written\n";
 }
 
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error) {

@@ -3,13 +3,12 @@
 #include <optional>
 #include <string>
 
-// Command line of tagscope-cli:
-//   tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH] [--quiet]
+// Command line of tagscope-cli (CliUsage() for the short form, CliHelp() for the whole of it).
 struct CliOptions {
   std::string settingsFile;          // empty: the newest file of ./INI
   std::optional<std::string> port;   // overrides [COM] NAME
   std::optional<std::string> count;  // overrides [BASE] TEST_COUNT, as typed
-  std::string reportPath;            // empty: "%Y%m%d%H%M%S.csv" in the current directory
+  std::string reportPath;            // empty: a "%Y%m%d%H%M%S.csv" of its own (see CliHelp)
   bool quiet = false;
   bool help = false;
 };
@@ -17,15 +16,19 @@ struct CliOptions {
 // False with `error` set when the command line is not understood.
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error);
 
+// The synopsis, printed with a usage error and when the program is started without arguments.
 const char* CliUsage();
+// --help: every option, the files read from the current folder, the signals, the exit statuses.
+const char* CliHelp();
 
 // A test count as typed: a decimal number, or nothing when the text is not one.
 std::optional<long long> ParseCount(const std::string& text);
 
-// Exit statuses.
+// Exit statuses. A shell reports 128 + n for a process killed by signal n, so the status of an
+// interrupted run that ended in order lies below 128, where no signal can produce it.
 inline constexpr int kExitFinished = 0;
-inline constexpr int kExitUsage = 2;  // also a refused settings file or a bad test count
+inline constexpr int kExitUsage = 2;  // also a refused or unreadable settings file, a bad count
 inline constexpr int kExitPort = 3;
 inline constexpr int kExitCommunication = 4;
 inline constexpr int kExitReport = 5;
-inline constexpr int kExitInterrupted = 130;
+inline constexpr int kExitInterrupted = 7;  // stopped by a signal, the report written

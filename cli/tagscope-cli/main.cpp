@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/event_loop.h"
+#include "base/path_join.h"
+#include "base/profile_file.h"
 #include "base/recording_view.h"
 #include "base/string_table.h"
 #include "base/utf8_args.h"
@@ -24,10 +27,10 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-// Ctrl-C is the stop button; a second one ends the program at once.
+// Ctrl-C, SIGTERM and SIGHUP are the stop button; a second one ends the program at once.
 void OnInterrupt(int) {
   interrupted = 1;
-  std::signal(SIGINT, SIG_DFL);
+  RestoreStopSignals();
 }
 
 void Show(Host& host, int textId, const std::string& prefix = std::string()) {
@@ -35,8 +38,80 @@ void Show(Host& host, int textId, const std::string& prefix = std::string()) {
                   MsgIcon::None);
 }
 
+void Complain(const std::string& text) { std::fprintf(stderr, "tagscope-cli: %s\n", text.c_str()); }
+
 bool InRun(const TestSequencer& seq) {
   return seq.RunState() == kStateRunning || seq.RunState() == kStateStopRequested;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = Utf8FromPath(PathFromUtf8(path).parent_path());
+  return folder.empty() ? "." : folder;
+}
+
+// Whether a file can be put at `path`: its folder exists and takes a new file, and the path is
+// not a folder. Tried with the writer the report uses; nothing is left behind.
+bool TakesFile(const std::string& path) {
+  AtomicFileWriter probe(path);
+  return probe.ok();
+}
+
+// Where the report goes when it cannot be written where it should: the working folder under the
+// default name, then the system's temporary folder.
+std::vector<std::string> FallbackFolders(const std::string& workingFolder) {
+  std::vector<std::string> folders{workingFolder};
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (!ec && !temp.empty()) folders.push_back(Utf8FromPath(temp));
+  return folders;
+}
+
+// Writes the report to `path`, or when that fails to the first fallback folder that takes it.
+// The failure is shown with `path` and the place the report went instead; `written` is then that
+// place, or empty when the report could be written nowhere. True when written at `path`.
+bool WriteReportSomewhere(const TestSequencer& seq, const std::string& path,
+                          const std::string& workingFolder, const std::tm& when, Host& host,
+                          std::string& written) {
+  written = path;
+  if (seq.WriteReportTo(path, when)) return true;
+  written.clear();
+  host.MessageBox(LoadText(str::kReportNotWritten) + path, LoadText(str::kCaption), MsgButtons::Ok,
+                  MsgIcon::Error);
+  for (const std::string& folder : FallbackFolders(workingFolder)) {
+    const std::string other = UnusedReportPath(folder, when);
+    if (seq.WriteReportTo(other, when)) {
+      written = other;
+      Complain("the report was written to " + other + " instead");
+      return false;
+    }
+  }
+  Complain("the report could not be written anywhere");
+  return false;
+}
+
+// The settings of the run. A file named by --settings is run with or not at all; the newest file
+// of ./INI is read as the window reads it at start-up (a refused one gives the defaults).
+bool LoadSettings(const CliOptions& options, const std::string& workingFolder,
+                  MonitorSettings& live, std::string& countText, Host& host) {
+  std::string currentPath;
+  if (options.settingsFile.empty()) {
+    LoadStartupSettingsFile(NewestSettingsFile(SettingsFolderOf(workingFolder)), live, currentPath,
+                            countText, host);
+    return true;
+  }
+  ProfileDocument doc;
+  if (!doc.Load(options.settingsFile)) {
+    Complain("cannot read the settings file " + options.settingsFile);
+    return false;
+  }
+  if (SettingsVersion(doc) < kMinSettingsVersion) {
+    Complain(options.settingsFile +
+             " is not a settings file this program runs with ([BASE] VERSION below " +
+             std::to_string(kMinSettingsVersion) + "); nothing was run");
+    return false;
+  }
+  return LoadStartupSettingsFile(options.settingsFile, live, currentPath, countText, host) ==
+         StartupFileResult::kRead;
 }
 
 }  // namespace
@@ -48,6 +123,10 @@ int main(int argc, char** argv) {
   // The options parser takes a whole argv, the program's name first.
   UseUtf8Console();
   const std::vector<std::string> args = Utf8Arguments(argc, argv);
+  if (args.empty()) {
+    std::fputs(CliUsage(), stderr);
+    return kExitUsage;
+  }
   std::vector<const char*> utf8Argv{"tagscope-cli"};
   for (const std::string& arg : args) utf8Argv.push_back(arg.c_str());
   if (!ParseCliOptions(static_cast<int>(utf8Argv.size()), utf8Argv.data(), options, error)) {
@@ -55,7 +134,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.help) {
-    std::fputs(CliUsage(), stdout);
+    std::fputs(CliHelp(), stdout);
     return kExitFinished;
   }
 
@@ -67,21 +146,28 @@ int main(int argc, char** argv) {
   ConsoleHost host(loop);
   RecordingView view;
   MonitorSettings live;
-  std::string currentPath;
   std::string countText = std::to_string(live.testCount);
-  const std::string settingsFile = options.settingsFile.empty()
-                                       ? NewestSettingsFile(SettingsFolderOf(workingFolder))
-                                       : options.settingsFile;
-  if (LoadStartupSettingsFile(settingsFile, live, currentPath, countText, host) ==
-      StartupFileResult::kRefused) {
-    return kExitUsage;
-  }
+  if (!LoadSettings(options, workingFolder, live, countText, host)) return kExitUsage;
   if (options.port) live.name = *options.port;
   if (options.count) countText = *options.count;
   const std::optional<long long> count = ParseCount(countText);
   if (!count || *count < kMinTestCount || *count > kMaxTestCount) {
     Show(host, str::kBadTestCount);
     return kExitUsage;
+  }
+
+  // The final report goes where the batch reports go in the endless mode. Its folder is tried
+  // before the first cycle: a long run must not find out at its end that it cannot be kept.
+  const std::string reportFolder = debug.infinite != 0 ? debug.csvAutoSave : workingFolder;
+  const std::string probePath = options.reportPath.empty()
+                                    ? UnusedReportPath(reportFolder, LocalTime(std::time(nullptr)))
+                                    : options.reportPath;
+  if (!TakesFile(probePath)) {
+    host.MessageBox(LoadText(str::kReportNotWritten) + probePath, LoadText(str::kCaption),
+                    MsgButtons::Ok, MsgIcon::Error);
+    Complain("the folder " + FolderOf(probePath) +
+             " does not exist or takes no file (or the path is a folder); nothing was run");
+    return kExitReport;
   }
 
   SerialLink link(kMonitorPartialLinePauseMs);
@@ -103,7 +189,7 @@ int main(int argc, char** argv) {
     if (written) std::fprintf(stderr, "report: %s\n", path.c_str());
   };
 
-  std::signal(SIGINT, OnInterrupt);
+  InstallStopSignals(OnInterrupt);
   const bool progress = !options.quiet && StdoutIsTerminal();
   seq.SetCountText(std::to_string(*count));
   seq.OnButton(ctl::kStart);
@@ -126,19 +212,25 @@ int main(int argc, char** argv) {
   if (progress) std::printf("\n");
   link.Close();
 
-  if (seq.RunState() == kStateIdle) return kExitCommunication;
-
-  std::string reportPath = options.reportPath;
-  const std::tm when = LocalTime(std::time(nullptr));
-  // The default name goes by the second: in the endless mode the last batch's automatic report
-  // may carry it already, and it stays.
-  if (reportPath.empty()) reportPath = UnusedReportPath(workingFolder, when);
-  const bool written = seq.WriteReportTo(reportPath, when);
-  std::fputs(SummaryText(seq, written ? reportPath : std::string()).c_str(), stdout);
-  if (!written) {
-    host.MessageBox(LoadText(str::kReportNotWritten) + reportPath, LoadText(str::kCaption),
-                    MsgButtons::Ok, MsgIcon::Error);
-    return kExitReport;
+  const bool failed = seq.RunState() == kStateIdle;
+  const bool paused = seq.RunState() == kStatePaused;
+  const bool records = !seq.Store().Records().empty();
+  // What the run did is kept whatever ended it; only a batch of the endless mode without a single
+  // cycle has nothing to keep (its predecessors are in their own reports).
+  std::string written;
+  bool reported = true;
+  if ((debug.infinite == 0 && !failed) || records) {
+    const std::tm when = LocalTime(std::time(nullptr));
+    // The default name goes by the second: in the endless mode the last batch's automatic report
+    // may carry it already, and it stays.
+    const std::string reportPath =
+        options.reportPath.empty() ? UnusedReportPath(reportFolder, when) : options.reportPath;
+    reported = WriteReportSomewhere(seq, reportPath, workingFolder, when, host, written);
+  } else if (debug.infinite != 0) {
+    Complain("the last batch holds no cycle: no report of it");
   }
-  return seq.RunState() == kStatePaused ? kExitInterrupted : kExitFinished;
+  std::fputs(SummaryText(seq, written).c_str(), stdout);
+  if (failed) return kExitCommunication;
+  if (!reported) return kExitReport;
+  return paused ? kExitInterrupted : kExitFinished;
 }

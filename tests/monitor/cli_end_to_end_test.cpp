@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -19,10 +20,11 @@ namespace {
 
 // A child process with its standard output in a file.
 pid_t Spawn(const std::vector<std::string>& args, const std::string& folder,
-            const std::string& outPath) {
+            const std::string& outPath, const std::string& tmpdir = std::string()) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(120);
+    if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
@@ -88,11 +90,49 @@ class CliEndToEnd : public ::testing::Test {
     }
   }
 
-  pid_t Cli(std::vector<std::string> args) {
+  pid_t Cli(std::vector<std::string> args, const std::string& tmpdir = std::string()) {
     args.insert(args.begin(), TAGSCOPE_CLI_PATH);
-    return Spawn(args, work, folder.File("cli.out"));
+    return Spawn(args, work, folder.File("cli.out"), tmpdir);
   }
   std::string Output() { return ReadText(folder.File("cli.out")); }
+
+  // debug.ini with the frame trace in `traceFolder` (LOG=1) and `more` lines of [DEBUG].
+  void TraceTo(const std::string& traceFolder, const std::string& more = std::string()) {
+    std::filesystem::create_directories(traceFolder);
+    trace = traceFolder + "/rs485.log";
+    WriteText(work + "/debug.ini", "[DEBUG]\r\nLOG=1\r\nPATH=" + traceFolder + "\r\n" + more);
+  }
+  // Waits until the trace shows `cycles` whole cycles after the preparation (five exchanges,
+  // then nine per cycle, two lines each); false when the run does not get there.
+  bool WaitForCycles(int cycles) {
+    const std::size_t lines = 2 * (5 + 9 * cycles);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string text = ReadText(trace);
+      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // The CSV files of `dir` whose names the default report name gives.
+  static std::vector<std::string> DefaultReports(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (std::regex_match(name, std::regex(R"(\d{14}(_\d+)?\.csv)"))) found.push_back(e.path());
+    }
+    return found;
+  }
+  // Record lines of a report.
+  static int RecordCount(const std::string& path) {
+    int n = 0;
+    for (const std::string& line : Lines(ReadText(path))) {
+      n += std::regex_match(line, std::regex(R"("\d+","[0-9A-F]*",.*)"));
+    }
+    return n;
+  }
 
   // The report's lines against the layout of the report, for a run of `cycles` with the
   // simulator's defaults and AUX off.
@@ -184,6 +224,7 @@ class CliEndToEnd : public ::testing::Test {
   }
 
   TempFolder folder;
+  std::string trace;
   pid_t simPid = -1;
   std::string port;
   std::string work;
@@ -239,52 +280,163 @@ TEST_F(CliEndToEnd, DefaultReportNameKeepsAReportOfTheSameSecond) {
   EXPECT_EQ(reports, 1);
 }
 
-TEST_F(CliEndToEnd, CtrlCStopsWritesTheReportAndExits130) {
-  const pid_t cli = Cli({"--port", port, "--count", "100000", "--report", "stop.csv"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  kill(cli, SIGINT);
-  ASSERT_EQ(Wait(cli), 130) << Output();
-  const std::string report = ReadText(work + "/stop.csv");
-  EXPECT_NE(report.find("\"COUNT\",\"100000\""), std::string::npos);
-  EXPECT_NE(report.find("\"[REPORT_TEST]\""), std::string::npos);
-  EXPECT_NE(Output().find("report: stop.csv"), std::string::npos);
+// Ctrl-C, SIGTERM and SIGHUP are the stop button: the run pauses at the next inventory, the
+// report holds the cycles done, and the status is one that no killed process can have.
+TEST_F(CliEndToEnd, StopSignalsWriteTheReportAndExitInterrupted) {
+  TraceTo(work);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    std::filesystem::remove(trace);
+    std::filesystem::remove(work + "/stop.csv");
+    const pid_t cli = Cli({"--port", port, "--count", "100000", "--report", "stop.csv"});
+    ASSERT_TRUE(WaitForCycles(2));
+    kill(cli, sig);
+    ASSERT_EQ(Wait(cli), 7) << Output();
+    const std::string report = ReadText(work + "/stop.csv");
+    EXPECT_NE(report.find("\"COUNT\",\"100000\""), std::string::npos);
+    EXPECT_NE(report.find("\"[REPORT_TEST]\""), std::string::npos);
+    EXPECT_GE(RecordCount(work + "/stop.csv"), 2);
+    EXPECT_NE(Output().find("report: stop.csv"), std::string::npos);
+  }
 }
 
-TEST_F(CliEndToEnd, EndlessModeReportsEveryBatchUntilCtrlC) {
-  WriteText(work + "/debug.ini", "[DEBUG]\r\nINFINITE=1\r\n");
-  const pid_t cli = Cli({"--port", port, "--count", "2", "--report", "last.csv"});
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  auto autoReports = [&] {
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(work)) {
-      n += std::regex_match(e.path().filename().string(), std::regex(R"(\d{14}\.csv)"));
+// The endless mode: every batch has its report in CSV_AUTO_SAVE, and so has the last one when the
+// run is stopped; a last batch without a cycle leaves no file.
+TEST_F(CliEndToEnd, EndlessModeLastBatchGoesWhereTheBatchReportsGo) {
+  const std::string autoSave = work + "/auto";
+  std::filesystem::create_directories(autoSave);
+  TraceTo(work, "INFINITE=1\r\nCSV_AUTO_SAVE=" + autoSave + "\r\n");
+  {
+    SCOPED_TRACE("batches of one cycle: the last batch is empty");
+    const pid_t cli = Cli({"--port", port, "--count", "1"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (DefaultReports(autoSave).size() < 2 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return n;
-  };
-  while (autoReports() < 2 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(cli, SIGINT);
+    ASSERT_EQ(Wait(cli), 7) << Output();
+    const std::vector<std::string> reports = DefaultReports(autoSave);
+    EXPECT_GE(reports.size(), 2u);
+    for (const std::string& r : reports) EXPECT_EQ(RecordCount(r), 1) << r;
+    const std::string out = Output();
+    std::size_t told = 0;
+    for (std::size_t p = out.find("report: "); p != std::string::npos;
+         p = out.find("report: ", p + 1)) {
+      ++told;
+    }
+    EXPECT_EQ(told, reports.size()) << out;
+    EXPECT_NE(out.find("the last batch holds no cycle"), std::string::npos) << out;
+    EXPECT_TRUE(DefaultReports(work).empty());
   }
-  kill(cli, SIGINT);
-  ASSERT_EQ(Wait(cli), 130) << Output();
-  EXPECT_GE(autoReports(), 1);  // one name per second: two batches may share a file name
-  EXPECT_TRUE(std::filesystem::exists(work + "/last.csv"));
+  {
+    SCOPED_TRACE("a batch stopped half way: its report in CSV_AUTO_SAVE");
+    std::filesystem::remove_all(autoSave);
+    std::filesystem::create_directories(autoSave);
+    std::filesystem::remove(trace);
+    const pid_t cli = Cli({"--port", port, "--count", "100000"});
+    ASSERT_TRUE(WaitForCycles(2));
+    kill(cli, SIGTERM);
+    ASSERT_EQ(Wait(cli), 7) << Output();
+    const std::vector<std::string> reports = DefaultReports(autoSave);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_GE(RecordCount(reports[0]), 2);
+    EXPECT_NE(Output().find("report: " + reports[0]), std::string::npos) << Output();
+    EXPECT_TRUE(DefaultReports(work).empty());
+  }
+}
+
+// The report's folder removed during the run: the report goes to the working folder, and when
+// that is gone too, to the system's temporary folder; the message says where (status 5 all the
+// same).
+TEST_F(CliEndToEnd, ReportFolderRemovedDuringTheRunFallsBack) {
+  const std::string tmp = folder.File("tmp");
+  std::filesystem::create_directories(tmp);
+  struct Case {
+    const char* name;
+    bool removeWorkingFolder;
+  } cases[] = {{"report folder gone", false}, {"working folder gone as well", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(work + "/sub");
+    TraceTo(folder.File("trace"));
+    std::filesystem::remove(trace);
+    const pid_t cli =
+        Cli({"--port", port, "--count", "100000", "--report", work + "/sub/r.csv"}, tmp);
+    ASSERT_TRUE(WaitForCycles(2));
+    std::filesystem::remove_all(c.removeWorkingFolder ? work : work + "/sub");
+    kill(cli, SIGTERM);
+    ASSERT_EQ(Wait(cli), 5) << Output();
+    const std::string out = Output();
+    EXPECT_NE(out.find("レポートファイルを保存できませんでした。\n" + work + "/sub/r.csv"),
+              std::string::npos)
+        << out;
+    const std::vector<std::string> reports = DefaultReports(c.removeWorkingFolder ? tmp : work);
+    ASSERT_EQ(reports.size(), 1u) << out;
+    EXPECT_GE(RecordCount(reports[0]), 2);
+    EXPECT_NE(out.find("written to " + reports[0] + " instead"), std::string::npos) << out;
+    EXPECT_NE(out.find("report: " + reports[0]), std::string::npos) << out;
+    std::filesystem::remove(reports[0]);
+    std::filesystem::create_directories(work);
+  }
+}
+
+// A refused newest file of ./INI gives the defaults, as the window does and as its message says.
+TEST_F(CliEndToEnd, RefusedNewestSettingsFileRunsWithTheDefaults) {
+  WriteText(work + "/INI/zz-old.ini", "[BASE]\r\nVERSION=109\r\nTEST_COUNT=3\r\n");
+  std::filesystem::last_write_time(
+      work + "/INI/zz-old.ini",
+      std::filesystem::last_write_time(work + "/INI/fast.ini") + std::chrono::seconds(10));
+  ASSERT_EQ(Wait(Cli({"--port", port, "--count", "1", "--report", "d.csv"})), 0) << Output();
+  EXPECT_NE(Output().find("INIファイルのフォーマットが異常です。デフォルト値で起動します。"),
+            std::string::npos)
+      << Output();
+  CheckReport(work + "/d.csv", 1);
+}
+
+TEST_F(CliEndToEnd, HelpListsOptionsFilesAndStatuses) {
+  ASSERT_EQ(Wait(Cli({"--help"})), 0);
+  const std::string out = Output();
+  for (const char* part :
+       {"--settings FILE", "--port NAME", "--count N", "--report PATH", "--quiet", "--help",
+        "debug.ini",       "LOG",         "PATH",      "START",         "AUX",     "INFINITE",
+        "CSV_AUTO_SAVE",   "INI/",        "SIGTERM",   "SIGHUP",        "  0  ",   "  2  ",
+        "  3  ",           "  4  ",       "  5  ",     "  7  "}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part;
+  }
 }
 
 TEST_F(CliEndToEnd, ExitStatuses) {
   WriteText(work + "/old.ini", "[BASE]\r\nVERSION=109\r\n");
   WriteText(work + "/id7.ini", "[BASE]\r\nVERSION=127\r\nID=7\r\n");
+  std::filesystem::create_directories(work + "/a-folder.csv");
   struct Case {
     std::vector<std::string> args;
     int status;
     const char* message;
+    const char* absent = "[REPORT_TIME]";  // never run
   } cases[] = {
+      {{}, 2, "usage: tagscope-cli"},
       {{"--bogus"}, 2, "usage"},
       {{"--port", port, "--count", "100001"}, 2, "テスト回数を正しく設定してください"},
       {{"--port", port, "--count", "x"}, 2, "テスト回数を正しく設定してください"},
-      {{"--port", port, "--settings", "old.ini"}, 2, "INIファイルのフォーマットが異常です"},
+      {{"--port", port, "--settings", "old.ini"},
+       2,
+       "old.ini is not a settings file this program runs with",
+       "デフォルト値"},
+      {{"--port", port, "--settings", "missing.ini"},
+       2,
+       "cannot read the settings file missing.ini",
+       "フォーマット"},
       {{"--port", "/dev/no-such-port", "--count", "1"}, 3, "/dev/no-such-portがオープンできません"},
-      {{"--port", port, "--settings", "id7.ini", "--count", "1"}, 4, "通信に失敗しました"},
-      {{"--port", port, "--count", "1", "--report", "no/such/dir/r.csv"},
+      {{"--port", port, "--settings", "id7.ini", "--count", "1"},
+       4,
+       "通信に失敗しました",
+       "report:"},
+      // The report's folder is tried before the first cycle: a long run does not start.
+      {{"--port", port, "--count", "100000", "--report", "no/such/dir/r.csv"},
+       5,
+       "レポートファイルを保存できませんでした。\nno/such/dir/r.csv"},
+      {{"--port", port, "--count", "100000", "--report", "a-folder.csv"},
        5,
        "レポートファイルを保存できませんでした"},
   };
@@ -292,7 +444,9 @@ TEST_F(CliEndToEnd, ExitStatuses) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(Wait(Cli(c.args)), c.status);
     EXPECT_NE(Output().find(c.message), std::string::npos) << Output();
+    EXPECT_EQ(Output().find(c.absent), std::string::npos) << Output();
   }
+  EXPECT_FALSE(std::filesystem::exists(work + "/no"));
 }
 
 }  // namespace
