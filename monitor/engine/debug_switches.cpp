@@ -1,15 +1,16 @@
 #include "monitor/engine/debug_switches.h"
 
+#include <utility>
+
 #include "base/profile_file.h"
+#include "base/utf8_text.h"
 #include "link/port_discovery.h"
 
 namespace {
 
-// Texts are read into buffers of 260 characters, terminator included.
-std::string Limited(std::string text) {
-  if (text.size() > 259) text.resize(259);
-  return text;
-}
+// Texts are read into buffers of 260 characters, terminator included; a cut never splits a
+// character.
+std::string Limited(std::string text) { return CutUtf8(std::move(text), 259); }
 
 }  // namespace
 

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/profile_file.h"
 #include "base/utf8_path.h"
+#include "base/utf8_text.h"
 #include "link/port_discovery.h"
 
 namespace {
@@ -124,8 +126,9 @@ void ReadSettingsKeys(const ProfileDocument& doc, MonitorSettings& s) {
   s.readVerify = doc.GetInt("READ", "VERIFY", 0);
   ReadBlockKeys(doc, "WRITE", s.write);
   s.inventoryTimeout = doc.GetInt("INVENTORY", "TIMEOUT", 200);
-  // The port name is at most 259 characters, as the platform's path buffers hold.
-  if (s.name.size() > 259) s.name.resize(259);
+  // The port name is at most 259 characters, as the platform's path buffers hold; a cut never
+  // splits a character.
+  s.name = CutUtf8(std::move(s.name), 259);
 }
 
 void WriteSettingsKeys(const MonitorSettings& s, int version, ProfileDocument& doc) {

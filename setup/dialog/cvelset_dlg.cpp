@@ -11,6 +11,7 @@
 #include "base/profile_file.h"
 #include "base/string_table.h"
 #include "base/utf8_path.h"
+#include "base/utf8_text.h"
 #include "controls/dialog_units.h"
 #include "controls/qt_host.h"
 #include "controls/static_ex.h"
@@ -207,7 +208,7 @@ void CvelsetDlg::ReadDebugSwitches() {
   const std::string ini = JoinPath(currentDir_, "debug.ini");
   traceSwitch_ = GetProfileInt("DEBUG", "LOG", 0, ini);
   traceFolder_ = GetProfileString("DEBUG", "PATH", "", ini);
-  if (traceFolder_.size() > kMaxTraceFolder) traceFolder_.resize(kMaxTraceFolder);
+  traceFolder_ = CutUtf8(std::move(traceFolder_), kMaxTraceFolder);
   engine_->SetTrace(traceSwitch_, traceFolder_);
 }
 

@@ -9,6 +9,7 @@
 #include "base/path_join.h"
 #include "base/string_table.h"
 #include "base/utf8_path.h"
+#include "base/utf8_text.h"
 #include "link/port_discovery.h"
 
 namespace fs = std::filesystem;
@@ -42,15 +43,6 @@ void WriteLine(ProfileDocument& doc, const char* section, int baud, int dataBits
   doc.SetInt(section, "STOP", StopBitsAt(stopBits));
 }
 
-// At most kMaxPortNameBytes, never cutting a UTF-8 sequence.
-std::string ClipPortName(std::string name) {
-  if (name.size() <= kMaxPortNameBytes) return name;
-  std::size_t end = kMaxPortNameBytes;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-  name.resize(end);
-  return name;
-}
-
 bool HasIniExtension(const fs::path& p) {
   std::string ext = Utf8FromPath(p.extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,7 +65,7 @@ bool ReadInitSettings(const ProfileDocument& doc, SetupValues& v) {
   if (doc.GetInt("BASE", "INIT_VER", 0) < kMinInitVersion) return false;
 
   PanelValues& panel = v.panel;
-  panel.portName = ClipPortName(doc.GetString("COM", "NAME", ""));
+  panel.portName = CutUtf8(doc.GetString("COM", "NAME", ""), kMaxPortNameBytes);
   panel.deviceId = doc.GetInt("BASE", "ID", 0) & 0xFF;
   ReadLine(doc, "COM", {panel.baud, panel.dataBits, panel.parity, panel.stopBits});
   panel.Show();
