@@ -8,11 +8,14 @@
 
 #include "base/atomic_file.h"
 #include "base/edit_integer.h"
+#include "base/utf8_text.h"
 
 namespace {
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
 constexpr std::size_t kBomSize = 3;
+constexpr char kUtf16LeBom[] = "\xFF\xFE";
+constexpr char kUtf16BeBom[] = "\xFE\xFF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -75,17 +78,26 @@ int ProfileIntFromText(const std::string& text) {
   return ParseEditInteger(text.substr(i)).value_or(0);
 }
 
-ProfileDocument ProfileDocument::Parse(const std::string& text) {
+ProfileDocument ProfileDocument::Parse(const std::string& bytes) {
   ProfileDocument doc;
+  // A UTF-16 file (Notepad's "Unicode") is read as UTF-8 and written back as it came.
+  std::string converted;
+  if (bytes.compare(0, 2, kUtf16LeBom) == 0 || bytes.compare(0, 2, kUtf16BeBom) == 0) {
+    const bool bigEndian = bytes[0] == kUtf16BeBom[0];
+    doc.encoding_ = bigEndian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
+    converted = Utf8FromUtf16Bytes(bytes.substr(2), bigEndian);
+  }
+  const std::string& text = doc.encoding_ == Encoding::kUtf8 ? bytes : converted;
   bool inSection = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
+    // CR LF, LF and a CR alone (old Macintosh tools) each end a line, as for the platform.
+    std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     Line line;
     line.text = text.substr(pos, end - pos);
-    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
     pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
 
     // A byte-order mark is read past but stays in the first line's text, so that writing the
     // file back keeps it (only key lines are ever rewritten, and a key line never comes first).
@@ -136,7 +148,9 @@ std::string ProfileDocument::Serialize() const {
     out += line.text;
     out += "\r\n";
   }
-  return out;
+  if (encoding_ == Encoding::kUtf8) return out;
+  const bool bigEndian = encoding_ == Encoding::kUtf16Be;
+  return (bigEndian ? kUtf16BeBom : kUtf16LeBom) + Utf16BytesFromUtf8(out, bigEndian);
 }
 
 bool ProfileDocument::Save(const std::string& path) const {

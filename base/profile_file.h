@@ -11,14 +11,22 @@
 //   after them is ignored; no digits gives 0);
 // - writing replaces the value in place, or appends the key to its section, or appends the
 //   section; every other line of the file is kept as it stands.
-// Files are read with LF or CR LF line ends and written with CR LF.
+// Files are read with CR LF, LF or CR-only line ends and written with CR LF. UTF-8 (with or
+// without a byte-order mark) and UTF-16 with a byte-order mark (what Windows tools save as
+// "Unicode") are read; a document is written back in the encoding its file had, its mark kept.
 
 class ProfileDocument {
  public:
+  // The encodings a file may come in; the names and values of a document are UTF-8 throughout.
+  enum class Encoding { kUtf8, kUtf16Le, kUtf16Be };
+
   // Reads `path`; false when it cannot be read (the document is then empty).
   bool Load(const std::string& path);
-  static ProfileDocument Parse(const std::string& text);
+  // `bytes` as a file holds them: a UTF-16 byte-order mark selects that encoding.
+  static ProfileDocument Parse(const std::string& bytes);
+  // The bytes of the file, in the document's encoding.
   std::string Serialize() const;
+  Encoding FileEncoding() const { return encoding_; }
   // Writes the whole document to a temporary file beside `path` and renames it over `path`, so
   // a failure never leaves a half-written file nor damages the previous one.
   bool Save(const std::string& path) const;
@@ -40,6 +48,7 @@ class ProfileDocument {
     enum Kind { kOther, kSection, kKey } kind = kOther;
   };
   std::vector<Line> lines_;
+  Encoding encoding_ = Encoding::kUtf8;
 };
 
 // The platform's integer reading of a profile value.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/utf8_text.h"
 #include "tests/base/temp_folder.h"
 
 namespace {
@@ -232,14 +233,18 @@ TEST(ProfileDocumentTest, SurvivesJunkAndHugeLines) {
   const ProfileDocument doc = ProfileDocument::Parse(junk);
   EXPECT_EQ(doc.GetInt("A", "x", 5), INT_MAX);
   EXPECT_EQ(doc.GetString(std::string(100000, 's'), "k", ""), "v");
-  // Every line comes back as it was, now with CR LF after the last one.
-  EXPECT_EQ(doc.Serialize(), junk + "\r\n");
+  // A CR alone ends a line, as for the platform.
+  EXPECT_EQ(doc.GetString("A", "carriage", ""), "return");
+  // Every line comes back as it was, each now ending with CR LF.
+  std::string lines = junk + "\r\n";
+  lines.replace(lines.find("lone\r"), 5, "lone\r\n");
+  EXPECT_EQ(doc.Serialize(), lines);
 
   ProfileDocument edited = doc;
   edited.Set("A", "x", "1");
   const std::string out = edited.Serialize();
   EXPECT_EQ(out.substr(0, 10), "[A]\r\nx=1\r\n");
-  EXPECT_EQ(out.substr(10), junk.substr(5 + 2 + 100000 + 2) + "\r\n");
+  EXPECT_EQ(out.substr(10), lines.substr(5 + 2 + 100000 + 2));
 }
 
 class ProfileFileTest : public ::testing::Test {
@@ -329,6 +334,66 @@ TEST_F(ProfileFileTest, SaveReplacesTheWholeFile) {
   ASSERT_TRUE(back.Load(path));
   EXPECT_EQ(back.Serialize(), doc.Serialize());
   EXPECT_EQ(folder_.Listing(), "round.ini;");
+}
+
+// Files that Windows tools write: Notepad's "Unicode" (UTF-16 with a byte-order mark, either
+// byte order) and CR-only line ends. Each reads like its UTF-8 CR LF twin, and a save writes
+// the file back in the encoding it had (line ends become CR LF).
+TEST_F(ProfileFileTest, ReadsAndWritesBackFilesOfWindowsTools) {
+  const std::string utf8 = "; \xE8\xA8\xAD\xE5\xAE\x9A\r\n[COM]\r\nNAME=\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88"
+                           "\xF0\x9F\x98\x80\r\n[BASE]\r\nVERSION=127\r\n";
+  const auto utf16 = [](const std::string& text, bool bigEndian) {
+    return std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE") + Utf16BytesFromUtf8(text, bigEndian);
+  };
+  const auto crOnly = [](std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 2, "\r\n") == 0) ++i;  // the CR stays, the LF goes
+      out += text[i];
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    ProfileDocument::Encoding encoding;
+    std::string written;  // after setting [BASE] ID=7
+  };
+  const std::string after = utf8 + "ID=7\r\n";
+  const Case cases[] = {
+      {"UTF-16LE", utf16(utf8, false), ProfileDocument::Encoding::kUtf16Le, utf16(after, false)},
+      {"UTF-16BE", utf16(utf8, true), ProfileDocument::Encoding::kUtf16Be, utf16(after, true)},
+      {"UTF-16LE, CR only", utf16(crOnly(utf8), false), ProfileDocument::Encoding::kUtf16Le,
+       utf16(after, false)},
+      {"CR only", crOnly(utf8), ProfileDocument::Encoding::kUtf8, after},
+      {"UTF-8 BOM, CR only", "\xEF\xBB\xBF" + crOnly(utf8), ProfileDocument::Encoding::kUtf8,
+       "\xEF\xBB\xBF" + after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_.File("windows.ini");
+    WriteBytes(path, c.bytes);
+    ProfileDocument doc;
+    ASSERT_TRUE(doc.Load(path));
+    EXPECT_EQ(doc.FileEncoding(), c.encoding);
+    EXPECT_EQ(doc.GetString("COM", "NAME", ""), "\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88\xF0\x9F\x98\x80");
+    EXPECT_EQ(doc.GetInt("BASE", "VERSION", 0), 127);
+    EXPECT_EQ(GetProfileInt("BASE", "VERSION", 0, path), 127);
+    EXPECT_TRUE(WriteProfileString("BASE", "ID", "7", path));
+    EXPECT_EQ(ReadBytes(path), c.written);
+    EXPECT_EQ(GetProfileString("com", "name", "", path), doc.GetString("COM", "NAME", ""));
+  }
+}
+
+TEST(ProfileDocumentTest, BrokenUtf16StaysAFileThatReadsBackTheSame) {
+  // An unpaired surrogate, and an odd last byte: the text reads with U+FFFD in their place and
+  // writes back to bytes that read the same again.
+  const std::string bytes = std::string("\xFF\xFE[\0A\0]\0\n\0x\0=\0\x00\xD8\n\0", 16) + "z";
+  const ProfileDocument doc = ProfileDocument::Parse(bytes);
+  EXPECT_EQ(doc.GetString("A", "x", ""), "\xEF\xBF\xBD");
+  const ProfileDocument again = ProfileDocument::Parse(doc.Serialize());
+  EXPECT_EQ(again.Serialize(), doc.Serialize());
+  EXPECT_EQ(again.FileEncoding(), ProfileDocument::Encoding::kUtf16Le);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/profile_file.h"
 #include "base/recording_view.h"
+#include "base/utf8_text.h"
 #include "base/virtual_host.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/settings/startup_load.h"
@@ -152,6 +153,22 @@ TEST_F(StartupLoadTest, PortThatCannotBeOpenedIsNamedInTheMessage) {
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "COM9がオープンできません");
   EXPECT_FALSE(view.Enabled(ctl::kStart));
+}
+
+// A name longer than the platform's 259 characters is cut between two characters, so the message
+// shows no broken one; the file is Notepad's "Unicode" save, which reads like any other.
+TEST_F(StartupLoadTest, OverlongJapanesePortNameIsCutBetweenCharacters) {
+  const std::string port = "\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88";  // "ポート"
+  std::string name;
+  for (int i = 0; i < 1000; ++i) name += port;
+  WriteText(folder.File("s.ini"),
+            "\xFF\xFE" + Utf16BytesFromUtf8("[COM]\rNAME=" + name + "\r[BASE]\rVERSION=127\r", false));
+  const std::string cut = name.substr(0, 258);  // 86 whole characters
+  link.failingPorts.insert(cut);
+  EXPECT_EQ(Load(), PortOpenResult::kFailed);
+  EXPECT_EQ(live.name, cut);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, cut + "がオープンできません");
 }
 
 TEST_F(StartupLoadTest, TraceFollowsTheLogSwitch) {

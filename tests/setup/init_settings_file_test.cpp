@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/utf8_text.h"
 #include "base/virtual_host.h"
 #include "base/virtual_loop.h"
 #include "link/port_discovery.h"
@@ -250,6 +251,29 @@ TEST_F(InitFileTest, SaveKeepsWhatItDoesNotOwnAndReplacesInPlace) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1);
+}
+
+// Notepad's "Unicode" save with CR-only line ends and an overlong Japanese port name: read like
+// any other file, the name cut between two characters, and a save writes UTF-16 again.
+TEST_F(InitFileTest, WindowsToolsFileLoadsAndSavesInItsEncoding) {
+  std::string name;
+  for (int i = 0; i < 1000; ++i) name += "\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88";  // "ポート"
+  const std::string path = PathOf("notepad.ini");
+  WriteFile(path, "\xFF\xFE" + Utf16BytesFromUtf8("[BASE]\rINIT_VER=125\rID=7\r[COM]\rNAME=" +
+                                                        name + "\r[HOST]\rWAIT=12\r",
+                                                    false));
+  ASSERT_TRUE(file_.LoadPath(path)) << ::testing::PrintToString(MessageTexts());
+  EXPECT_EQ(values_.panel.deviceId, 7);
+  EXPECT_EQ(values_.host.waitTime.value, 12);
+  EXPECT_EQ(values_.panel.portName, name.substr(0, 258));  // 86 whole characters
+
+  host_.paths.push_back(path);
+  ASSERT_TRUE(file_.Save());
+  const std::string saved = ReadFile(path);
+  ASSERT_EQ(saved.substr(0, 2), "\xFF\xFE");
+  const std::string text = Utf8FromUtf16Bytes(saved.substr(2), false);
+  EXPECT_EQ(text.rfind("[BASE]\r\nINIT_VER=", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\nWAIT=12\r\n"), std::string::npos) << text;
 }
 
 TEST_F(InitFileTest, SaveStopsAtTheFirstFailedValidationWithoutADialog) {
