@@ -10,7 +10,9 @@
 // leaves a half-written file nor damages the previous one. False on any failure.
 // On POSIX a symbolic link is written through (the file it ends at is replaced and the link stays),
 // and a target that exists but is not a regular file (a folder, a FIFO, a device) is refused
-// without being touched.
+// without being touched. So is an existing file that the user may not write (or, on POSIX, that
+// has no write permission for anyone, like a read-only file on Windows), although the folder's
+// permissions alone would let the rename replace it.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 // The same guarantee for a file written in pieces, so that a large file never has to be held in

@@ -72,6 +72,17 @@ bool ResolveTarget(const std::string& path, std::string& target) {
   return false;
 }
 
+// A rename needs only the folder's write permission, so it would replace a file its user may not
+// write. Such a file is refused untouched, as the platform's profile functions refuse a read-only
+// file; so is one that nobody may write (no write bit at all, the read-only attribute of this
+// platform), even for a privileged user.
+bool MayReplace(const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return true;  // not there: nothing to replace
+  if ((st.st_mode & 0222) == 0) return false;
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 struct AtomicFileWriter::Impl {
@@ -82,7 +93,7 @@ struct AtomicFileWriter::Impl {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& linkOrPath) : impl_(new Impl) {
   Impl& w = *impl_;
-  if (!ResolveTarget(linkOrPath, w.target)) return;
+  if (!ResolveTarget(linkOrPath, w.target) || !MayReplace(w.target)) return;
   for (int attempt = 0; attempt < 16 && w.fd < 0; ++attempt) {
     w.temp = TempNameFor(w.target);
     w.fd = ::open(w.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

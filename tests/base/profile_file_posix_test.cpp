@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,65 @@ TEST(ProfileFilePosixTest, NonRegularFilesAreRefusedAtOnce) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(folder.Listing(), "link.ini;x.ini;");
+}
+
+// A rename needs only the folder's write permission. A file its user may not write is refused
+// all the same, and stays as it was: one without any write bit (for every user, a privileged one
+// too, like a read-only file on Windows), and one that only its owner may write, saved by another
+// user in a folder everyone may write (a real unprivileged user where the tests run as root).
+TEST(ProfileFilePosixTest, ReadOnlyFilesAreNotReplaced) {
+  TempFolder folder;
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  const std::string old = "[BASE]\r\nINIT_VER=125\r\n";
+  const std::string readOnly = folder.File("ro.ini");
+  WriteBytes(readOnly, old);
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  ProfileDocument doc = ProfileDocument::Parse(old);
+  doc.Set("BASE", "ID", "1");
+  EXPECT_FALSE(doc.Save(readOnly));
+  EXPECT_FALSE(WriteProfileString("BASE", "ID", "1", readOnly));
+  EXPECT_EQ(ReadBytes(readOnly), old);
+
+  // Through a link the file it ends at decides.
+  const std::string link = folder.File("link.ini");
+  std::filesystem::create_symlink(readOnly, link);
+  EXPECT_FALSE(doc.Save(link));
+  EXPECT_EQ(ReadBytes(readOnly), old);
+  EXPECT_EQ(folder.Listing(), "link.ini;ro.ini;");
+
+  // Once it may be written again, the same save goes through.
+  ASSERT_EQ(chmod(readOnly.c_str(), 0644), 0);
+  EXPECT_TRUE(doc.Save(readOnly));
+  EXPECT_EQ(GetProfileInt("BASE", "ID", 0, readOnly), 1);
+}
+
+TEST(ProfileFilePosixTest, AnotherUsersFileIsNotReplacedByAnUnprivilegedUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user and drop to it";
+  TempFolder folder;
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  const std::string old = "[BASE]\r\nINIT_VER=125\r\n";
+  const std::string owned = folder.File("root.ini");
+  WriteBytes(owned, old);
+  ASSERT_EQ(chmod(owned.c_str(), 0644), 0);
+  const uid_t nobody = 65534;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+    // The folder lets this user create a file, so a rename over the other one would work.
+    const bool folderWritable = WriteProfileString("BASE", "A", "1", folder.File("new.ini"));
+    ProfileDocument doc = ProfileDocument::Parse(old);
+    doc.Set("BASE", "ID", "1");
+    const bool refused = !doc.Save(owned) && !WriteProfileString("BASE", "ID", "1", owned);
+    _exit(!folderWritable ? 3 : refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop to an unprivileged user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the folder refused the user";
+  EXPECT_EQ(ReadBytes(owned), old);
+  EXPECT_EQ(folder.Listing(), "new.ini;root.ini;");
 }
 
 }  // namespace

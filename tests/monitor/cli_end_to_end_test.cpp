@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -409,6 +410,9 @@ TEST_F(CliEndToEnd, ExitStatuses) {
   WriteText(work + "/old.ini", "[BASE]\r\nVERSION=109\r\n");
   WriteText(work + "/id7.ini", "[BASE]\r\nVERSION=127\r\nID=7\r\n");
   std::filesystem::create_directories(work + "/a-folder.csv");
+  // A report that may not be written is not replaced, although the folder would allow it.
+  WriteText(work + "/ro.csv", "kept");
+  ASSERT_EQ(chmod((work + "/ro.csv").c_str(), 0444), 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -439,6 +443,7 @@ TEST_F(CliEndToEnd, ExitStatuses) {
       {{"--port", port, "--count", "100000", "--report", "a-folder.csv"},
        5,
        "レポートファイルを保存できませんでした"},
+      {{"--port", port, "--count", "1", "--report", "ro.csv"}, 5, "できませんでした。\nro.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -447,6 +452,7 @@ TEST_F(CliEndToEnd, ExitStatuses) {
     EXPECT_EQ(Output().find(c.absent), std::string::npos) << Output();
   }
   EXPECT_FALSE(std::filesystem::exists(work + "/no"));
+  EXPECT_EQ(ReadText(work + "/ro.csv"), "kept");
 }
 
 }  // namespace

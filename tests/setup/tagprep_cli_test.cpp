@@ -138,6 +138,16 @@ TEST_F(TagprepCliTest, ExitCodes) {
   EXPECT_EQ(rig.Run({"factory", "--port", "COM1"}), kTagprepOk);
   EXPECT_EQ(rig.out.str(), "factory settings (24): OK\n");
 
+  // A read-only file is not replaced by a read, with the usual save-failure message.
+  const std::string readOnly = PathOf("ro.ini");
+  std::ofstream(readOnly) << "kept";
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(rig.Run({"read", "--port", "COM1", "--out", readOnly}), kTagprepUsage);
+  EXPECT_NE(rig.out.str().find(OneLineText(238) + readOnly), std::string::npos) << rig.out.str();
+  std::string content;
+  std::getline(std::ifstream(readOnly), content);
+  EXPECT_EQ(content, "kept");
+
   EXPECT_EQ(rig.Run({"search", "--port", "COM1"}), kTagprepOk);
   EXPECT_NE(rig.out.str().find("found --port COM1 --id 0 --baud 115200 --data 8 --parity none"),
             std::string::npos)
