@@ -151,6 +151,19 @@ int ParityOfCode(uint8_t code) { return code <= 2 ? code : 0; }
 
 int StopBitsOfCode(uint8_t code) { return code == 1 ? 2 : 1; }
 
+LinePositions LinePositionsOfCodes(const LineCodes& codes) {
+  LinePositions p;
+  p.baud = BaudPositionOfCode(codes.baud);
+  p.dataBits = codes.dataBits <= 1 ? codes.dataBits : 1;
+  p.parity = codes.parity <= 2 ? codes.parity : 0;
+  p.stopBits = codes.stopBits <= 1 ? codes.stopBits : 0;
+  return p;
+}
+
+bool LineCodesInLists(const LineCodes& codes) {
+  return codes.dataBits <= 1 && codes.parity <= 2 && codes.stopBits <= 1;
+}
+
 LineSettings LineSettingsOfCodes(const LineCodes& codes) {
   LineSettings line;
   line.baud = BaudRateOfCode(codes.baud);

@@ -111,6 +111,20 @@ int DataBitsOfCode(uint8_t code);  // 7 or 8
 int ParityOfCode(uint8_t code);    // 0 none, 1 odd, 2 even (the OS code of LineSettings)
 int StopBitsOfCode(uint8_t code);  // 1 or 2 (a count, not the OS code)
 
+// Codes to list positions of the line-settings lists (data bits 0 = 7, 1 = 8; parity 0-2; stop
+// bits 0 = one, 1 = two). A code outside its list gives the position of the value the link uses
+// for it (8 bits, no parity, one stop bit), never the code itself.
+struct LinePositions {
+  int baud = 8;
+  int dataBits = 1;
+  int parity = 0;
+  int stopBits = 0;
+  friend bool operator==(const LinePositions&, const LinePositions&) = default;
+};
+LinePositions LinePositionsOfCodes(const LineCodes& codes);
+// True when every code of `codes` is one of its list's (the baud code reads as 115,200 anyway).
+bool LineCodesInLists(const LineCodes& codes);
+
 // Whole line settings: codes <-> the serial-API values of LineSettings.
 LineSettings LineSettingsOfCodes(const LineCodes& codes);
 LineCodes LineCodesOf(const LineSettings& line);

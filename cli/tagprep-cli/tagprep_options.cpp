@@ -122,6 +122,8 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
       o.withId = true;
     } else if (a == "--with-line" && o.command == TagprepOptions::Command::kWrite) {
       o.withLine = true;
+    } else if (a == "--allow-defaults" && o.command == TagprepOptions::Command::kWrite) {
+      o.allowDefaults = true;
     } else if (o.command == TagprepOptions::Command::kWrite && o.file.empty() &&
                !a.starts_with("--")) {
       o.file = a;

@@ -22,6 +22,7 @@ struct TagprepOptions {
   std::optional<int> deviceId;
   bool withId = false;
   bool withLine = false;
+  bool allowDefaults = false;  // write: keys the file lacks go out as their defaults
   bool lowBaud = false;
 };
 

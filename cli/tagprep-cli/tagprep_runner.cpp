@@ -6,73 +6,60 @@
 #include "protocol/config_commands.h"
 #include "setup/engine/control_ids.h"
 #include "setup/engine/init_settings_file.h"
+#include "setup/engine/setting_table.h"
 
 namespace {
 
-using W = SetupWindow;
-
-// What a progress line says about an exchange: its group, where its result text goes and which
-// value labels it fills.
-struct Group {
-  int request;
-  const char* name;
-  W window;
-  int resultLabel;
-  std::vector<std::pair<int, const char*>> values;
-};
-
-const std::vector<Group>& Groups() {
-  static const std::vector<Group> kGroups = {
-      {1, "auto-search", W::kPanel, 1082, {}},
-      {4,
-       "host response sending read",
-       W::kHost,
-       1029,
-       {{1030, "WAIT"}, {1031, "DUMMY"}, {1032, "IDLE"}}},
-      {5,
-       "host command receiving read",
-       W::kHost,
-       1037,
-       {{1038, "FLASH"}, {1039, "TIMEOUT"}, {1040, "RETURN"}}},
-      {6, "RX input read", W::kRf, 1036, {{1044, "AUTO"}, {1037, "RX_INPUT"}}},
-      {7, "protocol read", W::kRf, 1041, {{1042, "PROTOCOL"}}},
-      {8, "LED read", W::kEtc, 1071, {{1072, "LED_TIME"}}},
-      {9, "ISO15693 inventory read", W::kIso15693, 1073, {{1044, "INVENTORY"}}},
-      {10, "ISO15693 general read", W::kIso15693, 1075, {{1047, "ALL"}, {1048, "EOF_WAIT"}}},
-      {11, "ISO15693 RF power read", W::kIso2, 1013, {{1079, "RF_OFF"}, {1080, "RF_ON"}}},
-      {12, "RSSI selection read", W::kEtc, 1076, {{1077, "RSSI"}}},
-      {13, "device ID change", W::kId, 1013, {{1022, "ID"}}},
-      {14,
-       "line settings change",
-       W::kLineSettings,
-       1013,
-       {{1014, "SPEED"}, {1015, "DATA"}, {1016, "PARITY"}, {1017, "STOP"}}},
-      {15,
-       "host response sending write",
-       W::kHost,
-       1029,
-       {{1030, "WAIT"}, {1031, "DUMMY"}, {1032, "IDLE"}}},
-      {16,
-       "host command receiving write",
-       W::kHost,
-       1037,
-       {{1038, "FLASH"}, {1039, "TIMEOUT"}, {1040, "RETURN"}}},
-      {17, "RX input write", W::kRf, 1036, {{1044, "AUTO"}, {1037, "RX_INPUT"}}},
-      {18, "protocol write", W::kRf, 1041, {{1042, "PROTOCOL"}}},
-      {19, "LED write", W::kEtc, 1071, {{1072, "LED_TIME"}}},
-      {20, "ISO15693 inventory write", W::kIso15693, 1073, {{1044, "INVENTORY"}}},
-      {21, "ISO15693 general write", W::kIso15693, 1075, {{1047, "ALL"}, {1048, "EOF_WAIT"}}},
-      {22, "ISO15693 RF power write", W::kIso2, 1013, {{1079, "RF_OFF"}, {1080, "RF_ON"}}},
-      {23, "RSSI selection write", W::kEtc, 1076, {{1077, "RSSI"}}},
-      {24, "factory settings", W::kShip, 1013, {}},
-  };
-  return kGroups;
+const SetupExchange& GroupOf(int request) {
+  const SetupExchange* e = FindSetupExchange(request);
+  return e != nullptr ? *e : SetupExchanges().front();
 }
 
-const Group& GroupOf(int request) {
-  for (const Group& g : Groups())
-    if (g.request == request) return g;
-  return Groups().front();
+// The value bytes of `setting` as the device reported them, low byte first.
+uint32_t ReportedNumber(const std::vector<uint8_t>& b, int setting) {
+  uint32_t v = 0;
+  for (int i = SettingReadWidth(setting) - 1; i >= 0; --i)
+    v = v * 256 + (static_cast<std::size_t>(i) < b.size() ? b[static_cast<std::size_t>(i)] : 0);
+  return v;
+}
+
+const std::vector<uint8_t>& ReportedBytes(const std::map<int, std::vector<uint8_t>>& reported,
+                                          int setting) {
+  static const std::vector<uint8_t> kNone;
+  const auto it = reported.find(setting);
+  return it == reported.end() ? kNone : it->second;
+}
+
+// What the device reported for a setting, as its numbers ("1/12" for two bytes of a pair).
+std::string ReportedText(const std::map<int, std::vector<uint8_t>>& reported, int setting) {
+  const std::vector<uint8_t>& b = ReportedBytes(reported, setting);
+  if (setting == kSettingProtocol || setting == kSettingRxInput) {
+    std::string t;
+    for (std::size_t i = 0; i < 2; ++i)
+      t += (i ? "/" : "") + std::to_string(i < b.size() ? b[i] : 0);
+    return t;
+  }
+  return std::to_string(ReportedNumber(b, setting));
+}
+
+// The page value the device's report of key `k` stands for; nothing for a code outside the list.
+std::optional<int> ReportedValue(const std::map<int, std::vector<uint8_t>>& reported,
+                                 const SettingKey& k) {
+  const std::vector<uint8_t>& b = ReportedBytes(reported, k.setting);
+  const auto byte = [&](std::size_t i) { return i < b.size() ? b[i] : uint8_t{0}; };
+  int v = 0;
+  if (k.setting == kSettingProtocol) {
+    const ProtocolSetting p{byte(0), byte(1)};
+    v = ProtocolPositionOf(p);
+    if (ProtocolAtPosition(v) != p) return std::nullopt;
+    return v;
+  }
+  if (k.setting == kSettingRxInput)
+    v = byte(std::string(k.key) == "AUTO" ? 0 : 1);
+  else
+    v = static_cast<int>(ReportedNumber(b, k.setting));
+  if (k.IsList() && (v < 0 || v >= k.listCount)) return std::nullopt;
+  return v;
 }
 
 std::string OneLine(std::string text) {
@@ -160,14 +147,14 @@ int TagprepRunner::ExitCodeOf(ExchangeOutcome outcome) const {
 }
 
 int TagprepRunner::Exchange(int request) {
-  const Group& g = GroupOf(request);
+  const SetupExchange& g = GroupOf(request);
   const std::string head = std::string(g.name) + " (" + std::to_string(request) + "): ";
   host_->messages.clear();
   ended_ = false;
   if (!engine_->Request(request)) {
     const std::string why = host_->messages.empty() ? "not started" : host_->messages.back();
     out_ << head << OneLine(why) << std::endl;
-    return why == LoadText(227) ? kTagprepUsage : kTagprepNoDevice;
+    return why == LoadText(setup_str::kPanelIdRange) ? kTagprepUsage : kTagprepNoDevice;
   }
   runUntil_([this] { return ended_; });
   if (!ended_) {
@@ -177,13 +164,14 @@ int TagprepRunner::Exchange(int request) {
   std::string line = head;
   if (lastOutcome_ == ExchangeOutcome::kOk) {
     line += view_.Text(ControlOf(g.window, g.resultLabel));
-    if (request == 2 || request == 1) line += " firmware=" + Quoted(engine_->FirmwareText());
+    if (request == setup_request::kFirmware || request == setup_request::kAutoSearch)
+      line += " firmware=" + Quoted(engine_->FirmwareText());
   } else {
     line += host_->messages.empty() ? std::string("failed") : OneLine(host_->messages.back());
   }
-  for (const auto& [label, name] : g.values) {
-    const std::string& text = view_.Text(ControlOf(g.window, label));
-    if (!text.empty()) line += std::string(" ") + name + "=" + Quoted(text);
+  for (const ValueLabel& v : g.values) {
+    const std::string& text = view_.Text(ControlOf(g.window, v.label));
+    if (!text.empty()) line += std::string(" ") + v.key + "=" + Quoted(text);
   }
   out_ << line << std::endl;
   return ExitCodeOf(lastOutcome_);
@@ -216,35 +204,21 @@ int TagprepRunner::Read(const TagprepOptions& o) {
   file.lineSettings = {values_.panel.baud, values_.panel.dataBits, values_.panel.parity,
                        values_.panel.stopBits};
   file.id.newId.Set(values_.panel.deviceId);
-  const auto& reported = engine_->ReportedSettings();
-  const auto bytes = [&](int setting) { return reported.at(setting); };
-  const auto value = [&](int setting) {
-    const std::vector<uint8_t> b = bytes(setting);
-    uint32_t v = 0;
-    for (int i = SettingReadWidth(setting) - 1; i >= 0; --i)
-      v = v * 256 + (static_cast<std::size_t>(i) < b.size() ? b[static_cast<std::size_t>(i)] : 0);
-    return static_cast<int>(v);
-  };
-  HostPageValues& host = file.host;
-  host.waitTime.Set(value(kSettingResponseWait));
-  host.dummyBytes.Set(value(kSettingDummyBytes));
-  host.idleTime.Set(value(kSettingIdleTime));
-  host.flashBytes.Set(value(kSettingFlashBytes));
-  host.mainUnitTimeout.Set(value(kSettingMainTimeout));
-  host.lineFeedTimeout.Set(value(kSettingLineFeedTimeout));
-  const std::vector<uint8_t> rx = bytes(kSettingRxInput);
-  file.rf.dynamicSwitching = rx.size() > 0 ? rx[0] : 0;
-  file.rf.inputPath = rx.size() > 1 ? rx[1] : 0;
-  const std::vector<uint8_t> protocol = bytes(kSettingProtocol);
-  file.rf.protocol = ProtocolPositionOf({protocol.size() > 0 ? protocol[0] : uint8_t{0},
-                                         protocol.size() > 1 ? protocol[1] : uint8_t{0}});
-  file.iso15693.inventoryTimeout.Set(value(kSettingInventoryTimeout));
-  file.iso15693.generalTimeout.Set(value(kSettingCommandTimeout));
-  file.iso15693.eofWait.Set(value(kSettingEofWait));
-  file.iso2.rfOffTime.Set(value(kSettingRfOffTime));
-  file.iso2.rfOnWait.Set(value(kSettingRfOnWait));
-  file.etc.ledHoldTime.Set(value(kSettingLedHoldTime));
-  file.etc.rssiSelection = value(kSettingRssiSelection);
+  // A code outside a list is never stored as a list position: the file is not written.
+  std::vector<std::string> unknown;
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.setting < 0) continue;
+    const std::optional<int> v = ReportedValue(engine_->ReportedSettings(), k);
+    if (!v) {
+      unknown.push_back(k.Name() + ": the device reports " +
+                        ReportedText(engine_->ReportedSettings(), k.setting) +
+                        ", which is not in the list");
+      continue;
+    }
+    k.SetIn(file, *v);
+  }
+  for (const std::string& u : unknown) out_ << u << std::endl;
+  if (!unknown.empty()) return kTagprepDeviceError;
   if (!SaveInitSettingsFile(o.file, file, VersionNumber())) {
     out_ << OneLine(LoadText(238) + o.file) << std::endl;
     return kTagprepUsage;
@@ -255,19 +229,47 @@ int TagprepRunner::Read(const TagprepOptions& o) {
 
 int TagprepRunner::Write(const TagprepOptions& o) {
   ProfileDocument doc;
-  if (!doc.Load(o.file) || !ReadInitSettings(doc, values_)) {
-    out_ << o.file << ": " << OneLine(LoadText(207)) << std::endl;
+  if (!doc.Load(o.file)) {
+    out_ << o.file << ": " << OneLine(LoadText(setup_str::kCannotRead)) << o.file << std::endl;
+    return kTagprepUsage;
+  }
+  InitSettingsReport report;
+  if (!ReadInitSettings(doc, values_, &report)) {
+    out_ << o.file << ": " << OneLine(LoadText(setup_str::kNotInitFile)) << std::endl;
     return kTagprepUsage;
   }
   SetConnection(o, true);
-  for (const Validation& v : {values_.panel.Validate(), values_.ValidatePages()}) {
-    if (!v.ok) {
-      out_ << o.file << ": " << OneLine(v.message) << std::endl;
-      return kTagprepUsage;
+  // The whole file is checked before anything is sent: every problem is listed, and nothing
+  // goes out unless all pass.
+  for (const std::string& c : report.converted) out_ << o.file << ": warning: " << c << std::endl;
+  bool refused = false;
+  for (const std::string& r : report.refused) {
+    out_ << o.file << ": " << r << " is not one of the list's values" << std::endl;
+    refused = true;
+  }
+  if (!o.allowDefaults) {
+    for (const std::string& m : report.missing) {
+      const bool idKey = m == "[ID] ID";
+      const bool lineKey = m.starts_with("[CHANGE_COM]");
+      if ((idKey && !o.withId) || (lineKey && !o.withLine)) continue;
+      out_ << o.file << ": " << m << " is missing (--allow-defaults writes its default)"
+           << std::endl;
+      refused = true;
     }
   }
+  // The host page's time-outs must suit the line the device has once the write is done.
+  const int deviceBaud = o.withLine ? values_.lineSettings.baud : values_.panel.baud;
+  std::vector<Validation> checks = {values_.panel.Validate()};
+  for (Validation& v : values_.PageValidations(deviceBaud)) checks.push_back(std::move(v));
+  for (const Validation& v : checks) {
+    if (v.ok) continue;
+    out_ << o.file << ": " << OneLine(v.message) << std::endl;
+    refused = true;
+  }
+  if (refused) return kTagprepUsage;
+
   // Page order; the ID and the line settings last, since they change how the device is reached.
-  std::vector<int> requests = {17, 18, 20, 21, 22, 15, 16, 19, 23};
+  std::vector<int> requests = BatchWriteRequests();
   if (o.withId) requests.push_back(setup_request::kIdChange);
   if (o.withLine) requests.push_back(setup_request::kLineChange);
   for (int request : requests) {

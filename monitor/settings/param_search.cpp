@@ -178,10 +178,14 @@ void ParamSearch::OnResponse(const std::vector<uint8_t>& r) {
       break;
     }
     case kCmdLineSettingsRead: {
-      copy_.baudPosition = BaudPositionOfCode(*DataByte(r, 0));
-      copy_.dataBitsPosition = *DataByte(r, 1);
-      copy_.parityPosition = *DataByte(r, 2);
-      copy_.stopBitsPosition = *DataByte(r, 3);
+      // Codes outside the lists take the positions of the values the link uses for them, as in
+      // the setting program's search.
+      const LinePositions p = LinePositionsOfCodes(
+          {*DataByte(r, 0), *DataByte(r, 1), *DataByte(r, 2), *DataByte(r, 3)});
+      copy_.baudPosition = p.baud;
+      copy_.dataBitsPosition = p.dataBits;
+      copy_.parityPosition = p.parity;
+      copy_.stopBitsPosition = p.stopBits;
       SetLineValues(copy_, copy_.values);
       pages_.FillPages();
       expectedId_ = static_cast<uint8_t>(copy_.values.id);

@@ -47,3 +47,54 @@ inline constexpr int kPanelLowBaud = 1064;
 inline constexpr int kPanelSearchButton = 1065;
 inline constexpr int kPanelStatus = 1082;
 }  // namespace setup_ids
+
+// Result and value labels of the pages (layout numbers; fold in the page's SetupWindow).
+namespace setup_ctl {
+inline constexpr int kResult = 1013;  // the "状態" label of the ID, line-settings, ISO2, ship pages
+inline constexpr int kLineBaud = 1014;
+inline constexpr int kLineDataBits = 1015;
+inline constexpr int kLineParity = 1016;
+inline constexpr int kLineStopBits = 1017;
+inline constexpr int kIdNewId = 1020;
+inline constexpr int kIdShown = 1022;
+inline constexpr int kHostWait = 1023;
+inline constexpr int kHostDummy = 1024;
+inline constexpr int kHostIdle = 1025;
+inline constexpr int kHostFlash = 1026;
+inline constexpr int kHostResponseResult = 1029;
+inline constexpr int kHostWaitShown = 1030;
+inline constexpr int kHostDummyShown = 1031;
+inline constexpr int kHostIdleShown = 1032;
+inline constexpr int kHostMainTimeout = 1033;
+inline constexpr int kHostLineFeedTimeout = 1034;
+inline constexpr int kRfInputPath = 1034;
+inline constexpr int kRfRxResult = 1036;
+inline constexpr int kRfInputPathShown = 1037;
+inline constexpr int kHostReceivingResult = 1037;
+inline constexpr int kHostFlashShown = 1038;
+inline constexpr int kRfProtocol = 1038;
+inline constexpr int kHostMainTimeoutShown = 1039;
+inline constexpr int kHostLineFeedTimeoutShown = 1040;
+inline constexpr int kRfProtocolResult = 1041;
+inline constexpr int kRfProtocolShown = 1042;
+inline constexpr int kRfDynamic = 1043;
+inline constexpr int kRfDynamicShown = 1044;
+inline constexpr int kIsoInventoryShown = 1044;
+inline constexpr int kIsoGeneralShown = 1047;
+inline constexpr int kIsoEofWaitShown = 1048;
+inline constexpr int kIsoGeneral = 1049;
+inline constexpr int kIsoEofWait = 1050;
+inline constexpr int kIsoInventory = 1051;
+inline constexpr int kEtcLed = 1068;
+inline constexpr int kEtcLedResult = 1071;
+inline constexpr int kEtcLedShown = 1072;
+inline constexpr int kIsoInventoryResult = 1073;
+inline constexpr int kIsoGeneralResult = 1075;
+inline constexpr int kEtcRssiResult = 1076;
+inline constexpr int kIso2RfOff = 1076;
+inline constexpr int kEtcRssiShown = 1077;
+inline constexpr int kIso2RfOn = 1077;
+inline constexpr int kIso2RfOffShown = 1079;
+inline constexpr int kIso2RfOnShown = 1080;
+inline constexpr int kEtcRssi = 1081;
+}  // namespace setup_ctl

@@ -9,6 +9,7 @@
 #include "link/port_discovery.h"
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
+#include "setup/engine/setting_table.h"
 
 namespace {
 
@@ -17,50 +18,7 @@ constexpr int kTimerResponse = 1;
 constexpr int kTimerBlink = 2;
 constexpr uint32_t kBlinkMs = 250;
 
-// One group of a page: the exchanges that fill it, its labels and its chain of settings.
-struct ExchangeDef {
-  int request;
-  SetupWindow window;
-  uint8_t command;                // first frame's command; 0xA8 / 0xA9 for setting chains
-  std::vector<uint8_t> settings;  // setting numbers of the chain, in order
-  int resultLabel;
-  std::vector<int> valueLabels;
-};
-
-const std::vector<ExchangeDef>& Exchanges() {
-  using W = SetupWindow;
-  static const std::vector<ExchangeDef> kDefs = {
-      {2, W::kMain, kCmdFirmware, {}, 1086, {}},
-      {4, W::kHost, kCmdSettingRead, {0, 1, 2}, 1029, {1030, 1031, 1032}},
-      {5, W::kHost, kCmdSettingRead, {3, 4, 5}, 1037, {1038, 1039, 1040}},
-      {6, W::kRf, kCmdSettingRead, {18}, 1036, {1044, 1037}},
-      {7, W::kRf, kCmdSettingRead, {17}, 1041, {1042}},
-      {8, W::kEtc, kCmdSettingRead, {28}, 1071, {1072}},
-      {9, W::kIso15693, kCmdSettingRead, {32}, 1073, {1044}},
-      {10, W::kIso15693, kCmdSettingRead, {33, 34}, 1075, {1047, 1048}},
-      {11, W::kIso2, kCmdSettingRead, {48, 49}, 1013, {1079, 1080}},
-      {12, W::kEtc, kCmdSettingRead, {24}, 1076, {1077}},
-      {13, W::kId, kCmdIdQuery, {}, 1013, {1022}},
-      {14, W::kLineSettings, kCmdLineSettingsRead, {}, 1013, {1014, 1015, 1016, 1017}},
-      {15, W::kHost, kCmdSettingWrite, {0, 1, 2}, 1029, {1030, 1031, 1032}},
-      {16, W::kHost, kCmdSettingWrite, {3, 4, 5}, 1037, {1038, 1039, 1040}},
-      {17, W::kRf, kCmdSettingWrite, {18}, 1036, {1044, 1037}},
-      {18, W::kRf, kCmdSettingWrite, {17}, 1041, {1042}},
-      {19, W::kEtc, kCmdSettingWrite, {28}, 1071, {1072}},
-      {20, W::kIso15693, kCmdSettingWrite, {32}, 1073, {1044}},
-      {21, W::kIso15693, kCmdSettingWrite, {33, 34}, 1075, {1047, 1048}},
-      {22, W::kIso2, kCmdSettingWrite, {48, 49}, 1013, {1079, 1080}},
-      {23, W::kEtc, kCmdSettingWrite, {24}, 1076, {1077}},
-      {24, W::kShip, kCmdFactory, {}, 1013, {}},
-  };
-  return kDefs;
-}
-
-const ExchangeDef* FindExchange(int request) {
-  for (const ExchangeDef& d : Exchanges())
-    if (d.request == request) return &d;
-  return nullptr;
-}
+const SetupExchange* FindExchange(int request) { return FindSetupExchange(request); }
 
 // Every device button, disabled while an exchange runs.
 struct ButtonRef {
@@ -123,19 +81,18 @@ std::string ListText(int firstText, uint8_t code) {
   return code <= 1 ? LoadText(firstText + code) : std::to_string(code);
 }
 
+// A (mode, variant) pair outside the list is shown as its numbers, as every unknown code is.
 std::string ProtocolText(uint8_t mode, uint8_t variant) {
-  if (mode == 1 && variant >= kProtocolNumberCount)
-    return std::to_string(mode) + "/" + std::to_string(variant);
-  int index = 0;
-  if (mode == 1) index = variant + 1;
-  if (mode == 2) index = 9;
+  const ProtocolSetting p{mode, variant};
+  const int index = ProtocolPositionOf(p);
+  if (ProtocolAtPosition(index) != p) return std::to_string(mode) + "/" + std::to_string(variant);
   return LoadText(195 + index);
 }
 
-// Positions reported by the device, held to the lists (outside them: 8 bits, none, one).
-int DataBitsPositionOf(uint8_t code) { return code < kDataBitsCount ? code : 1; }
-int ParityPositionOf(uint8_t code) { return code < kParityCount ? code : 0; }
-int StopBitsPositionOf(uint8_t code) { return code < kStopBitsCount ? code : 0; }
+// A line-settings code outside its list is shown as its number.
+std::string LineCodeText(uint8_t code, int count, std::string (*text)(int)) {
+  return code < count ? text(code) : std::to_string(code);
+}
 
 void SetRecordLine(OpenLineRecord& r, int baud, int dataBits, int parity, int stopBits) {
   r.baudIndex = baud;
@@ -282,16 +239,30 @@ bool ExchangeEngine::Request(int request) {
     return StartSearch();
   }
   if (request == setup_request::kFirmware) return FirmwareCheck();
-  const ExchangeDef* def = FindExchange(request);
+  const SetupExchange* def = FindExchange(request);
   // One exchange at a time: the busy state refuses a second one.
   if (def == nullptr || Busy()) return false;
+  // A list value that is no position of its list (a combo box without a selection) is never
+  // sent: it would go out as another setting (the protocol as IDLE) or as an undefined code.
+  if (def->IsSettingWrite()) {
+    for (const SettingKey* k : KeysOfExchange(*def)) {
+      const int v = k->ValueIn(values_);
+      if (k->IsList() && (v < 0 || v >= k->listCount)) {
+        const int text = k->setting == kSettingProtocol        ? setup_str::kProtocolNotListed
+                         : k->setting == kSettingRssiSelection ? setup_str::kRssiNotListed
+                                                               : setup_str::kRxInputNotListed;
+        Message(LoadText(text), MsgIcon::Warning);
+        return false;
+      }
+    }
+  }
   if (!CheckLink()) return false;
 
   request_ = request;
   lastStatus_ = 0;
   EnterBusy();
   SetLabel(def->window, def->resultLabel, "");
-  for (int label : def->valueLabels) SetLabel(def->window, label, "");
+  for (const ValueLabel& label : def->values) SetLabel(def->window, label.label, "");
   for (uint8_t s : def->settings) reported_.erase(s);
 
   switch (request) {
@@ -327,47 +298,21 @@ bool ExchangeEngine::FirmwareCheck() {
 
 std::vector<uint8_t> ExchangeEngine::SettingFrameData(uint8_t setting) const {
   if (command_ == kCmdSettingRead) return SettingReadData(setting);
-  const HostPageValues& host = values_.host;
-  const auto value = [&](const NumberField& f) { return static_cast<uint32_t>(f.value); };
+  const std::vector<const SettingKey*> keys = KeysOfSetting(setting);
+  if (keys.empty()) return {setting};
+  const int value = keys[0]->ValueIn(values_);
   switch (setting) {
-    case 0:
-      return SettingWriteData(setting, value(host.waitTime));
-    case 1:
-      return SettingWriteData(setting, value(host.dummyBytes));
-    case 2:
-      return SettingWriteData(setting, value(host.idleTime));
-    case 3:
-      return SettingWriteData(setting, value(host.flashBytes));
-    case 4:
-      return SettingWriteData(setting, value(host.mainUnitTimeout));
-    case 5:
-      return SettingWriteData(setting, value(host.lineFeedTimeout));
-    case 17:
-      return ProtocolSettingData(ProtocolAtPosition(values_.rf.protocol));
-    case 18:
-      return RxInputSettingData(values_.rf.dynamicSwitching != 0,
-                                static_cast<uint8_t>(values_.rf.inputPath));
-    case 24:
-      return SettingWriteData(setting, static_cast<uint32_t>(values_.etc.rssiSelection));
-    case 28:
-      return SettingWriteData(setting, value(values_.etc.ledHoldTime));
-    case 32:
-      return SettingWriteData(setting, value(values_.iso15693.inventoryTimeout));
-    case 33:
-      return SettingWriteData(setting, value(values_.iso15693.generalTimeout));
-    case 34:
-      return SettingWriteData(setting, value(values_.iso15693.eofWait));
-    case 48:
-      return SettingWriteData(setting, value(values_.iso2.rfOffTime));
-    case 49:
-      return SettingWriteData(setting, value(values_.iso2.rfOnWait));
+    case kSettingProtocol:
+      return ProtocolSettingData(ProtocolAtPosition(value));
+    case kSettingRxInput:
+      return RxInputSettingData(value != 0, static_cast<uint8_t>(keys[1]->ValueIn(values_)));
     default:
-      return {setting};
+      return SettingWriteData(setting, static_cast<uint32_t>(value));
   }
 }
 
 bool ExchangeEngine::SendSetting(std::size_t step) {
-  const ExchangeDef* def = FindExchange(request_);
+  const SetupExchange* def = FindExchange(request_);
   if (def == nullptr || step >= def->settings.size()) return false;
   chainStep_ = step;
   setting_ = def->settings[step];
@@ -463,16 +408,20 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
       break;
     }
     case kCmdLineSettingsWrite: {
-      const int baud = BaudPositionOfCode(At(data, 0));
-      SetLabel(SetupWindow::kLineSettings, 1014, BaudText(baud));
-      SetLabel(SetupWindow::kLineSettings, 1015, DataBitsText(At(data, 1)));
-      SetLabel(SetupWindow::kLineSettings, 1016, ParityText(At(data, 2)));
-      SetLabel(SetupWindow::kLineSettings, 1017, StopBitsText(At(data, 3)));
+      const LineCodes codes{At(data, 0), At(data, 1), At(data, 2), At(data, 3)};
+      const LinePositions p = LinePositionsOfCodes(codes);
+      SetLabel(SetupWindow::kLineSettings, 1014, BaudText(p.baud));
+      SetLabel(SetupWindow::kLineSettings, 1015,
+               LineCodeText(codes.dataBits, kDataBitsCount, DataBitsText));
+      SetLabel(SetupWindow::kLineSettings, 1016,
+               LineCodeText(codes.parity, kParityCount, ParityText));
+      SetLabel(SetupWindow::kLineSettings, 1017,
+               LineCodeText(codes.stopBits, kStopBitsCount, StopBitsText));
       SetLabel(SetupWindow::kLineSettings, 1013, "OK");
-      panel.baud = baud;
-      panel.dataBits = DataBitsPositionOf(At(data, 1));
-      panel.parity = ParityPositionOf(At(data, 2));
-      panel.stopBits = StopBitsPositionOf(At(data, 3));
+      panel.baud = p.baud;
+      panel.dataBits = p.dataBits;
+      panel.parity = p.parity;
+      panel.stopBits = p.stopBits;
       panel.Show();
       if (onPanelChanged) onPanelChanged();
       EndExchange(ExchangeOutcome::kOk);
@@ -528,7 +477,7 @@ void ExchangeEngine::OnSettingReply(const std::vector<uint8_t>& data) {
   const std::vector<uint8_t> value(data.begin() + 1, data.end());
   reported_[setting_] = value;
   ShowSetting(setting_, value);
-  const ExchangeDef* def = FindExchange(request_);
+  const SetupExchange* def = FindExchange(request_);
   if (SendSetting(chainStep_ + 1)) return;
   SetLabel(def->window, def->resultLabel, command_ == kCmdSettingRead ? "OK(RD)" : "OK(WR)");
   EndExchange(ExchangeOutcome::kOk);
@@ -658,10 +607,12 @@ void ExchangeEngine::OnSearchResponse(uint8_t command, const std::vector<uint8_t
     return;
   }
   if (command != kCmdLineSettingsRead) return;
-  const int baud = BaudPositionOfCode(At(data, 0));
-  const int dataBits = DataBitsPositionOf(At(data, 1));
-  const int parity = ParityPositionOf(At(data, 2));
-  const int stopBits = StopBitsPositionOf(At(data, 3));
+  const LinePositions p =
+      LinePositionsOfCodes({At(data, 0), At(data, 1), At(data, 2), At(data, 3)});
+  const int baud = p.baud;
+  const int dataBits = p.dataBits;
+  const int parity = p.parity;
+  const int stopBits = p.stopBits;
   SetRecordLine(record_, baud, dataBits, parity, stopBits);
   deviceId_ = foundId_;
   PanelValues& panel = values_.panel;

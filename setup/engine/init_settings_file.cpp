@@ -11,6 +11,7 @@
 #include "base/utf8_path.h"
 #include "base/utf8_text.h"
 #include "link/port_discovery.h"
+#include "setup/engine/setting_table.h"
 
 namespace fs = std::filesystem;
 
@@ -19,20 +20,73 @@ namespace {
 constexpr int kCaptionText = 138;
 constexpr std::size_t kMaxPortNameBytes = 260;
 
-// Value lists searched when a stored line-setting value is loaded as a list position.
+// A value as the file holds it, and what the profile functions read it as.
+struct RawInt {
+  std::optional<std::string> text;
+  int value;
+};
 
-struct LinePositions {
+RawInt ReadRaw(const ProfileDocument& doc, const char* section, const char* key, int def) {
+  return {doc.Get(section, key), doc.GetInt(section, key, def)};
+}
+
+// Whether `text` says exactly `value`: an optional sign, digits, nothing else.
+bool SaysExactly(const std::string& text, int value) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::string rest = text.substr(i);
+  if (!rest.empty() && rest[0] == '+') rest.erase(0, 1);
+  const std::string digits = std::to_string(value);
+  if (rest == digits) return true;
+  // Leading zeros say the same number.
+  std::size_t z = 0;
+  const bool negative = !rest.empty() && rest[0] == '-';
+  if (negative) z = 1;
+  while (z + 1 < rest.size() && rest[z] == '0') ++z;
+  return (negative ? "-" : "") + rest.substr(z) == digits;
+}
+
+std::string Entry(const char* section, const char* key, const std::string& text) {
+  return std::string("[") + section + "] " + key + "=" + text;
+}
+
+// Notes a value read as another number than its text says.
+void NoteConversion(InitSettingsReport* report, const char* section, const char* key,
+                    const RawInt& raw, int readAs) {
+  if (report == nullptr || !raw.text) return;
+  if (!SaysExactly(*raw.text, readAs))
+    report->converted.push_back(Entry(section, key, *raw.text) + " read as " +
+                                std::to_string(readAs));
+}
+
+// A line value must be one of its list; any other is read as the list's fallback.
+int ReadLineValue(const ProfileDocument& doc, const char* section, const char* key, int def,
+                  int (*indexOf)(int), int (*valueAt)(int), InitSettingsReport* report) {
+  const RawInt raw = ReadRaw(doc, section, key, def);
+  const int position = indexOf(raw.value);
+  NoteConversion(report, section, key, raw, valueAt(position));
+  return position;
+}
+
+int BaudIndexOfInt(int v) { return BaudIndex(static_cast<uint32_t>(v)); }
+int BaudValueAt(int p) { return static_cast<int>(BaudAt(p)); }
+
+struct LineFields {
   int& baud;
   int& dataBits;
   int& parity;
   int& stopBits;
 };
 
-void ReadLine(const ProfileDocument& doc, const char* section, LinePositions p) {
-  p.baud = BaudIndex(static_cast<uint32_t>(doc.GetInt(section, "SPEED", 115200)));
-  p.dataBits = DataBitsIndex(doc.GetInt(section, "DATA", 8));
-  p.parity = ParityIndex(doc.GetInt(section, "PARITY", 0));
-  p.stopBits = StopBitsIndex(doc.GetInt(section, "STOP", 0));
+void ReadLine(const ProfileDocument& doc, const char* section, LineFields p,
+              InitSettingsReport* report) {
+  p.baud = ReadLineValue(doc, section, "SPEED", 115200, BaudIndexOfInt, BaudValueAt, report);
+  p.dataBits = ReadLineValue(doc, section, "DATA", 8, DataBitsIndex, DataBitsAt, report);
+  p.parity = ReadLineValue(doc, section, "PARITY", 0, ParityIndex, ParityAt, report);
+  // STOP 1 (one and a half in the platform's codes) is read as one stop bit without a note.
+  const RawInt stop = ReadRaw(doc, section, "STOP", 0);
+  p.stopBits = StopBitsIndex(stop.value);
+  if (stop.value != 1) NoteConversion(report, section, "STOP", stop, StopBitsAt(p.stopBits));
 }
 
 void WriteLine(ProfileDocument& doc, const char* section, int baud, int dataBits, int parity,
@@ -61,41 +115,36 @@ std::optional<int64_t> LocalWriteTimeMs(const fs::directory_entry& e) {
 
 }  // namespace
 
-bool ReadInitSettings(const ProfileDocument& doc, SetupValues& v) {
+bool ReadInitSettings(const ProfileDocument& doc, SetupValues& v, InitSettingsReport* report) {
   if (doc.GetInt("BASE", "INIT_VER", 0) < kMinInitVersion) return false;
 
   PanelValues& panel = v.panel;
   panel.portName = CutUtf8(doc.GetString("COM", "NAME", ""), kMaxPortNameBytes);
   panel.deviceId = doc.GetInt("BASE", "ID", 0) & 0xFF;
-  ReadLine(doc, "COM", {panel.baud, panel.dataBits, panel.parity, panel.stopBits});
+  ReadLine(doc, "COM", {panel.baud, panel.dataBits, panel.parity, panel.stopBits}, report);
   panel.Show();
   panel.SelectPortByPrefix(panel.portName);
 
   LineSettingsPageValues& line = v.lineSettings;
-  ReadLine(doc, "CHANGE_COM", {line.baud, line.dataBits, line.parity, line.stopBits});
+  ReadLine(doc, "CHANGE_COM", {line.baud, line.dataBits, line.parity, line.stopBits}, report);
+  if (report != nullptr) {
+    for (const char* key : {"SPEED", "DATA", "PARITY", "STOP"})
+      if (!doc.Get("CHANGE_COM", key))
+        report->missing.push_back(std::string("[CHANGE_COM] ") + key);
+  }
 
-  v.id.newId.Set(doc.GetInt("ID", "ID", 0));
-
-  v.rf.inputPath = doc.GetInt("RF", "RX_INPUT", 0);
-  v.rf.dynamicSwitching = doc.GetInt("RF", "AUTO", 0);
-  v.rf.protocol = doc.GetInt("RF", "PROTOCOL", 0);
-
-  v.iso15693.inventoryTimeout.Set(doc.GetInt("ISO", "INVENTORY", 15));
-  v.iso15693.generalTimeout.Set(doc.GetInt("ISO", "ALL", 15));
-  v.iso15693.eofWait.Set(doc.GetInt("ISO", "EOF_WAIT", 10));
-  v.iso2.rfOffTime.Set(doc.GetInt("ISO2", "RF_OFF", 5));
-  v.iso2.rfOnWait.Set(doc.GetInt("ISO2", "RF_ON", 5));
-
-  HostPageValues& host = v.host;
-  host.waitTime.Set(doc.GetInt("HOST", "WAIT", 0));
-  host.dummyBytes.Set(doc.GetInt("HOST", "DUMMY", 0));
-  host.idleTime.Set(doc.GetInt("HOST", "IDLE", 0));
-  host.flashBytes.Set(doc.GetInt("HOST", "FLASH", 0));
-  host.mainUnitTimeout.Set(doc.GetInt("HOST", "TIMEOUT", 0));
-  host.lineFeedTimeout.Set(doc.GetInt("HOST", "RETURN", 0));
-
-  v.etc.ledHoldTime.Set(doc.GetInt("ETC", "LED_TIME", 250));
-  v.etc.rssiSelection = doc.GetInt("ETC", "RSSI", 0);
+  for (const SettingKey& k : SettingKeys()) {
+    const RawInt raw = ReadRaw(doc, k.section, k.key, k.defaultValue);
+    if (!raw.text && report != nullptr) report->missing.push_back(k.Name());
+    if (k.IsList() && (raw.value < 0 || raw.value >= k.listCount)) {
+      // A value outside the list would leave its combo box without a selection; it is not
+      // taken, and the box keeps what it held.
+      if (report != nullptr) report->refused.push_back(Entry(k.section, k.key, *raw.text));
+      continue;
+    }
+    NoteConversion(report, k.section, k.key, raw, raw.value);
+    k.SetIn(v, raw.value);
+  }
   return true;
 }
 
@@ -106,23 +155,7 @@ void WriteInitSettings(const SetupValues& v, int initVersion, ProfileDocument& d
   WriteLine(doc, "COM", v.panel.baud, v.panel.dataBits, v.panel.parity, v.panel.stopBits);
   const LineSettingsPageValues& line = v.lineSettings;
   WriteLine(doc, "CHANGE_COM", line.baud, line.dataBits, line.parity, line.stopBits);
-  doc.SetInt("ID", "ID", v.id.newId.value);
-  doc.SetInt("RF", "RX_INPUT", v.rf.inputPath);
-  doc.SetInt("RF", "AUTO", v.rf.dynamicSwitching);
-  doc.SetInt("RF", "PROTOCOL", v.rf.protocol);
-  doc.SetInt("ISO", "INVENTORY", v.iso15693.inventoryTimeout.value);
-  doc.SetInt("ISO", "ALL", v.iso15693.generalTimeout.value);
-  doc.SetInt("ISO", "EOF_WAIT", v.iso15693.eofWait.value);
-  doc.SetInt("ISO2", "RF_OFF", v.iso2.rfOffTime.value);
-  doc.SetInt("ISO2", "RF_ON", v.iso2.rfOnWait.value);
-  doc.SetInt("HOST", "WAIT", v.host.waitTime.value);
-  doc.SetInt("HOST", "DUMMY", v.host.dummyBytes.value);
-  doc.SetInt("HOST", "IDLE", v.host.idleTime.value);
-  doc.SetInt("HOST", "FLASH", v.host.flashBytes.value);
-  doc.SetInt("HOST", "TIMEOUT", v.host.mainUnitTimeout.value);
-  doc.SetInt("HOST", "RETURN", v.host.lineFeedTimeout.value);
-  doc.SetInt("ETC", "LED_TIME", v.etc.ledHoldTime.value);
-  doc.SetInt("ETC", "RSSI", v.etc.rssiSelection);
+  for (const SettingKey& k : SettingKeys()) doc.SetInt(k.section, k.key, k.ValueIn(v));
 }
 
 bool SaveInitSettingsFile(const std::string& path, const SetupValues& values, int initVersion) {
@@ -163,12 +196,24 @@ void InitSettingsFile::Message(const std::string& text) {
 bool InitSettingsFile::ReadFile(const std::string& path, int refusedText) {
   path_ = path;
   ProfileDocument doc;
-  doc.Load(path_);
-  if (!ReadInitSettings(doc, values_)) {
+  // A file that cannot be read is said to be one, with its path, rather than "no initial-settings
+  // file" (which it may well be).
+  if (!doc.Load(path_)) {
+    Message(LoadText(setup_str::kCannotRead) + path_);
+    return false;
+  }
+  InitSettingsReport report;
+  if (!ReadInitSettings(doc, values_, &report)) {
     Message(LoadText(refusedText));
     return false;
   }
   if (onLoaded) onLoaded();
+  if (!report.refused.empty()) {
+    std::string text = LoadText(setup_str::kValuesNotListed);
+    for (std::size_t i = 0; i < report.refused.size(); ++i)
+      text += (i == 0 ? "" : "\n") + report.refused[i];
+    host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::Ok, MsgIcon::Warning);
+  }
   return true;
 }
 

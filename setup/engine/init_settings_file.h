@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/profile_file.h"
 #include "setup/engine/page_values.h"
@@ -17,9 +18,21 @@ inline constexpr char kDefaultInitSettingsName[] = "TAGPREP.ini";
 // A file is an initial-settings file when its [BASE] INIT_VER is at least this.
 inline constexpr int kMinInitVersion = 110;
 
+// What reading a file found besides its values, each entry named "[SECTION] KEY=value".
+struct InitSettingsReport {
+  // List values outside their list: not taken, the value keeps what it held.
+  std::vector<std::string> refused;
+  // Values read as something other than they say: a line value not in its list, a number with
+  // other characters after its digits or without digits ("[COM] SPEED=12345 read as 115200").
+  std::vector<std::string> converted;
+  // Keys of the pages' settings that the file lacks ("[RF] PROTOCOL"); they read as defaults.
+  std::vector<std::string> missing;
+};
+
 // Puts the document's values into `values` and shows them (edit texts follow the integers).
 // False, with `values` untouched, when the document is no initial-settings file.
-bool ReadInitSettings(const ProfileDocument& doc, SetupValues& values);
+bool ReadInitSettings(const ProfileDocument& doc, SetupValues& values,
+                      InitSettingsReport* report = nullptr);
 
 // Writes every key in table order into `doc`, replacing keys in place and keeping the rest.
 void WriteInitSettings(const SetupValues& values, int initVersion, ProfileDocument& doc);

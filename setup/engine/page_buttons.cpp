@@ -21,15 +21,19 @@ Validation ValidateReceiving(SetupValues& v) {
   return v.host.ValidateCommandReceiving(v.panel.baud);
 }
 Validation ValidateLed(SetupValues& v) { return v.etc.ValidateLed(); }
+// A combo box that holds no selection (a loaded value outside its list was refused) sends nothing.
+Validation ValidateRxInput(SetupValues& v) { return v.rf.ValidateRxInput(); }
+Validation ValidateProtocol(SetupValues& v) { return v.rf.ValidateProtocol(); }
+Validation ValidateRssi(SetupValues& v) { return v.etc.ValidateRssi(); }
 
 constexpr Button kButtons[] = {
     {W::kMain, 1065, 2, nullptr},
     {W::kPanel, 1065, 1, nullptr},
     {W::kLineSettings, 1012, 14, nullptr},
     {W::kId, 1012, 13, ValidateId},
-    {W::kRf, 1033, 17, nullptr},
+    {W::kRf, 1033, 17, ValidateRxInput},
     {W::kRf, 1035, 6, nullptr},
-    {W::kRf, 1039, 18, nullptr},
+    {W::kRf, 1039, 18, ValidateProtocol},
     {W::kRf, 1040, 7, nullptr},
     {W::kIso15693, 1038, 20, ValidateInventory},
     {W::kIso15693, 1043, 9, nullptr},
@@ -43,7 +47,7 @@ constexpr Button kButtons[] = {
     {W::kHost, 1036, 5, nullptr},
     {W::kEtc, 1069, 19, ValidateLed},
     {W::kEtc, 1070, 8, nullptr},
-    {W::kEtc, 1074, 23, nullptr},
+    {W::kEtc, 1074, 23, ValidateRssi},
     {W::kEtc, 1075, 12, nullptr},
     {W::kShip, 1012, 24, nullptr},
 };

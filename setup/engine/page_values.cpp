@@ -6,6 +6,7 @@
 #include "base/host.h"
 #include "base/string_table.h"
 #include "link/port_selection.h"
+#include "protocol/config_commands.h"
 
 namespace {
 
@@ -162,14 +163,45 @@ Validation HostPageValues::ValidateCommandReceiving(int panelBaud) {
                                          {lineFeedTimeout, 222, m, kTimeoutMaximum, true}});
 }
 
+// A combo box's selection: a position of its list of `count` entries.
+static Validation CheckListValue(SetupWindow window, int value, int count, int text, int focusId) {
+  if (InRange(value, 0, count - 1)) return Validation::Ok();
+  return Validation::Fail(LoadText(text), window, focusId);
+}
+
+Validation RfPageValues::ValidateRxInput() const {
+  Validation v = CheckListValue(SetupWindow::kRf, dynamicSwitching, 2, 260, 1043);
+  return v.ok ? CheckListValue(SetupWindow::kRf, inputPath, 2, 260, 1034) : v;
+}
+
+Validation RfPageValues::ValidateProtocol() const {
+  return CheckListValue(SetupWindow::kRf, protocol, kProtocolListCount, 261, 1038);
+}
+
+Validation EtcPageValues::ValidateRssi() const {
+  return CheckListValue(SetupWindow::kEtc, rssiSelection, 2, 262, 1081);
+}
+
 Validation EtcPageValues::ValidateLed() {
   return CheckSingleBox(SetupWindow::kEtc, ledHoldTime, 223, 0, 65534);
 }
 
-Validation SetupValues::ValidatePages() {
-  for (Validation v : {id.Validate(), iso15693.ValidateInventory(), iso15693.ValidateGeneral(),
-                       iso2.Validate(), host.ValidateResponseSending(),
-                       host.ValidateCommandReceiving(panel.baud), etc.ValidateLed()}) {
+std::vector<Validation> SetupValues::PageValidations(int deviceBaud) {
+  const int baud = deviceBaud >= 0 ? deviceBaud : panel.baud;
+  return {id.Validate(),
+          rf.ValidateRxInput(),
+          rf.ValidateProtocol(),
+          iso15693.ValidateInventory(),
+          iso15693.ValidateGeneral(),
+          iso2.Validate(),
+          host.ValidateResponseSending(),
+          host.ValidateCommandReceiving(baud),
+          etc.ValidateLed(),
+          etc.ValidateRssi()};
+}
+
+Validation SetupValues::ValidatePages(int deviceBaud) {
+  for (Validation& v : PageValidations(deviceBaud)) {
     if (!v.ok) return v;
   }
   return Validation::Ok();

@@ -104,11 +104,14 @@ struct IdPageValues {
   Validation Validate();  // button 1012
 };
 
-// CRfInit. No validation (the combo boxes always hold a selection).
+// CRfInit. A combo box without a selection holds -1; its write is refused with a message, so no
+// code outside the lists ever reaches the device.
 struct RfPageValues {
-  int dynamicSwitching = 1;  // 0 OFF, 1 ON
-  int inputPath = 0;         // 0 RX_IN1, 1 RX_IN2
-  int protocol = 3;          // protocol list position 0 to 9
+  int dynamicSwitching = 1;             // 0 OFF, 1 ON
+  int inputPath = 0;                    // 0 RX_IN1, 1 RX_IN2
+  int protocol = 3;                     // protocol list position 0 to 9
+  Validation ValidateRxInput() const;   // button 1033
+  Validation ValidateProtocol() const;  // button 1039
 };
 
 // CIso15693.
@@ -151,8 +154,9 @@ struct HostPageValues {
 // CEtcInit.
 struct EtcPageValues {
   NumberField ledHoldTime{1068, 5, 250};
-  int rssiSelection = 0;     // 0 Selected, 1 Maximum
-  Validation ValidateLed();  // button 1069
+  int rssiSelection = 0;            // 0 Selected, 1 Maximum
+  Validation ValidateLed();         // button 1069
+  Validation ValidateRssi() const;  // button 1074
 };
 
 // Everything the panel and the pages hold.
@@ -169,6 +173,10 @@ struct SetupValues {
   // The validations of the panel and of every page in page order, as the file save runs them;
   // the first failure is returned.
   Validation ValidateAll();
-  // The same for the pages alone (what a batch write checks before it writes).
-  Validation ValidatePages();
+  // The same for the pages alone (what a batch write checks before it writes). The host page's
+  // time-outs are checked against the baud position `deviceBaud` (the panel's when -1): the line
+  // the device has once the write is done.
+  Validation ValidatePages(int deviceBaud = -1);
+  // Every page validation in that order, passed or not (a batch tool reports all failures).
+  std::vector<Validation> PageValidations(int deviceBaud = -1);
 };

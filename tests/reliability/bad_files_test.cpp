@@ -255,10 +255,23 @@ TEST_P(BadFileTest, SetupLoadGivesListPositionsOrRefusesAndKeepsTheFile) {
   values.panel.SetPorts({"COM3", "COM4"}, "");
   InitSettingsFile file(host_, values, 125);
   const bool loaded = file.StartupLoad(folder_.path().string());
-  ASSERT_EQ(host_.messages.size(), loaded ? 0u : 1u);
-  if (!loaded) {
+  // A loaded file may bring one note: the list values it holds outside their lists, not taken.
+  const auto onlyRefusalNote = [&] {
+    return host_.messages.empty() ||
+           (host_.messages.size() == 1 && host_.messages[0].text.starts_with(LoadText(263)));
+  };
+  if (loaded) {
+    EXPECT_TRUE(onlyRefusalNote());
+  } else {
+    ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, LoadText(237));
   }
+  for (int position : {values.rf.dynamicSwitching, values.rf.inputPath, values.etc.rssiSelection}) {
+    EXPECT_GE(position, 0);
+    EXPECT_LE(position, 1);
+  }
+  EXPECT_GE(values.rf.protocol, 0);
+  EXPECT_LE(values.rf.protocol, 9);
   EXPECT_EQ(file.Path(), path_);
   for (int position : {values.panel.baud, values.lineSettings.baud}) {
     EXPECT_GE(position, 0);
@@ -278,8 +291,10 @@ TEST_P(BadFileTest, SetupLoadGivesListPositionsOrRefusesAndKeepsTheFile) {
   // The load button reads the same way, with its own messages.
   host_.messages.clear();
   EXPECT_EQ(file.LoadPath(path_), loaded);
-  ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0].text, LoadText(loaded ? 209 : 207));
+  ASSERT_GE(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages.back().text, LoadText(loaded ? 209 : 207));
+  host_.messages.pop_back();
+  EXPECT_TRUE(onlyRefusalNote());
   ExpectFileUnchanged();
 }
 

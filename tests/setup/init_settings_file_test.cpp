@@ -166,9 +166,10 @@ TEST_F(InitFileTest, OldOrForeignFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(values_.panel.deviceIdText.text, "0");
   EXPECT_EQ(file_.Path(), PathOf("old.ini"));
 
+  // A file that cannot be read says so, with its path.
   host_.messages.clear();
   EXPECT_FALSE(file_.LoadPath(PathOf("missing.ini")));
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Text(207)});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Text(264) + PathOf("missing.ini")});
 }
 
 TEST_F(InitFileTest, LoadedOutOfRangeValueShowsAndIsRefusedOnWrite) {

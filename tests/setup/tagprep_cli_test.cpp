@@ -10,8 +10,10 @@
 #include "base/virtual_loop.h"
 #include "cli/tagprep-cli/tagprep_options.h"
 #include "cli/tagprep-cli/tagprep_runner.h"
+#include "protocol/config_commands.h"
 #include "setup_test_support.h"
 #include "sim/device_model.h"
+#include "sim/response_frame.h"
 #include "sim/sim_link.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +160,155 @@ TEST_F(TagprepCliTest, ExitCodes) {
   EXPECT_EQ(rig.Run({"search", "--port", "COM1"}), kTagprepNoDevice);
   EXPECT_EQ(rig.Run({"read", "--port", "COM1", "--out", PathOf("x.ini")}), kTagprepNoDevice);
   EXPECT_FALSE(fs::exists(PathOf("x.ini")));
+}
+
+// A complete initial-settings file; `change` replaces or adds lines ("[SECTION] KEY=value", or
+// "[SECTION] KEY" alone to drop the key).
+std::string FullFile(const std::vector<std::string>& change = {}) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> sections = {
+      {"BASE", {"INIT_VER=125", "ID=0"}},
+      {"COM", {"NAME=COM1", "SPEED=115200", "DATA=8", "PARITY=0", "STOP=0"}},
+      {"CHANGE_COM", {"SPEED=115200", "DATA=8", "PARITY=0", "STOP=0"}},
+      {"ID", {"ID=0"}},
+      {"RF", {"RX_INPUT=1", "AUTO=0", "PROTOCOL=7"}},
+      {"ISO", {"INVENTORY=12", "ALL=9", "EOF_WAIT=4"}},
+      {"ISO2", {"RF_OFF=40", "RF_ON=60"}},
+      {"HOST", {"WAIT=10", "DUMMY=2", "IDLE=3", "FLASH=4", "TIMEOUT=482", "RETURN=0"}},
+      {"ETC", {"LED_TIME=1234", "RSSI=1"}},
+  };
+  for (const std::string& c : change) {
+    const std::string section = c.substr(1, c.find(']') - 1);
+    const std::string rest = c.substr(c.find(']') + 2);
+    const std::string key = rest.substr(0, rest.find('='));
+    for (auto& [name, lines] : sections) {
+      if (name != section) continue;
+      std::erase_if(lines, [&](const std::string& l) { return l.substr(0, l.find('=')) == key; });
+      if (rest.find('=') != std::string::npos) lines.push_back(rest);
+    }
+  }
+  std::string text;
+  for (const auto& [name, lines] : sections) {
+    text += "[" + name + "]\n";
+    for (const std::string& l : lines) text += l + "\n";
+  }
+  return text;
+}
+
+TEST_F(TagprepCliTest, AFileWithAnyBadValueIsRefusedWithNothingSent) {
+  struct Case {
+    std::vector<std::string> change;
+    std::vector<std::string> extraArgs;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"[RF] PROTOCOL=12"}, {}, "[RF] PROTOCOL=12 is not one of the list's values"},
+      {{"[RF] PROTOCOL=99"}, {}, "[RF] PROTOCOL=99 is not one of the list's values"},
+      {{"[RF] PROTOCOL=-1"}, {}, "[RF] PROTOCOL=-1 is not one of the list's values"},
+      {{"[RF] AUTO=7"}, {}, "[RF] AUTO=7 is not one of the list's values"},
+      {{"[RF] RX_INPUT=256"}, {}, "[RF] RX_INPUT=256 is not one of the list's values"},
+      {{"[RF] RX_INPUT=257"}, {}, "[RF] RX_INPUT=257 is not one of the list's values"},
+      {{"[ETC] RSSI=5"}, {}, "[ETC] RSSI=5 is not one of the list's values"},
+      {{"[ETC] RSSI=256"}, {}, "[ETC] RSSI=256 is not one of the list's values"},
+      {{"[ISO] INVENTORY=50"}, {}, OneLineText(214)},
+      {{"[ISO2] RF_ON=101"}, {}, OneLineText(231)},
+      {{"[ETC] LED_TIME=65535"}, {}, OneLineText(223)},
+      // The time-out suits 115,200 bit/s, where the device is now, but not 600, where it goes.
+      {{"[HOST] TIMEOUT=52", "[CHANGE_COM] SPEED=600"},
+       {"--with-line"},
+       "0または7513から16777214まで"},
+      {{"[RF] PROTOCOL"}, {}, "[RF] PROTOCOL is missing (--allow-defaults writes its default)"},
+      {{"[HOST] RETURN"}, {}, "[HOST] RETURN is missing"},
+      {{"[CHANGE_COM] STOP"}, {"--with-line"}, "[CHANGE_COM] STOP is missing"},
+      {{"[ID] ID"}, {"--with-id"}, "[ID] ID is missing"},
+  };
+  for (const Case& c : cases) {
+    DeviceModel device;
+    CliRig rig(device);
+    const std::string file = PathOf("bad.ini");
+    std::ofstream(file, std::ios::trunc) << FullFile(c.change);
+    std::vector<std::string> args = {"write", file};
+    args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
+    EXPECT_EQ(rig.Run(args), kTagprepUsage) << c.said << "\n" << rig.out.str();
+    EXPECT_NE(rig.out.str().find(c.said), std::string::npos) << rig.out.str();
+    EXPECT_TRUE(rig.link.sentFrames.empty()) << c.said;
+  }
+  // The same file with its keys in place is written; --with-line at 600 bit/s takes 7,513.
+  DeviceModel device;
+  CliRig rig(device);
+  const std::string file = PathOf("good.ini");
+  std::ofstream(file) << FullFile({"[HOST] TIMEOUT=7513", "[CHANGE_COM] SPEED=600"});
+  EXPECT_EQ(rig.Run({"write", file, "--with-line"}), kTagprepOk) << rig.out.str();
+  EXPECT_EQ(device.Line().baud, 600u);
+}
+
+TEST_F(TagprepCliTest, AllowDefaultsWritesTheDefaultsOfMissingKeys) {
+  DeviceModel device;
+  CliRig rig(device);
+  const std::string file = PathOf("bare.ini");
+  std::ofstream(file) << "[BASE]\nINIT_VER=125\n[COM]\nNAME=COM1\n";
+  EXPECT_EQ(rig.Run({"write", file}), kTagprepUsage);
+  EXPECT_TRUE(rig.link.sentFrames.empty());
+  for (const char* key :
+       {"[RF] PROTOCOL", "[RF] AUTO", "[ISO] INVENTORY", "[HOST] TIMEOUT", "[ETC] RSSI"})
+    EXPECT_NE(rig.out.str().find(std::string(key) + " is missing"), std::string::npos) << key;
+  EXPECT_EQ(rig.out.str().find("[CHANGE_COM]"),
+            std::string::npos);  // not written without --with-line
+  EXPECT_EQ(rig.Run({"write", file, "--allow-defaults"}), kTagprepOk) << rig.out.str();
+  EXPECT_EQ(device.Setting(kSettingInventoryTimeout), 15u);
+}
+
+TEST_F(TagprepCliTest, SilentConversionsAreWarnedBeforeAnythingIsWritten) {
+  DeviceModel device;
+  CliRig rig(device);
+  const std::string file = PathOf("conv.ini");
+  std::ofstream(file) << FullFile(
+      {"[COM] SPEED=12345", "[ETC] LED_TIME=0x10", "[ISO] INVENTORY=12abc"});
+  ASSERT_EQ(rig.Run({"write", file}), kTagprepOk) << rig.out.str();
+  const std::string out = rig.out.str();
+  const std::size_t firstExchange = out.find("RX input write");
+  for (const char* w :
+       {"warning: [COM] SPEED=12345 read as 115200", "warning: [ETC] LED_TIME=0x10 read as 0",
+        "warning: [ISO] INVENTORY=12abc read as 12"}) {
+    EXPECT_NE(out.find(w), std::string::npos) << w << "\n" << out;
+    EXPECT_LT(out.find(w), firstExchange) << w;
+  }
+  EXPECT_EQ(device.Setting(kSettingLedHoldTime), 0u);
+  EXPECT_EQ(device.Setting(kSettingInventoryTimeout), 12u);
+  // Plain values say nothing.
+  std::ofstream(file, std::ios::trunc) << FullFile({"[ISO] INVENTORY=012"});
+  ASSERT_EQ(rig.Run({"write", file}), kTagprepOk);
+  EXPECT_EQ(rig.out.str().find("warning"), std::string::npos) << rig.out.str();
+}
+
+TEST_F(TagprepCliTest, AFileThatCannotBeReadSaysSoWithItsPath) {
+  DeviceModel device;
+  CliRig rig(device);
+  const std::string missing = PathOf("nonexistent.ini");
+  EXPECT_EQ(rig.Run({"write", missing}), kTagprepUsage);
+  EXPECT_NE(rig.out.str().find(OneLineText(264) + missing), std::string::npos) << rig.out.str();
+  EXPECT_EQ(rig.out.str().find(Text(207)), std::string::npos);
+  EXPECT_TRUE(rig.link.sentFrames.empty());
+}
+
+TEST_F(TagprepCliTest, ReadRefusesToStoreACodeOutsideAList) {
+  DeviceModel device;
+  CliRig rig(device);
+  device.replyOverride = [](uint8_t id, uint8_t cmd,
+                            const std::vector<uint8_t>& q) -> std::optional<std::string> {
+    if (cmd == 0xA8 && !q.empty() && q[0] == kSettingRssiSelection)
+      return EncodeResponse(id, cmd, 0, {kSettingRssiSelection, 5});
+    if (cmd == 0xA8 && !q.empty() && q[0] == kSettingProtocol)
+      return EncodeResponse(id, cmd, 0, {kSettingProtocol, 1, 12});
+    return std::nullopt;
+  };
+  const std::string file = PathOf("read.ini");
+  EXPECT_EQ(rig.Run({"read", "--port", "COM1", "--out", file}), kTagprepDeviceError);
+  EXPECT_NE(rig.out.str().find("[ETC] RSSI: the device reports 5, which is not in the list"),
+            std::string::npos)
+      << rig.out.str();
+  EXPECT_NE(rig.out.str().find("[RF] PROTOCOL: the device reports 1/12"), std::string::npos);
+  EXPECT_NE(rig.out.str().find("RSSI=5"), std::string::npos);  // the read shows its number
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(TagprepOptions, Usage) {
