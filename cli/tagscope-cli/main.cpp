@@ -21,6 +21,7 @@
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/sequencer.h"
+#include "monitor/settings/sendable_values.h"
 #include "monitor/settings/startup_load.h"
 
 namespace {
@@ -155,6 +156,12 @@ int main(int argc, char** argv) {
     Show(host, str::kBadTestCount);
     return kExitUsage;
   }
+  if (const std::vector<UnsendableValue> bad = UnsendableValues(live); !bad.empty()) {
+    host.MessageBox(UnsendableMessage(bad), LoadText(str::kCaption), MsgButtons::Ok,
+                    MsgIcon::Error);
+    return kExitUsage;
+  }
+  for (const std::string& refused : DialogRefusedValues(live)) Complain("warning: " + refused);
 
   // The final report goes where the batch reports go in the endless mode. Its folder is tried
   // before the first cycle: a long run must not find out at its end that it cannot be kept.

@@ -68,4 +68,5 @@ inline constexpr int kEndlessMode = 327;
 inline constexpr int kNotSettingsFile = 330;
 inline constexpr int kReportNotWritten = 331;
 inline constexpr int kReportKept = 332;
+inline constexpr int kUnsendable = 340;
 }  // namespace str

@@ -10,6 +10,7 @@
 #include "link/device_frame.h"
 #include "link/port_discovery.h"
 #include "monitor/engine/control_ids.h"
+#include "monitor/settings/sendable_values.h"
 #include "protocol/commands.h"
 
 namespace {
@@ -80,6 +81,13 @@ void TestSequencer::OnStart() {
       if (count < kMinTestCount || count > kMaxTestCount) {
         host_.MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::Ok,
                          MsgIcon::None);
+        return;
+      }
+      // The settings file is read without the dialog's checks: a value that its request cannot
+      // carry would be sent as something else (block 44 for 300, a count of 0 as 0xFF).
+      if (const std::vector<UnsendableValue> bad = UnsendableValues(settings_); !bad.empty()) {
+        host_.MessageBox(UnsendableMessage(bad), LoadText(str::kCaption), MsgButtons::Ok,
+                         MsgIcon::Error);
         return;
       }
       testCount_ = count;

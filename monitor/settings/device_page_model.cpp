@@ -40,10 +40,13 @@ void ShowDeviceIdMessage(DeviceIdCheck check, const std::string& caption, Host& 
   if (check == DeviceIdCheck::kNotInteger) {
     host.MessageBox(LoadText(settings_str::kNotInteger), caption, MsgButtons::Ok, MsgIcon::None);
   } else if (check == DeviceIdCheck::kOutOfRange) {
-    std::string text = LoadText(settings_str::kIntegerRange);
-    text = ReplaceAll(ReplaceAll(text, "%1", "0"), "%2", std::to_string(kMaxDeviceId));
-    host.MessageBox(text, caption, MsgButtons::Ok, MsgIcon::Warning);
+    host.MessageBox(DeviceIdRangeText(), caption, MsgButtons::Ok, MsgIcon::Warning);
   }
+}
+
+std::string DeviceIdRangeText() {
+  const std::string text = LoadText(settings_str::kIntegerRange);
+  return ReplaceAll(ReplaceAll(text, "%1", "0"), "%2", std::to_string(kMaxDeviceId));
 }
 
 void FillDevicePage(const SettingsWorkingCopy& copy, DevicePageFields& page) {

@@ -50,6 +50,8 @@ enum class DeviceIdCheck { kOk, kNotInteger, kOutOfRange };
 DeviceIdCheck ConvertDeviceId(const std::string& text, int& id);
 // Shows the message of a failed check, captioned with `caption` (the program's file name).
 void ShowDeviceIdMessage(DeviceIdCheck check, const std::string& caption, Host& host);
+// The message of an ID outside 0 to 254.
+std::string DeviceIdRangeText();
 
 // Working copy -> page fields (the positions as they stand) and back: the collect takes the
 // positions and derives the values from them (positions outside the lists give 115,200 bit/s,

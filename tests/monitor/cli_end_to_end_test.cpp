@@ -409,6 +409,10 @@ TEST_F(CliEndToEnd, HelpListsOptionsFilesAndStatuses) {
 TEST_F(CliEndToEnd, ExitStatuses) {
   WriteText(work + "/old.ini", "[BASE]\r\nVERSION=109\r\n");
   WriteText(work + "/id7.ini", "[BASE]\r\nVERSION=127\r\nID=7\r\n");
+  WriteText(work + "/block300.ini", "[BASE]\r\nVERSION=127\r\n[WRITE]\r\nSINGLE_START=300\r\n");
+  // Refused by the dialog, not sent (the Single kind is selected), so run with as it stands.
+  WriteText(work + "/ext300.ini",
+            "[BASE]\r\nVERSION=127\r\n[COMMON]\r\nNEXT_WAIT=0\r\n[WRITE]\r\nEXT_START=300\r\n");
   std::filesystem::create_directories(work + "/a-folder.csv");
   // A report that may not be written is not replaced, although the folder would allow it.
   WriteText(work + "/ro.csv", "kept");
@@ -436,6 +440,14 @@ TEST_F(CliEndToEnd, ExitStatuses) {
        4,
        "通信に失敗しました",
        "report:"},
+      {{"--port", port, "--settings", "block300.ini", "--count", "1"},
+       2,
+       "次の設定値はコマンドで送信できないため、実行できません。\n[WRITE] SINGLE_START=300 "
+       "(0～255)"},
+      {{"--port", port, "--settings", "ext300.ini", "--count", "1", "--report", "w.csv"},
+       0,
+       "tagscope-cli: warning: [WRITE] EXT_START=300: 開始ブロックは0～255の範囲で入力して下さい。",
+       "送信できない"},
       // The report's folder is tried before the first cycle: a long run does not start.
       {{"--port", port, "--count", "100000", "--report", "no/such/dir/r.csv"},
        5,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "monitor/settings/sendable_values.h"
 #include "protocol/commands.h"
 #include "run_fixture.h"
 
@@ -393,6 +395,141 @@ TEST_F(SequencerTest, UncheckedBlockFieldsStayWithinOneRequest) {
   EXPECT_GT(big.timeoutMs, 5000u);
   settings.blockByte = -8;
   EXPECT_EQ(seq.BuildRequest(kStepWrite).data.size(), 6u);
+}
+
+// A value that its request field cannot carry is never sent: the run does not start, and the
+// message names the section, the key and the value.
+TEST_F(SequencerTest, UnsendableValuesRefuseTheStart) {
+  struct Case {
+    const char* named;
+    std::function<void(MonitorSettings&)> set;
+  } cases[] = {
+      {"[BASE] ID=300 (0～255)", [](MonitorSettings& s) { s.id = 300; }},
+      {"[BASE] ID=-1 (0～255)", [](MonitorSettings& s) { s.id = -1; }},
+      {"[WRITE] SINGLE_START=300 (0～255)", [](MonitorSettings& s) { s.write.singleStart = 300; }},
+      {"[READ] MULTIPLE_BLOCK=100000 (1～256)",
+       [](MonitorSettings& s) {
+         s.read.cmd = 1;
+         s.read.multipleBlock = 100000;
+       }},
+      {"[WRITE] MULTIPLE_BLOCK=0 (1～256)",
+       [](MonitorSettings& s) {
+         s.write.cmd = 1;
+         s.write.multipleBlock = 0;
+       }},
+      {"[READ] CMD_BLOCK=0 (1～256)",
+       [](MonitorSettings& s) {
+         s.read.cmd = 2;
+         s.read.cmdBlock = 0;
+       }},
+      {"[COMMON] BLOCK_BYTE=0 (1～256)",
+       [](MonitorSettings& s) {
+         s.write.cmd = 2;
+         s.blockByte = 0;
+       }},
+      {"[COMMON] BLOCK_BYTE=2147483647 (0～16377)",
+       [](MonitorSettings& s) {
+         s.write.cmd = 1;
+         s.blockByte = 2147483647;
+       }},
+      // 16378 bytes twice and the header: one byte more than one request carries.
+      {"[COMMON] BLOCK_BYTE=16378 (0～16377)",
+       [](MonitorSettings& s) {
+         s.write.cmd = 1;
+         s.blockByte = 16378;
+       }},
+      {"[COMMON] BLOCK_BYTE=-8 (0～32755)", [](MonitorSettings& s) { s.blockByte = -8; }},
+      {"[BASE] PROTOCOL=256 (0～255)", [](MonitorSettings& s) { s.protocol = 256; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    settings = MonitorSettings{};
+    c.set(settings);
+    host.messages.clear();
+    link.sentFrames.clear();
+    seq.SetCountText("1");
+    seq.OnButton(ctl::kStart);
+    EXPECT_EQ(seq.RunState(), kStateIdle);
+    EXPECT_TRUE(link.sentFrames.empty());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text,
+              std::string("次の設定値はコマンドで送信できないため、実行できません。\n") + c.named);
+  }
+  // Fields of a command that is not sent do not matter.
+  settings = MonitorSettings{};
+  settings.read.enable = 0;
+  settings.read.singleStart = 300;
+  settings.write.extBlock = 0;
+  host.messages.clear();
+  Run("1");
+  EXPECT_EQ(seq.RunState(), kStateFinished);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// The largest values a field carries go out as they are.
+TEST_F(SequencerTest, LargestSendableValuesGoOutUnchanged) {
+  struct Case {
+    const char* name;
+    std::function<void(MonitorSettings&)> set;
+    std::size_t dataBytes;
+    std::vector<int> head;  // the first data bytes of the write request
+  } cases[] = {
+      {"single block 255",
+       [](MonitorSettings& s) { s.write.singleStart = 255; },
+       3 + 8,
+       {0x02, 0x21, 0xFF}},
+      {"256 blocks",
+       [](MonitorSettings& s) {
+         s.write.cmd = 1;
+         s.write.multipleStart = 255;
+         s.write.multipleBlock = 256;
+         s.blockByte = 4;
+       },
+       4 + 4 * 256,
+       {0x02, 0x24, 0xFF, 0xFF}},
+      {"a write that fills one request",
+       [](MonitorSettings& s) {
+         s.write.cmd = 1;
+         s.write.multipleBlock = 2;
+         s.blockByte = 16377;
+       },
+       kMaxRequestData,
+       {0x02, 0x24, 0x00, 0x01}},
+      {"extended, 256 of everything",
+       [](MonitorSettings& s) {
+         s.write.cmd = 2;
+         s.write.cmdBlock = 256;
+         s.write.extStart = 255;
+         s.write.extBlock = 127;
+         s.blockByte = 256;
+       },
+       6 + 256 * 127,
+       {0xFF, 0x00, 0x02, 0xFF, 0xFF, 0x7E}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings = MonitorSettings{};
+    settings.read.enable = 0;
+    c.set(settings);
+    host.messages.clear();
+    link.sentFrames.clear();
+    Run("1");
+    EXPECT_TRUE(UnsendableValues(settings).empty());
+    std::string write;
+    for (const std::string& f : link.sentFrames) {
+      if (HexPairValue(f, 7) == kCmdIsoCommand || HexPairValue(f, 7) == kCmdExtendedWrite) {
+        write = f;
+      }
+    }
+    ASSERT_FALSE(write.empty());
+    EXPECT_EQ(write.size(), 2 * c.dataBytes + 20);
+    EXPECT_EQ(HexPairValue(write, 9) + 256 * HexPairValue(write, 11), int(c.dataBytes));
+    EXPECT_EQ(write.substr(write.size() - 3), "$\r\n");
+    for (std::size_t i = 0; i < c.head.size(); ++i) {
+      EXPECT_EQ(HexPairValue(write, 13 + 2 * i), c.head[i]) << i;
+    }
+    seq.OnButton(ctl::kStart);
+  }
 }
 
 // The wait between commands: the write follows the inventory's RSSI answer after NEXT_WAIT, or at

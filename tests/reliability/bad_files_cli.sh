@@ -58,10 +58,10 @@ for f in binary truncated long range; do
 done
 expect 2 -- "$tagscope" --quiet --settings "$work/binary.ini" --port "$port" --count 2 \
   --report "$work/r.csv"
-expect 5 -- "$tagscope" --quiet --settings "$work/range.ini" --count 2 \
+expect 5 -- "$tagscope" --quiet --settings "$work/truncated.ini" --count 2 \
   --report "$work/missing/report.csv"
 mkdir "$work/report-folder.csv"
-expect 5 -- "$tagscope" --quiet --settings "$work/range.ini" --count 2 \
+expect 5 -- "$tagscope" --quiet --settings "$work/truncated.ini" --count 2 \
   --report "$work/report-folder.csv"
 [ -d "$work/missing" ] && fail "a report target created its folder"
 
