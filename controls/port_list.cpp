@@ -2,7 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
 
 void ShowEntriesWhole(QComboBox* list) {
-  list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 8);
+  QAbstractItemView* view = list->view();
+  int width = view->sizeHintForColumn(0) + 8;
+  // A list longer than the open list shows scrolls, and its scroll bar takes from the entries.
+  if (list->count() > list->maxVisibleItems()) {
+    width += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+  }
+  view->setMinimumWidth(width);
 }

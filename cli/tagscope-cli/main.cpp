@@ -192,8 +192,14 @@ int main(int argc, char** argv) {
     case PortOpenResult::kFailed:
       return kExitPort;
   }
-  seq.onAutoReport = [](const std::string& path, bool written) {
-    if (written) std::fprintf(stderr, "report: %s\n", path.c_str());
+  // The run goes on after a batch report that failed; its records go into the next one.
+  seq.onAutoReport = [&host](const std::string& path, bool written) {
+    if (written) {
+      std::fprintf(stderr, "report: %s\n", path.c_str());
+    } else {
+      host.MessageBox(LoadText(str::kReportNotWritten) + path + LoadText(str::kReportKept),
+                      LoadText(str::kCaption), MsgButtons::Ok, MsgIcon::Warning);
+    }
   };
 
   InstallStopSignals(OnInterrupt);

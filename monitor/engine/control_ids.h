@@ -15,6 +15,8 @@ inline constexpr int kRxInput = 1060;
 inline constexpr int kDeviceId = 1084;
 inline constexpr int kElapsed = 1085;
 inline constexpr int kEndlessLabel = 1087;
+// The notice of a failed automatic report of the endless mode (ours; not in the dialog template).
+inline constexpr int kReportNotice = 1090;
 
 // Per command, indexed inventory, write, read.
 inline constexpr int kTime[3] = {1040, 1042, 1041};

@@ -92,6 +92,7 @@ void TestSequencer::OnStart() {
       }
       testCount_ = count;
       batchEnd_ = count;
+      ShowReportNotice(std::string());  // the records it spoke of are gone with the fresh start
       SetRunState(kRequestStartFresh);
       accumulatedMs_ = 0;
       runStartMs_ = host_.Now();
@@ -143,7 +144,10 @@ bool TestSequencer::OnSave() {
   request.initialPath = ReportFileName(when);
   const std::optional<std::string> path = host_.SaveFileDialog(request);
   if (!path) return false;
-  if (WriteReportTo(*path, when)) return true;
+  if (WriteReportTo(*path, when)) {
+    ShowReportNotice(std::string());
+    return true;
+  }
   host_.MessageBox(LoadText(str::kReportNotWritten) + *path, LoadText(str::kCaption),
                    MsgButtons::Ok, MsgIcon::Error);
   return false;
@@ -636,7 +640,9 @@ void TestSequencer::EndOfCycle(bool wait) {
 }
 
 // The endless mode's report after every batch. A batch whose report could not be written stays:
-// its records go into the next report that succeeds.
+// its records go into the next report that succeeds. The failure is told on the window and the
+// run goes on: an unattended run must not wait for someone to acknowledge a box (a network share
+// that dropped out would halt a weekend run at its first batch).
 void TestSequencer::AutoReport() {
   const std::tm when = LocalTime(wallClock());
   // A batch that ends within the same second as the one before keeps that batch's report.
@@ -646,10 +652,20 @@ void TestSequencer::AutoReport() {
   if (written) {
     store_.ResetRun();
     batchEnd_ = testCount_;
+    // The next batch's elapsed time starts at 0, whatever pauses the reported one had.
+    accumulatedMs_ = 0;
     runStartMs_ = host_.Now();
+    ShowReportNotice(std::string());
   } else {
     batchEnd_ += testCount_;
-    host_.MessageBox(LoadText(str::kReportNotWritten) + path + LoadText(str::kReportKept),
-                     LoadText(str::kCaption), MsgButtons::Ok, MsgIcon::Warning);
+    // The texts of the box, without its blank line: the notice has the room of a header line.
+    std::string kept = LoadText(str::kReportKept);
+    kept.erase(0, kept.find_first_not_of('\n'));
+    ShowReportNotice(LoadText(str::kReportNotWritten) + path + "\n" + kept);
   }
+}
+
+void TestSequencer::ShowReportNotice(const std::string& text) {
+  view_.SetText(ctl::kReportNotice, text);
+  view_.SetVisible(ctl::kReportNotice, !text.empty());
 }

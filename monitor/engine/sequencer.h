@@ -103,7 +103,8 @@ class TestSequencer {
   std::function<std::time_t()> wallClock;
   // The program's version text in reports (default: VersionText()).
   std::string versionText;
-  // Told about every automatic report of the endless mode.
+  // Told about every automatic report of the endless mode. A failed one is also shown on the
+  // window, without a box, until a report succeeds.
   std::function<void(const std::string& path, bool written)> onAutoReport;
 
   void SeedWriteData(uint32_t seed) { random_.seed(seed); }
@@ -124,6 +125,8 @@ class TestSequencer {
   void ThroughWait(int step, bool wait);
   void ShowElapsed();
   void AutoReport();
+  // The notice of a failed automatic report on the window (label kReportNotice); empty hides it.
+  void ShowReportNotice(const std::string& text);
   uint32_t Allowance() const;
   double Baud() const;
 

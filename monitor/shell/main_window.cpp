@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -156,6 +157,18 @@ void CvelkorDlg::CreateControls() {
   AddLabel(ctl::kEndlessLabel, MapDialogRect(QRect(253, 18, 69, 15), units), 24, kHeaderText,
            kTransparent, false, leftMiddle)
       ->hide();
+
+  // A failed automatic report of the endless mode is told here, in the free right part of the
+  // header, and stays until a report succeeds; a box would halt the run until someone clicks OK.
+  // A plain label: the slashes of a path are no pass counts.
+  auto* notice = new QLabel(this);
+  notice->setGeometry(530, 2, 288, 66);
+  notice->setWordWrap(true);
+  notice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  notice->setFont(WithCellHeight(font(), 15));
+  notice->setStyleSheet(QStringLiteral("color: #F7931E;"));
+  notice->hide();
+  view_.Add(ctl::kReportNotice, notice);
 
   AddButton(ctl::kStart, "実行", {692, 156}, img::kStart, false);
   AddButton(ctl::kStop, "停止", {692, 232}, img::kStop, false);

@@ -652,25 +652,70 @@ TEST_F(EndlessTest, BatchesOfTheSameSecondKeepTheirReports) {
   }
 }
 
+// A failed batch report never halts the run: no box, a notice on the window until a report
+// succeeds, and the batch's records go into the next report.
 TEST_F(EndlessTest, BatchWhoseReportFailsGoesIntoTheNextReport) {
   debug.infinite = 1;
   debug.csvAutoSave = folder.File("missing/folder");
   std::vector<std::pair<std::string, bool>> reports;
+  std::vector<std::string> notices;
   seq.onAutoReport = [&](const std::string& path, bool written) {
+    notices.push_back(view.Get(ctl::kReportNotice).visible ? view.Text(ctl::kReportNotice) : "");
     reports.emplace_back(path, written);
-    debug.csvAutoSave = folder.Path();  // the folder comes back for the next batch
+    // Two batches fail, then the folder comes back.
+    if (reports.size() == 2) debug.csvAutoSave = folder.Path();
   };
   seq.SetCountText("2");
   seq.OnButton(ctl::kStart);
-  ASSERT_TRUE(loop.RunUntil([&] { return reports.size() == 2; }, 600000000));
+  EXPECT_FALSE(view.Get(ctl::kReportNotice).visible);
+  ASSERT_TRUE(loop.RunUntil([&] { return reports.size() == 3; }, 600000000));
   EXPECT_FALSE(reports[0].second);
-  ASSERT_TRUE(reports[1].second);
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_NE(host.messages[0].text.find(reports[0].first), std::string::npos);
-  const std::string text = ReadText(reports[1].first);
-  EXPECT_NE(text.find("\"4\",\"E007015010203040\""), std::string::npos);
-  EXPECT_NE(text.find("\"INVENTORY\",\"4\",\"4\",\"100\""), std::string::npos);
-  EXPECT_EQ(SentOf(0x20), 4);
+  EXPECT_FALSE(reports[1].second);
+  ASSERT_TRUE(reports[2].second);
+  EXPECT_TRUE(host.messages.empty());
+  // The notice of the first failure is up when the second batch ends, and goes with the report
+  // that succeeds.
+  EXPECT_EQ(notices[1], "レポートファイルを保存できませんでした。\n" + reports[0].first +
+                            "\nこの回のデータは次のレポートに含めます。");
+  EXPECT_FALSE(view.Get(ctl::kReportNotice).visible);
+  const std::string text = ReadText(reports[2].first);
+  EXPECT_NE(text.find("\"6\",\"E007015010203040\""), std::string::npos);
+  EXPECT_NE(text.find("\"INVENTORY\",\"6\",\"6\",\"100\""), std::string::npos);
+  EXPECT_EQ(SentOf(0x20), 6);
+}
+
+// The elapsed time of a batch report is that batch's running time on the clock: a pause counts
+// in none, and the next batch does not carry the earlier one's time.
+TEST_F(EndlessTest, EveryBatchReportsItsOwnRunningTime) {
+  debug.infinite = 1;
+  debug.csvAutoSave = folder.Path();
+  std::vector<std::pair<std::string, uint32_t>> reports;  // path, clock at the report
+  seq.onAutoReport = [&](const std::string& path, bool) {
+    reports.emplace_back(path, host.Now());
+  };
+  const uint32_t start = host.Now();
+  seq.SetCountText("4");
+  seq.OnButton(ctl::kStart);
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.Store().CyclesDone() == 2; }, 600000000));
+  seq.OnButton(ctl::kStop);
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == kStatePaused; }, 600000000));
+  const uint32_t paused = host.Now();
+  loop.RunFor(60000000);  // a minute paused
+  const uint32_t resumed = host.Now();
+  seq.OnButton(ctl::kStart);
+  ASSERT_TRUE(loop.RunUntil([&] { return reports.size() == 3; }, 600000000));
+  auto elapsedMs = [](const std::string& path) {
+    const std::string text = ReadText(path);
+    const std::size_t at = text.find("\"ELAPSED_TIME\",\"<");
+    if (at == std::string::npos) return -1LL;
+    int h = 0, m = 0, sec = 0, ms = 0;
+    std::sscanf(text.c_str() + at, "\"ELAPSED_TIME\",\"<%d:%d:%d.%d>", &h, &m, &sec, &ms);
+    return ((h * 60LL + m) * 60 + sec) * 1000 + ms;
+  };
+  EXPECT_EQ(elapsedMs(reports[0].first), (paused - start) + (reports[0].second - resumed));
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_EQ(elapsedMs(reports[k].first), reports[k].second - reports[k - 1].second) << k;
+  }
 }
 
 }  // namespace

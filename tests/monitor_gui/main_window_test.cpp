@@ -480,3 +480,66 @@ TEST(MainWindow, ATooLongTestCountFromTheSettingsFileIsShownWholeAndRefused) {
 }
 
 }  // namespace
+
+// Permanent mode with a report folder that drops out: batch after batch fails to be saved, and
+// the run goes on without a box, with a notice in the window until a report succeeds; the
+// batches' records wait for that report, and the elapsed time is the time the run ran.
+TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
+  WorkFolder share;
+  const std::string autoSave = share.File("reports");
+  std::filesystem::create_directories(autoSave);
+  TagscopeRig rig(
+      "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=2\r\n"
+      "[COMMON]\r\nNEXT_WAIT=0\r\n",
+      false, "[DEBUG]\r\nINFINITE=1\r\nCSV_AUTO_SAVE=" + autoSave + "\r\n");
+  ASSERT_EQ(rig.window->Debug().csvAutoSave, autoSave);
+  std::filesystem::remove_all(autoSave);  // the share is gone once the run has started
+
+  const uint32_t started = rig.window->Host().Now();
+  rig.Click(ctl::kStart);
+  // Three batches of two cycles, none of them saved.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window->Sequencer().Store().Records().size() >= 6; },
+                              20000));
+  EXPECT_TRUE(rig.boxes.boxes.empty());
+  EXPECT_EQ(rig.window->RunState(), kStateRunning);
+  auto* notice = rig.window->View().Widget(ctl::kReportNotice);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(rig.Text(ctl::kReportNotice)
+                .rfind("レポートファイルを保存できませんでした。\n" + autoSave, 0),
+            0u)
+      << rig.Text(ctl::kReportNotice);
+  rig.Shot("tagscope_main_report_notice.png");
+
+  rig.Click(ctl::kStop);
+  ASSERT_TRUE(rig.WaitState(kStatePaused));
+  const uint32_t ran = rig.window->Host().Now() - started;
+  int h = 0, m = 0, s = 0, ms = 0;
+  ASSERT_EQ(std::sscanf(rig.Text(ctl::kElapsed).c_str(), "%d:%d:%d.%d", &h, &m, &s, &ms), 4);
+  const uint32_t elapsed = static_cast<uint32_t>(((h * 60 + m) * 60 + s) * 1000 + ms);
+  EXPECT_LE(elapsed, ran);
+  EXPECT_GE(elapsed + 1000, ran);  // the time between the last answer and the check
+  EXPECT_TRUE(rig.boxes.boxes.empty());
+
+  // A manual save that fails still says so in a box.
+  rig.boxes.paths.push_back(share.File("missing/manual.csv"));
+  rig.Click(ctl::kSave);
+  ASSERT_EQ(rig.boxes.boxes.size(), 1u);
+  EXPECT_EQ(rig.boxes.boxes[0].icon, MsgIcon::Error);
+  EXPECT_TRUE(notice->isVisible());
+
+  // The share comes back: the next batch's report holds every cycle kept, and the notice goes.
+  std::filesystem::create_directories(autoSave);
+  const std::size_t kept = rig.window->Sequencer().Store().Records().size();
+  rig.Click(ctl::kStart);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 20000));
+  std::vector<std::filesystem::path> reports;
+  for (const auto& e : std::filesystem::directory_iterator(autoSave)) reports.push_back(e.path());
+  ASSERT_EQ(reports.size(), 1u);
+  std::ifstream in(reports[0], std::ios::binary);
+  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(report.find("\r\n\"" + std::to_string(kept) + "\",\""), std::string::npos);
+  rig.Click(ctl::kStop);
+  ASSERT_TRUE(rig.WaitState(kStatePaused));
+  EXPECT_EQ(rig.boxes.boxes.size(), 1u);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -311,6 +312,45 @@ TEST(ParameterDialog, PortListRules) {
   EXPECT_EQ(SelectedPort({"COM10", "COM11"}, "", "COM1"), "COM10");  // first that begins so
   EXPECT_EQ(SelectedPort({"COM3", "COM7"}, "", "com7"), "COM7");     // case ignored
   EXPECT_EQ(SelectedPort({}, "", "COM3"), "");
+}
+
+// The closed port box keeps its layout width; its open list is wide enough for the longest name,
+// so "/dev/pts/2" and "/dev/pts/20" do not look alike.
+TEST(ParameterDialog, PortDropDownShowsTheLongestNameWhole) {
+  CapturedBoxes boxes;
+  VirtualLoop loop;
+  DeviceModel device;
+  SimLink sim(loop, device);
+  std::vector<std::string> ports = {"/dev/pts/2", "/dev/pts/20",
+                                    "/dev/serial/by-id/usb-Corvane_RS485_Adapter-if00-port0"};
+  for (int i = 0; i < 30; ++i) ports.push_back("/dev/ttyUSB" + std::to_string(i));
+  SettingsDialogServices services;
+  services.makeLink = [&] { return std::make_unique<ImmediateSimLink>(loop, sim); };
+  services.listPorts = [&] { return ports; };
+  services.adapterPort = [](const std::vector<std::string>&) { return std::string(); };
+  SettingsWorkingCopy copy;
+  CSetting dialog(nullptr, services, "", "", copy);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QComboBox* list = dialog.DeviceTab()->List(device_ids::kPort);
+  QComboBox* baud = dialog.DeviceTab()->List(device_ids::kBaud);
+  const int closedWidth = list->width();
+  ASSERT_GT(list->count(), list->maxVisibleItems());  // the open list scrolls
+  list->showPopup();
+  QAbstractItemView* view = list->view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+  const QFontMetrics metrics(view->font());
+  const int longest = metrics.horizontalAdvance(QString::fromStdString(ports[2]));
+  // The text area of the open list: the list's viewport, less the item's own margins.
+  EXPECT_GE(view->viewport()->width(), longest);
+  EXPECT_GT(view->viewport()->width(), closedWidth);
+  QDir().mkpath(CORVANE_SCREENSHOT_DIR);
+  view->window()->grab().save(QString(CORVANE_SCREENSHOT_DIR) + "/tagscope_param_port_list.png");
+  list->hidePopup();
+  EXPECT_EQ(list->width(), closedWidth);
+  EXPECT_EQ(list->geometry().right() < baud->geometry().left() ||
+                list->geometry().top() != baud->geometry().top(),
+            true);
 }
 
 }  // namespace
