@@ -5,13 +5,13 @@
 
 const char* CliUsage() {
   return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH] "
-         "[--quiet]\n"
+         "[--html PATH] [--quiet]\n"
          "       tagscope-cli --help\n";
 }
 
 const char* CliHelp() {
   return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH] "
-         "[--quiet]\n"
+         "[--html PATH] [--quiet]\n"
          "\n"
          "Runs the monitoring program's test run without its window: the preparation of the\n"
          "device, then N cycles of inventory, write and read; writes the CSV report and prints\n"
@@ -27,6 +27,7 @@ const char* CliHelp() {
          "  --report PATH    the report of the run; its folder must exist and take files, which\n"
          "                   is checked before the first cycle (default: YYYYMMDDhhmmss.csv in\n"
          "                   the current folder, in the permanent mode in CSV_AUTO_SAVE)\n"
+         "  --html PATH      the HTML report of the run besides (charts, summary, settings)\n"
          "  --quiet          no progress bar (it is drawn only on a terminal in any case)\n"
          "  --help, -h       this text\n"
          "\n"
@@ -77,6 +78,8 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
       options.count = v;
     } else if (arg == "--report") {
       if (!value(options.reportPath)) return false;
+    } else if (arg == "--html") {
+      if (!value(options.htmlPath)) return false;
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {

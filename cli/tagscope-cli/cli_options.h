@@ -9,6 +9,7 @@ struct CliOptions {
   std::optional<std::string> port;   // overrides [COM] NAME
   std::optional<std::string> count;  // overrides [BASE] TEST_COUNT, as typed
   std::string reportPath;            // empty: a "%Y%m%d%H%M%S.csv" of its own (see CliHelp)
+  std::string htmlPath;              // the HTML report of the same run besides; empty: none
   bool quiet = false;
   bool help = false;
 };

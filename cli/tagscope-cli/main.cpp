@@ -239,6 +239,11 @@ int main(int argc, char** argv) {
     const std::string reportPath =
         options.reportPath.empty() ? UnusedReportPath(reportFolder, when) : options.reportPath;
     reported = WriteReportSomewhere(seq, reportPath, workingFolder, when, host, written);
+    // The HTML report of the same moment, from the same data as the CSV.
+    if (!options.htmlPath.empty() && !seq.WriteHtmlReportTo(options.htmlPath, when)) {
+      Complain("the HTML report cannot be written: " + options.htmlPath);
+      reported = false;
+    }
   } else if (debug.infinite != 0) {
     Complain("the last batch holds no cycle: no report of it");
   }

@@ -71,4 +71,11 @@ inline constexpr int kNotSettingsFile = 330;
 inline constexpr int kReportNotWritten = 331;
 inline constexpr int kReportKept = 332;
 inline constexpr int kUnsendable = 340;
+// The HTML report and the chart window (ours).
+inline constexpr int kHtmlFilter = 350;
+inline constexpr int kChartTitle = 351;
+inline constexpr int kChartTime = 352;
+inline constexpr int kChartHistogram = 353;
+inline constexpr int kChartCycles = 354;
+inline constexpr int kChartCount = 355;
 }  // namespace str

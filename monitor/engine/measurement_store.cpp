@@ -114,6 +114,7 @@ void MeasurementStore::SetColor(int id, int slot, uint32_t color) {
 }
 
 void MeasurementStore::ResetRun() {
+  ++generation_;
   for (int k = 0; k < kCommandCount; ++k) {
     executions_[k] = successes_[k] = 0;
     time_[k] = RunningStats{};

@@ -57,6 +57,8 @@ class MeasurementStore {
   void StoreRecord();
   int CountCycle() { return ++cyclesDone_; }
   int CyclesDone() const { return cyclesDone_; }
+  // Counts the resets: a reader that follows the records sees a new run by it.
+  unsigned Generation() const { return generation_; }
 
   // Shows `ms` of running time in the elapsed-time display.
   void ShowElapsed(uint32_t ms);
@@ -89,6 +91,7 @@ class MeasurementStore {
   DisplayTexts texts_[kCommandCount];
   uint32_t colors_[2 * kCommandCount];  // backgrounds of the time and RSSI value displays
   int cyclesDone_ = 0;
+  unsigned generation_ = 0;
   std::string elapsedText_ = "00:00:00.000";
   std::string previousUid_;
   CycleRecord current_;

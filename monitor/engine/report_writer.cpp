@@ -15,12 +15,13 @@ namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-void Line(std::string& out, const std::string& key, const std::string& value) {
-  out += Quoted(key) + "," + Quoted(value) + "\n";
+ReportSection& Section(std::vector<ReportSection>& part, const char* name) {
+  part.push_back(ReportSection{name, {}});
+  return part.back();
 }
 
-void Section(std::string& out, const char* name) {
-  out += Quoted(std::string("[") + name + "]") + "\n";
+void Line(ReportSection& section, const std::string& key, const std::string& value) {
+  section.rows.push_back({key, value});
 }
 
 std::string Text(int id, int offset, int count) {
@@ -29,7 +30,7 @@ std::string Text(int id, int offset, int count) {
 
 std::string OnOff(int value) { return LoadText(str::kOff + (value != 0 ? 1 : 0)); }
 
-void BlockSection(std::string& out, const BlockCommandSettings& s) {
+void BlockSection(ReportSection& out, const BlockCommandSettings& s) {
   Line(out, "ENABLE", OnOff(s.enable));
   Line(out, "CMD", Text(str::kStdSingle, s.cmd, 3));
   Line(out, "START", std::to_string(s.Start()));
@@ -40,12 +41,12 @@ void BlockSection(std::string& out, const BlockCommandSettings& s) {
 }
 
 // "7/10" and "70％" give 7, 10 and 70.
-void RatingLine(std::string& out, const char* command, const MeasurementStore::DisplayTexts& t) {
+std::vector<std::string> RatingRow(const char* command, const MeasurementStore::DisplayTexts& t) {
   const std::size_t slash = t.counts.find('/');
   const std::string pass = t.counts.substr(0, slash);
   const std::string exec = slash == std::string::npos ? std::string() : t.counts.substr(slash + 1);
   const std::string ratio = t.ratio.substr(0, t.ratio.find("％"));
-  out += Quoted(command) + "," + Quoted(pass) + "," + Quoted(exec) + "," + Quoted(ratio) + "\n";
+  return {command, pass, exec, ratio};
 }
 
 constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
@@ -75,109 +76,127 @@ std::string UnusedReportPath(const std::string& folder, const std::tm& when) {
   return path;
 }
 
+ReportModel ReportModelOf(const ReportData& data, const std::tm& when) {
+  const MonitorSettings& s = *data.settings;
+  const MeasurementStore& store = *data.store;
+  ReportModel model;
+  char date[32];
+  std::strftime(date, sizeof date, "%Y/%m/%d %H:%M:%S", &when);
+
+  std::vector<ReportSection>& head = model.head;
+  ReportSection* out = &Section(head, "CREATE");
+  Line(*out, "DATE", date);
+  Line(*out, "MONITOR", data.versionText);
+  out = &Section(head, "RS485");
+  Line(*out, "PORT", s.name);
+  out = &Section(head, "MODULE");
+  Line(*out, "DEV_ID", std::to_string(s.id));
+  Line(*out, "FIRMWARE", data.firmwareText);
+  out = &Section(head, "UART");
+  Line(*out, "SPEED", std::to_string(s.speed));
+  Line(*out, "DATA", std::to_string(s.data) + "-BIT");
+  Line(*out, "PARITY", Text(str::kParityNone, s.parity, 3));
+  Line(*out, "STOP", s.stop == 2 ? "2-BIT" : "1-BIT");
+  out = &Section(head, "RF_SETTING");
+  Line(*out, "RX_INPUT_AUTO", OnOff(s.rxInputAuto));
+  Line(*out, "RX_INPUT_SEL", LoadText(str::kRxIn1 + (s.rxInput != 0 ? 1 : 0)));
+  Line(*out, "PROTOCOL", Text(str::kProtocolName0, s.protocol, 8));
+  if (s.rxInputAuto != 0) Line(*out, "RSSI_RPT_SEL", std::to_string(data.rssiSelection));
+  out = &Section(head, "CMD_COMMON");
+  Line(*out, "SUB_CARRIER", LoadText(str::kSingle + (s.subCarrier != 0 ? 1 : 0)));
+  Line(*out, "DATA_RATE", LoadText(str::kLow + (s.dataRate != 0 ? 1 : 0)));
+  Line(*out, "OPTION_WRITE", LoadText(str::kOffMixed + (s.optionWrite != 0 ? 1 : 0)));
+  Line(*out, "BLOCK_SIZE", std::to_string(s.blockByte));
+  BlockSection(Section(head, "CMD_WRITE"), s.write);
+  out = &Section(head, "CMD_READ");
+  BlockSection(*out, s.read);
+  Line(*out, "VERIFY", OnOff(s.readVerify));
+  out = &Section(head, "CMD_INVENTORY");
+  Line(*out, "TIMEOUT", std::to_string(s.inventoryTimeout));
+  out = &Section(head, "TEST");
+  Line(*out, "COUNT", std::to_string(data.testCount));
+
+  static constexpr const char* kFields[] = {"RESULT", "TIME", "RSSI", "RX_INP", "RSSI_M", "RSSI_A"};
+  const int perCommand = data.aux ? 6 : 4;
+  model.recordHeader = {"DATA_NO", "UID"};
+  for (const char* prefix : {"I_", "W_", "R_"}) {
+    for (int j = 0; j < perCommand; ++j) {
+      model.recordHeader.push_back(prefix + std::string(kFields[j]));
+    }
+  }
+  model.forEachRecord = [&store, perCommand](const ReportRowVisitor& visit) {
+    std::vector<std::string> row(2 + kCommandCount * perCommand);
+    int number = 0;
+    return store.Records().ForEach([&](const CycleRecord& r) {
+      row[0] = std::to_string(++number);
+      row[1] = r.Field(0);
+      for (int k = 0; k < kCommandCount; ++k) {
+        for (int j = 0; j < perCommand; ++j) row[2 + perCommand * k + j] = r.Field(1 + 6 * k + j);
+      }
+      visit(row);
+    });
+  };
+
+  std::vector<ReportSection>& tail = model.tail;
+  out = &Section(tail, "REPORT_TIME");
+  out->rows.push_back({"COMMAND", "AVERAGE", "SIGMA", "3_SIGMA"});
+  for (int k = 0; k < kCommandCount; ++k) {
+    const MeasurementStore::DisplayTexts& t = store.Texts(k);
+    out->rows.push_back({kCommandNames[k], t.timeAverage, t.timeDeviation, t.timeDeviation3});
+  }
+  out = &Section(tail, "REPORT_RSSI");
+  out->rows.push_back({"COMMAND", "AVERAGE", "SIGMA"});
+  for (int k = 0; k < kCommandCount; ++k) {
+    const MeasurementStore::DisplayTexts& t = store.Texts(k);
+    out->rows.push_back({kCommandNames[k], t.rssiAverage, t.rssiDeviation});
+  }
+  out = &Section(tail, "REPORT_RATING");
+  out->rows.push_back({"COMMAND", "PASS", "EXEC", "RATIO"});
+  for (int k = 0; k < kCommandCount; ++k) {
+    out->rows.push_back(RatingRow(kCommandNames[k], store.Texts(k)));
+  }
+  out = &Section(tail, "REPORT_TEST");
+  Line(*out, "ELAPSED_TIME", "<" + store.ElapsedText() + ">");
+  return model;
+}
+
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
+void CsvRow(std::string& out, const std::vector<std::string>& row) {
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) out += ',';
+    out += Quoted(row[i]);
+  }
+  out += '\n';
+}
+
+void CsvSections(std::string& out, const std::vector<ReportSection>& sections) {
+  for (const ReportSection& section : sections) {
+    out += Quoted("[" + section.name + "]") + "\n";
+    for (const std::vector<std::string>& row : section.rows) CsvRow(out, row);
+    out += '\n';
+  }
+}
+
 // The report as "\n"-ended text, handed to `flush` in pieces of about kChunk characters so that a
 // long run's report is never held whole. False when stored records could not be read back.
-bool EmitReport(const ReportData& data, const std::tm& when,
-                const std::function<void(std::string&)>& flush) {
-  const MonitorSettings& s = *data.settings;
-  const MeasurementStore& store = *data.store;
+bool EmitCsv(const ReportModel& model, const std::function<void(std::string&)>& flush) {
   std::string out;
   out.reserve(2 * kChunk);
-  char date[32];
-  std::strftime(date, sizeof date, "%Y/%m/%d %H:%M:%S", &when);
-
-  Section(out, "CREATE");
-  Line(out, "DATE", date);
-  Line(out, "MONITOR", data.versionText);
-  out += "\n";
-  Section(out, "RS485");
-  Line(out, "PORT", s.name);
-  out += "\n";
-  Section(out, "MODULE");
-  Line(out, "DEV_ID", std::to_string(s.id));
-  Line(out, "FIRMWARE", data.firmwareText);
-  out += "\n";
-  Section(out, "UART");
-  Line(out, "SPEED", std::to_string(s.speed));
-  Line(out, "DATA", std::to_string(s.data) + "-BIT");
-  Line(out, "PARITY", Text(str::kParityNone, s.parity, 3));
-  Line(out, "STOP", s.stop == 2 ? "2-BIT" : "1-BIT");
-  out += "\n";
-  Section(out, "RF_SETTING");
-  Line(out, "RX_INPUT_AUTO", OnOff(s.rxInputAuto));
-  Line(out, "RX_INPUT_SEL", LoadText(str::kRxIn1 + (s.rxInput != 0 ? 1 : 0)));
-  Line(out, "PROTOCOL", Text(str::kProtocolName0, s.protocol, 8));
-  if (s.rxInputAuto != 0) Line(out, "RSSI_RPT_SEL", std::to_string(data.rssiSelection));
-  out += "\n";
-  Section(out, "CMD_COMMON");
-  Line(out, "SUB_CARRIER", LoadText(str::kSingle + (s.subCarrier != 0 ? 1 : 0)));
-  Line(out, "DATA_RATE", LoadText(str::kLow + (s.dataRate != 0 ? 1 : 0)));
-  Line(out, "OPTION_WRITE", LoadText(str::kOffMixed + (s.optionWrite != 0 ? 1 : 0)));
-  Line(out, "BLOCK_SIZE", std::to_string(s.blockByte));
-  out += "\n";
-  Section(out, "CMD_WRITE");
-  BlockSection(out, s.write);
-  out += "\n";
-  Section(out, "CMD_READ");
-  BlockSection(out, s.read);
-  Line(out, "VERIFY", OnOff(s.readVerify));
-  out += "\n";
-  Section(out, "CMD_INVENTORY");
-  Line(out, "TIMEOUT", std::to_string(s.inventoryTimeout));
-  out += "\n";
-  Section(out, "TEST");
-  Line(out, "COUNT", std::to_string(data.testCount));
-  out += "\n";
-
-  Section(out, "REPORT_EACH");
-  static constexpr const char* kFields[] = {"RESULT", "TIME", "RSSI", "RX_INP", "RSSI_M", "RSSI_A"};
-  const int perCommand = data.aux ? 6 : 4;
-  out += Quoted("DATA_NO") + "," + Quoted("UID");
-  for (const char* prefix : {"I_", "W_", "R_"}) {
-    for (int j = 0; j < perCommand; ++j) out += "," + Quoted(std::string(prefix) + kFields[j]);
-  }
-  out += "\n";
-  int number = 0;
-  const bool recordsRead = store.Records().ForEach([&](const CycleRecord& r) {
-    out += Quoted(std::to_string(++number)) + "," + Quoted(r.Field(0));
-    for (int k = 0; k < kCommandCount; ++k) {
-      for (int j = 0; j < perCommand; ++j) out += "," + Quoted(r.Field(1 + 6 * k + j));
-    }
-    out += "\n";
+  CsvSections(out, model.head);
+  out += Quoted(std::string("[") + kRecordSection + "]") + "\n";
+  CsvRow(out, model.recordHeader);
+  const bool recordsRead = !model.forEachRecord || model.forEachRecord([&](const auto& row) {
+    CsvRow(out, row);
     if (out.size() >= kChunk) {
       flush(out);
       out.clear();
     }
   });
-  out += "\n";
-
-  Section(out, "REPORT_TIME");
-  out += "\"COMMAND\",\"AVERAGE\",\"SIGMA\",\"3_SIGMA\"\n";
-  for (int k = 0; k < kCommandCount; ++k) {
-    const MeasurementStore::DisplayTexts& t = store.Texts(k);
-    out += Quoted(kCommandNames[k]) + "," + Quoted(t.timeAverage) + "," + Quoted(t.timeDeviation) +
-           "," + Quoted(t.timeDeviation3) + "\n";
-  }
-  out += "\n";
-  Section(out, "REPORT_RSSI");
-  out += "\"COMMAND\",\"AVERAGE\",\"SIGMA\"\n";
-  for (int k = 0; k < kCommandCount; ++k) {
-    const MeasurementStore::DisplayTexts& t = store.Texts(k);
-    out += Quoted(kCommandNames[k]) + "," + Quoted(t.rssiAverage) + "," + Quoted(t.rssiDeviation) +
-           "\n";
-  }
-  out += "\n";
-  Section(out, "REPORT_RATING");
-  out += "\"COMMAND\",\"PASS\",\"EXEC\",\"RATIO\"\n";
-  for (int k = 0; k < kCommandCount; ++k) RatingLine(out, kCommandNames[k], store.Texts(k));
-  out += "\n";
-  Section(out, "REPORT_TEST");
-  Line(out, "ELAPSED_TIME", "<" + store.ElapsedText() + ">");
-  out += "\n";
+  out += '\n';
+  CsvSections(out, model.tail);
   flush(out);
   return recordsRead;
 }
@@ -186,7 +205,7 @@ bool EmitReport(const ReportData& data, const std::tm& when,
 
 std::string ReportText(const ReportData& data, const std::tm& when) {
   std::string text;
-  EmitReport(data, when, [&](std::string& piece) { text += piece; });
+  EmitCsv(ReportModelOf(data, when), [&](std::string& piece) { text += piece; });
   return text;
 }
 
@@ -195,7 +214,7 @@ bool WriteReport(const std::string& path, const std::tm& when, const ReportData&
   if (!file.ok()) return false;
   std::string bytes;
   bytes.reserve(2 * kChunk + kChunk / 4);
-  const bool complete = EmitReport(data, when, [&](std::string& piece) {
+  const bool complete = EmitCsv(ReportModelOf(data, when), [&](std::string& piece) {
     bytes.clear();
     for (char c : piece) {
       if (c == '\n') bytes += '\r';

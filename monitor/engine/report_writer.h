@@ -4,6 +4,7 @@
 #include <string>
 
 #include "monitor/engine/measurement_store.h"
+#include "monitor/engine/report_model.h"
 #include "monitor/settings/monitor_settings.h"
 
 // Everything a monitoring report documents.
@@ -16,6 +17,10 @@ struct ReportData {
   int testCount = 0;
   bool aux = false;  // per-cycle lines with RSSI_M and RSSI_A
 };
+
+// The report of `data` saved at `when`, section by section. Its records are read from the store
+// when the model is walked: the store must outlive it and stay as it is meanwhile.
+ReportModel ReportModelOf(const ReportData& data, const std::tm& when);
 
 // The report as text, "\n" line ends.
 std::string ReportText(const ReportData& data, const std::tm& when);

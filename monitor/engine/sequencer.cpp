@@ -136,15 +136,20 @@ bool TestSequencer::WriteReportTo(const std::string& path, const std::tm& when) 
   return WriteReport(path, when, Report());
 }
 
+bool TestSequencer::WriteHtmlReportTo(const std::string& path, const std::tm& when) const {
+  return WriteHtmlReport(path, ReportModelOf(Report(), when));
+}
+
 bool TestSequencer::OnSave() {
   const std::tm when = LocalTime(wallClock());
   FileDialogRequest request;
-  request.filter = LoadText(str::kCsvFilter);
+  // CSV first: the default; the HTML report of the same run beside it.
+  request.filter = LoadText(str::kCsvFilter) + LoadText(str::kHtmlFilter);
   request.defaultExt = "csv";
   request.initialPath = ReportFileName(when);
   const std::optional<std::string> path = host_.SaveFileDialog(request);
   if (!path) return false;
-  if (WriteReportTo(*path, when)) {
+  if (IsHtmlPath(*path) ? WriteHtmlReportTo(*path, when) : WriteReportTo(*path, when)) {
     ShowReportNotice(std::string());
     return true;
   }

@@ -10,6 +10,7 @@
 #include "link/link.h"
 #include "monitor/engine/debug_switches.h"
 #include "monitor/engine/measurement_store.h"
+#include "monitor/engine/html_report.h"
 #include "monitor/engine/report_writer.h"
 #include "monitor/settings/monitor_settings.h"
 
@@ -95,6 +96,8 @@ class TestSequencer {
   // The report of the run so far; `WriteReportTo` writes it to `path`.
   ReportData Report() const;
   bool WriteReportTo(const std::string& path, const std::tm& when) const;
+  // The HTML report of the same run.
+  bool WriteHtmlReportTo(const std::string& path, const std::tm& when) const;
 
   // The request of step `step` with the current settings (fresh write data for step 11).
   StepRequest BuildRequest(int step);

@@ -294,7 +294,7 @@ TEST_F(ReportTest, ManualSaveProposesTheTimeAndShowsAFailure) {
   ASSERT_EQ(host.fileDialogs.size(), 1u);
   EXPECT_EQ(host.fileDialogs[0].initialPath, ReportFileName(LocalTime(clock - 1)));
   EXPECT_EQ(host.fileDialogs[0].defaultExt, "csv");
-  EXPECT_EQ(host.fileDialogs[0].filter, "CSV ファイル(*.csv)|*.csv|");
+  EXPECT_EQ(host.fileDialogs[0].filter, "CSV ファイル(*.csv)|*.csv|HTML (*.html)|*.html|");
   EXPECT_NE(ReadText(folder.File("chosen.csv")).find("\"[REPORT_EACH]\""), std::string::npos);
   EXPECT_TRUE(host.messages.empty());
 

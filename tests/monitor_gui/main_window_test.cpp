@@ -370,7 +370,8 @@ TEST(MainWindow, ClosingAFinishedRunAsksWhetherToSave) {
     ASSERT_EQ(rig.boxes.fileRequests.size(), 1u);
     EXPECT_TRUE(rig.boxes.fileRequests[0].first);
     EXPECT_EQ(rig.boxes.fileRequests[0].second.defaultExt, "csv");
-    EXPECT_EQ(rig.boxes.fileRequests[0].second.filter, "CSV ファイル(*.csv)|*.csv|");
+    EXPECT_EQ(rig.boxes.fileRequests[0].second.filter,
+              "CSV ファイル(*.csv)|*.csv|HTML (*.html)|*.html|");
     std::ifstream in(report);
     std::stringstream text;
     text << in.rdbuf();

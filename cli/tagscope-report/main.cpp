@@ -1,0 +1,58 @@
+// tagscope-report CSV [HTML]: the HTML report of a monitoring report CSV, any this program or
+// the earlier monitoring software wrote. The HTML goes beside the CSV (its extension replaced by
+// .html) unless a path is given. Exit 0 when written, 2 for a bad command line, 3 when the CSV
+// cannot be read or is not a report, 4 when the HTML cannot be written.
+#include <cstdio>
+#include <string>
+
+#include "base/utf8_args.h"
+#include "monitor/engine/html_report.h"
+#include "monitor/engine/report_reader.h"
+
+namespace {
+
+constexpr int kExitWritten = 0, kExitUsage = 2, kExitNotReport = 3, kExitNotWritten = 4;
+
+const char kUsage[] =
+    "usage: tagscope-report CSV [HTML]\n"
+    "Writes the HTML report of a monitoring report CSV (default: the CSV's name with .html).\n";
+
+std::string HtmlPathFor(const std::string& csv) {
+  const std::size_t slash = csv.find_last_of("/\\");
+  const std::size_t dot = csv.rfind('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExt ? csv.substr(0, dot) : csv) + ".html";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = Utf8Arguments(argc, argv);
+  UseUtf8Console();
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return kExitWritten;
+  }
+  if (args.empty() || args.size() > 2 || args[0].empty() || args[0][0] == '-') {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  const std::string& csv = args[0];
+  const std::string html = args.size() == 2 ? args[1] : HtmlPathFor(csv);
+  if (html == csv) {
+    std::fprintf(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
+    return kExitUsage;
+  }
+  ReportFile report;
+  std::string error;
+  if (!report.Read(csv, error)) {
+    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+    return kExitNotReport;
+  }
+  if (!WriteHtmlReport(html, report.Model())) {
+    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", html.c_str());
+    return kExitNotWritten;
+  }
+  std::printf("%s: %zu cycles\n", html.c_str(), report.RecordCount());
+  return kExitWritten;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A monitoring report as its file lays it out: sections of rows of fields, in file order. The
+// CSV writer, the HTML writer and the reader of report files all go through it, so a report's
+// figures are the same texts wherever they are shown.
+struct ReportSection {
+  std::string name;  // "CREATE", "RS485", ..., "REPORT_TEST" (without the brackets)
+  std::vector<std::vector<std::string>> rows;
+
+  // The first value of the row whose first field is `key`; empty when there is none.
+  const std::string& Value(const std::string& key) const;
+};
+
+// One record row: "DATA_NO", "UID", then each command's fields as the header names them.
+using ReportRowVisitor = std::function<void(const std::vector<std::string>&)>;
+
+struct ReportModel {
+  std::vector<ReportSection> head;        // [CREATE] to [TEST]
+  std::vector<std::string> recordHeader;  // the header row of [REPORT_EACH]
+  // Hands every record row in order; false when stored records could not all be read back.
+  std::function<bool(const ReportRowVisitor&)> forEachRecord;
+  std::vector<ReportSection> tail;  // [REPORT_TIME] to [REPORT_TEST]
+
+  // The section of that name in the head or the tail; nullptr when there is none.
+  const ReportSection* Find(const std::string& name) const;
+};
+
+// The name of the records' section.
+inline constexpr const char* kRecordSection = "REPORT_EACH";

@@ -1,0 +1,140 @@
+#include "monitor/engine/run_charts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "monitor/engine/measurement_store.h"
+
+namespace {
+
+constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+
+bool Failed(CmdResult r) { return r != CmdResult::kNone && r != CmdResult::kOk; }
+
+}  // namespace
+
+void CommandSeries::Add(double timeMs, double rssiValue, bool ng) {
+  time.push_back(static_cast<float>(timeMs));
+  rssi.push_back(static_cast<float>(rssiValue));
+  failed.push_back(ng ? 1 : 0);
+}
+
+void CommandSeries::Clear() {
+  time.clear();
+  rssi.clear();
+  failed.clear();
+}
+
+void RunSeries::Append(const CycleRecord& record) {
+  for (int k = 0; k < kCommandCount; ++k) {
+    const CycleRecord::Command& c = record.cmd[k];
+    cmd[k].Add(c.hasTime ? TimeOfUnits(c.timeUnits) : kNone, c.hasRssi ? c.rssi : kNone,
+               Failed(c.result));
+  }
+}
+
+void RunSeries::Clear() {
+  for (CommandSeries& s : cmd) s.Clear();
+}
+
+std::vector<ColumnSpan> ColumnSpans(const std::vector<float>& values,
+                                    const std::vector<uint8_t>& failed, std::size_t first,
+                                    std::size_t last, int columns) {
+  std::vector<ColumnSpan> spans(static_cast<std::size_t>(std::max(columns, 0)));
+  last = std::min(last, values.size());
+  if (columns <= 0 || first >= last) return spans;
+  const double perColumn = double(last - first) / columns;
+  for (std::size_t i = first; i < last; ++i) {
+    const float v = values[i];
+    if (std::isnan(v)) continue;
+    const int c = std::min(columns - 1, static_cast<int>((i - first) / perColumn));
+    ColumnSpan& s = spans[static_cast<std::size_t>(c)];
+    if (!s.any) {
+      s.any = true;
+      s.lo = s.hi = v;
+    } else {
+      s.lo = std::min(s.lo, v);
+      s.hi = std::max(s.hi, v);
+    }
+    if (i < failed.size() && failed[i] != 0) {
+      if (!s.anyFailed) {
+        s.anyFailed = true;
+        s.failedLo = s.failedHi = v;
+      } else {
+        s.failedLo = std::min(s.failedLo, v);
+        s.failedHi = std::max(s.failedHi, v);
+      }
+    }
+  }
+  return spans;
+}
+
+bool ValueRange(const std::vector<float>& values, std::size_t first, std::size_t last, float& lo,
+                float& hi) {
+  bool any = false;
+  last = std::min(last, values.size());
+  for (std::size_t i = first; i < last; ++i) {
+    const float v = values[i];
+    if (std::isnan(v)) continue;
+    if (!any) {
+      lo = hi = v;
+      any = true;
+    } else {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  return any;
+}
+
+int Histogram::Total() const {
+  int n = 0;
+  for (std::size_t i = 0; i < ok.size(); ++i) n += ok[i] + failed[i];
+  return n;
+}
+
+int Histogram::Highest() const {
+  int n = 0;
+  for (std::size_t i = 0; i < ok.size(); ++i) n = std::max(n, ok[i] + failed[i]);
+  return n;
+}
+
+Histogram HistogramOf(const std::vector<float>& values, const std::vector<uint8_t>& failed,
+                      double quantum, int maxBins) {
+  Histogram h;
+  float lo = 0, hi = 0;
+  if (!ValueRange(values, 0, values.size(), lo, hi) || maxBins < 1) return h;
+  h.lo = lo - quantum / 2;
+  const double quanta = std::floor((hi - h.lo) / quantum) + 1;
+  h.width = quantum * std::ceil(quanta / maxBins);
+  const int bins = static_cast<int>(std::floor((hi - h.lo) / h.width)) + 1;
+  h.ok.assign(static_cast<std::size_t>(bins), 0);
+  h.failed.assign(static_cast<std::size_t>(bins), 0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const float v = values[i];
+    if (std::isnan(v)) continue;
+    const int b = std::clamp(static_cast<int>((v - h.lo) / h.width), 0, bins - 1);
+    (i < failed.size() && failed[i] != 0 ? h.failed : h.ok)[static_cast<std::size_t>(b)]++;
+  }
+  return h;
+}
+
+std::vector<double> AxisTicks(double lo, double hi, int count) {
+  std::vector<double> ticks;
+  if (!(hi > lo) || count < 1) {
+    ticks.push_back(lo);
+    return ticks;
+  }
+  const double rough = (hi - lo) / count;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = power;
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    step = m * power;
+    if (step >= rough) break;
+  }
+  for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) {
+    ticks.push_back(std::abs(t) < step * 1e-9 ? 0.0 : t);
+  }
+  return ticks;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "monitor/engine/cycle_record.h"
+
+// What the charts of a run show, for the chart window and the HTML report alike: the per-cycle
+// series of each command, their reduction to pixel columns, the histogram of the processing
+// times and the ticks of an axis.
+
+// One command's values of every cycle, NaN where nothing was measured.
+struct CommandSeries {
+  std::vector<float> time;  // processing time, ms
+  std::vector<float> rssi;
+  std::vector<uint8_t> failed;  // the command's result was one of the NG results
+
+  std::size_t size() const { return time.size(); }
+  void Add(double timeMs, double rssiValue, bool ng);
+  void Clear();
+};
+
+struct RunSeries {
+  CommandSeries cmd[kCommandCount];
+
+  std::size_t size() const { return cmd[0].size(); }
+  void Append(const CycleRecord& record);
+  void Clear();
+};
+
+// The values of one pixel column: their least and greatest, and those of the failed cycles.
+struct ColumnSpan {
+  bool any = false;
+  bool anyFailed = false;
+  float lo = 0, hi = 0;
+  float failedLo = 0, failedHi = 0;
+};
+
+// Cycles [first, last) of `values` spread over `columns` pixel columns, each column the span of
+// its cycles: a line drawn through the spans shows every outlier at any run length, and costs
+// two points a column.
+std::vector<ColumnSpan> ColumnSpans(const std::vector<float>& values,
+                                    const std::vector<uint8_t>& failed, std::size_t first,
+                                    std::size_t last, int columns);
+
+// Least and greatest measured value of cycles [first, last); false when none was measured.
+bool ValueRange(const std::vector<float>& values, std::size_t first, std::size_t last, float& lo,
+                float& hi);
+
+// Counts of the measured values in bins of equal width. The width is a whole number of
+// `quantum` (the device's time unit) so that no bin is emptied by the quantisation, and the
+// edges lie half a quantum off the values. Failed cycles are counted apart.
+struct Histogram {
+  double lo = 0;
+  double width = 1;
+  std::vector<int> ok;
+  std::vector<int> failed;
+
+  int Total() const;
+  int Highest() const;  // the largest bin, ok and failed together
+};
+Histogram HistogramOf(const std::vector<float>& values, const std::vector<uint8_t>& failed,
+                      double quantum, int maxBins);
+
+// About `count` round ticks (1, 2 or 5 times a power of ten) within [lo, hi].
+std::vector<double> AxisTicks(double lo, double hi, int count);
+
+// The millisecond step of a processing-time answer.
+inline constexpr double kTimeQuantumMs = 0.24414;
