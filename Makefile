@@ -5,7 +5,7 @@ BUILD      ?= build
 PRESET     ?= default
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES   := cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
-              qt6-base-dev libgl-dev fonts-noto-cjk xauth xvfb
+              qt6-base-dev libgl-dev fonts-noto-cjk xauth xvfb chromium
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build test run clean

@@ -132,6 +132,18 @@ QPixmap DrawIconButton(QSize size, ButtonGlyph glyph, ButtonFace face) {
   const qreal reach = std::min(square.width(), square.height()) * 0.5;
   if (glyph == ButtonGlyph::kGear) {
     p.fillPath(GearPath(centre, reach * 0.62, reach * 0.46, reach * 0.20, 8), ink);
+  } else if (glyph == ButtonGlyph::kChart) {
+    // Three bars of a histogram standing on an axis, a trace over them.
+    const qreal base = centre.y() + reach * 0.45, left = centre.x() - reach * 0.5;
+    const qreal bar = reach * 0.26, gap = reach * 0.11;
+    const qreal heights[3] = {0.45, 0.8, 0.6};
+    for (int i = 0; i < 3; ++i) {
+      p.fillRect(QRectF(left + i * (bar + gap), base - reach * heights[i], bar, reach * heights[i]),
+                 ink);
+    }
+    p.setPen(QPen(ink, reach * 0.08, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(left - reach * 0.1, base + reach * 0.08),
+               QPointF(left + 3 * bar + 2 * gap + reach * 0.1, base + reach * 0.08));
   } else {
     QPen pen(ink, reach * 0.16, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
@@ -213,6 +225,15 @@ QPixmap ButtonBitmap(int bitmap_id) {
       break;
     case 179:
       image = DrawIconButton(icon, ButtonGlyph::kGear, ButtonFace::kDisabled);
+      break;
+    case 300:
+      image = DrawIconButton(icon, ButtonGlyph::kChart, ButtonFace::kNormal);
+      break;
+    case 301:
+      image = DrawIconButton(icon, ButtonGlyph::kChart, ButtonFace::kPressed);
+      break;
+    case 302:
+      image = DrawIconButton(icon, ButtonGlyph::kChart, ButtonFace::kDisabled);
       break;
     case 168:
       image = DrawIconButton(icon, ButtonGlyph::kCross, ButtonFace::kNormal);

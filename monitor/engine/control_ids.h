@@ -9,6 +9,8 @@ inline constexpr int kSave = 1033;
 inline constexpr int kSettings = 1057;
 inline constexpr int kStart = 1058;
 inline constexpr int kStop = 1059;
+// Ours, beside the settings button: opens the chart window.
+inline constexpr int kChart = 1200;
 
 inline constexpr int kUid = 1055;
 inline constexpr int kRxInput = 1060;
@@ -38,6 +40,7 @@ inline constexpr int kResume[3] = {157, 158, 157};
 inline constexpr int kDone[3] = {170, 171, 170};
 inline constexpr int kStop[3] = {163, 165, 164};
 inline constexpr int kReset[3] = {159, 160, 159};
+inline constexpr int kChart[3] = {300, 301, 302};  // ours, drawn like the settings button's
 }  // namespace img
 
 // Window timers of the main window.

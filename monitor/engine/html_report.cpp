@@ -17,7 +17,7 @@ constexpr const char* kPrefixes[kCommandCount] = {"I_", "W_", "R_"};
 // The series' pixel size: the plot area is its width in columns, so one column is one pixel.
 constexpr int kSeriesWidth = 880, kSeriesHeight = 200;
 constexpr int kHistWidth = 460, kHistHeight = 200;
-constexpr int kLeft = 58, kRight = 12, kTop = 12, kBottom = 36;
+constexpr int kLeft = 58, kRight = 26, kTop = 12, kBottom = 36;
 constexpr int kHistBins = 60;
 
 // Numbers in the page go through to_chars: the user's locale must not turn a point into a comma.
@@ -272,8 +272,9 @@ void HistogramSvg(std::string& out, int k, const CommandSeries& s, const Marks& 
       const std::string x = Num(X(v));
       out += "<line class=\"" + std::string(v == m.average ? "avg" : "sigma") + "\" x1=\"" + x +
              "\" x2=\"" + x + "\" y1=\"" + Num(f.y0) + "\" y2=\"" + Num(f.y0 + f.h) +
-             "\"/><text class=\"mark\" x=\"" + x + "\" y=\"" + Num(f.y0 + 10) +
-             "\" text-anchor=\"middle\">" + label + "</text>";
+             "\"/><text class=\"mark\" x=\"" + x + "\" y=\"" +
+             Num(f.y0 + (v == m.average ? 10 : 24)) + "\" text-anchor=\"middle\">" + label +
+             "</text>";
     }
   }
   out += "</svg>\n";
@@ -328,7 +329,7 @@ const char kScript[] = R"(<script>
   var NS = 'http://www.w3.org/2000/svg';
   var data = JSON.parse(document.getElementById('run-data').textContent);
   var N = data.cycles;
-  var L = 58, R = 12, T = 12, B = 36;
+  var L = 58, R = 26, T = 12, B = 36;
   function values(text) {
     var parts = text === '' && N <= 1 ? (N ? [''] : []) : text.split(',');
     var out = new Float64Array(parts.length);

@@ -44,27 +44,35 @@ std::vector<ColumnSpan> ColumnSpans(const std::vector<float>& values,
   std::vector<ColumnSpan> spans(static_cast<std::size_t>(std::max(columns, 0)));
   last = std::min(last, values.size());
   if (columns <= 0 || first >= last) return spans;
-  const double perColumn = double(last - first) / columns;
-  for (std::size_t i = first; i < last; ++i) {
-    const float v = values[i];
-    if (std::isnan(v)) continue;
-    const int c = std::min(columns - 1, static_cast<int>((i - first) / perColumn));
-    ColumnSpan& s = spans[static_cast<std::size_t>(c)];
-    if (!s.any) {
-      s.any = true;
-      s.lo = s.hi = v;
-    } else {
-      s.lo = std::min(s.lo, v);
-      s.hi = std::max(s.hi, v);
-    }
-    if (i < failed.size() && failed[i] != 0) {
-      if (!s.anyFailed) {
-        s.anyFailed = true;
-        s.failedLo = s.failedHi = v;
-      } else {
-        s.failedLo = std::min(s.failedLo, v);
-        s.failedHi = std::max(s.failedHi, v);
+  const std::size_t n = last - first;
+  const bool anyFailedAtAll = failed.size() >= last;
+  // Column c takes cycles [n * c / columns, n * (c + 1) / columns): whole bounds, no division
+  // per value, so a paint of a long run stays cheap.
+  for (std::size_t c = 0; c < spans.size(); ++c) {
+    ColumnSpan& s = spans[c];
+    const std::size_t from = first + n * c / spans.size();
+    const std::size_t to = first + n * (c + 1) / spans.size();
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    float flo = lo, fhi = hi;
+    for (std::size_t i = from; i < to; ++i) {
+      const float v = values[i];
+      if (std::isnan(v)) continue;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      if (anyFailedAtAll && failed[i] != 0) {
+        flo = std::min(flo, v);
+        fhi = std::max(fhi, v);
       }
+    }
+    if (lo <= hi) {
+      s.any = true;
+      s.lo = lo;
+      s.hi = hi;
+    }
+    if (flo <= fhi) {
+      s.anyFailed = true;
+      s.failedLo = flo;
+      s.failedHi = fhi;
     }
   }
   return spans;
@@ -111,10 +119,11 @@ Histogram HistogramOf(const std::vector<float>& values, const std::vector<uint8_
   const int bins = static_cast<int>(std::floor((hi - h.lo) / h.width)) + 1;
   h.ok.assign(static_cast<std::size_t>(bins), 0);
   h.failed.assign(static_cast<std::size_t>(bins), 0);
+  const double perWidth = 1 / h.width;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const float v = values[i];
     if (std::isnan(v)) continue;
-    const int b = std::clamp(static_cast<int>((v - h.lo) / h.width), 0, bins - 1);
+    const int b = std::clamp(static_cast<int>((v - h.lo) * perWidth), 0, bins - 1);
     (i < failed.size() && failed[i] != 0 ? h.failed : h.ok)[static_cast<std::size_t>(b)]++;
   }
   return h;

@@ -9,8 +9,8 @@
 
 #include "link/link.h"
 #include "monitor/engine/debug_switches.h"
-#include "monitor/engine/measurement_store.h"
 #include "monitor/engine/html_report.h"
+#include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_writer.h"
 #include "monitor/settings/monitor_settings.h"
 

@@ -21,6 +21,7 @@
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/settings/startup_load.h"
+#include "monitor/shell/chart_window.h"
 #include "monitor/shell/main_background.h"
 #include "monitor/shell/timer_resolution.h"
 
@@ -70,6 +71,8 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
 }
 
 CvelkorDlg::~CvelkorDlg() {
+  // The chart window reads the sequencer's store, which goes before the window's children do.
+  delete chart_;
   if (timerResolution_) EndTimerResolution();
   // The link's read thread posts to this window: it goes before the window does.
   link_->Close();
@@ -175,6 +178,7 @@ void CvelkorDlg::CreateControls() {
   const int saveImages[3] = {161, 162, 172};
   AddButton(ctl::kSave, "保存", {692, 358}, saveImages, false);
   const int settingsImages[3] = {166, 167, 179};
+  AddButton(ctl::kChart, "グラフ", {766, 13}, img::kChart, true);
   AddButton(ctl::kSettings, "設定", {824, 13}, settingsImages, true);
   const int exitImages[3] = {168, 169, 178};
   AddButton(ctl::kExit, "終了", {882, 13}, exitImages, true);
@@ -186,6 +190,7 @@ void CvelkorDlg::CreateControls() {
   connect(Button(ctl::kStop), &QAbstractButton::clicked, this, [this] { sequencer_->OnStop(); });
   connect(Button(ctl::kSave), &QAbstractButton::clicked, this, [this] { OnSave(); });
   connect(Button(ctl::kSettings), &QAbstractButton::clicked, this, [this] { OnSettings(); });
+  connect(Button(ctl::kChart), &QAbstractButton::clicked, this, [this] { OnChart(); });
   connect(Button(ctl::kExit), &QAbstractButton::clicked, this, [this] { reject(); });
 }
 
@@ -276,6 +281,22 @@ void CvelkorDlg::OnSettings() {
 }
 
 void CvelkorDlg::OnSave() { sequencer_->OnSave(); }
+
+void CvelkorDlg::OnChart() {
+  if (chart_ == nullptr) {
+    chart_ = new CChartWindow(sequencer_->Store(), this);
+    // First beside the main window, on its screen; afterwards where the user left it.
+    QRect place(frameGeometry().topRight() + QPoint(8, 0), chart_->size());
+    if (QScreen* screen = this->screen()) {
+      const QRect free = screen->availableGeometry();
+      if (!free.contains(place)) place.moveTopLeft(free.topLeft() + QPoint(40, 40));
+    }
+    chart_->move(place.topLeft());
+  }
+  chart_->show();
+  chart_->raise();
+  chart_->activateWindow();
+}
 
 void CvelkorDlg::reject() {
   const int state = sequencer_->RunState();

@@ -13,6 +13,7 @@
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/setting_dialog.h"
 
+class CChartWindow;
 class CEditEx;
 class CImageButton;
 class CStaticEx;
@@ -47,6 +48,10 @@ class CvelkorDlg : public QDialog {
   // Button handlers, as the clicks call them.
   void OnSettings();
   void OnSave();
+  // The chart button: shows the chart window (made on first use, where it was when shown again).
+  void OnChart();
+  // Null until the chart button was first pressed.
+  CChartWindow* ChartWindow() const { return chart_; }
 
   int RunState() const { return sequencer_->RunState(); }
   const MonitorSettings& Settings() const { return live_; }
@@ -92,6 +97,7 @@ class CvelkorDlg : public QDialog {
   std::string currentPath_;
   std::string testCountText_ = "100";
   std::unique_ptr<TestSequencer> sequencer_;
+  CChartWindow* chart_ = nullptr;  // a child window: reads the sequencer's store
   QPixmap background_;
   CEditEx* countBox_ = nullptr;
   bool dragging_ = false;

@@ -1,0 +1,281 @@
+#include "monitor/shell/chart_window.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "base/string_table.h"
+#include "controls/paint_pump.h"
+#include "monitor/engine/control_ids.h"
+#include "monitor/engine/measurement_store.h"
+
+namespace {
+
+// The main window's colours.
+const QColor kBackground(11, 12, 12);
+const QColor kPanel(55, 58, 58);
+const QColor kPlot(31, 33, 33);
+const QColor kFrame(150, 152, 152);
+const QColor kGrid(58, 61, 61);
+const QColor kText(204, 204, 204);
+const QColor kTitle(163, 226, 64);
+const QColor kUnit(247, 147, 30);
+const QColor kFailed(255, 48, 48);
+const QColor kCommandColors[kCommandCount] = {QColor(163, 226, 64), QColor(247, 147, 30),
+                                              QColor(204, 204, 204)};
+constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
+
+constexpr int kMargin = 10;
+constexpr int kRowTitle = 22;
+constexpr int kAxisLeft = 46, kAxisBottom = 30, kAxisTop = 20, kAxisRight = 14;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString TickText(double v, double step) {
+  int decimals = 0;
+  while (decimals < 4 && step * std::pow(10.0, decimals) < 0.999) ++decimals;
+  return QString::number(v, 'f', decimals);
+}
+
+struct Axes {
+  QRectF plot;
+  double xlo, xhi, ylo, yhi;
+  double X(double v) const {
+    return xhi > xlo ? plot.left() + (v - xlo) / (xhi - xlo) * plot.width() : plot.center().x();
+  }
+  double Y(double v) const { return plot.bottom() - (v - ylo) / (yhi - ylo) * plot.height(); }
+};
+
+void PaddedRange(float lo, float hi, double& outLo, double& outHi) {
+  const double pad = hi > lo ? (hi - lo) * 0.06 : std::max(1.0, std::abs(double(hi)) * 0.05);
+  outLo = lo - pad;
+  outHi = hi + pad;
+}
+
+// Frame, grid, tick labels and the unit names of a panel's axes.
+void DrawAxes(QPainter& p, const Axes& a, const QString& xUnit, const QString& yUnit,
+              bool integerX) {
+  p.fillRect(a.plot, kPlot);
+  const std::vector<double> yt = AxisTicks(a.ylo, a.yhi, 4);
+  const double ys = yt.size() > 1 ? yt[1] - yt[0] : 1;
+  for (double t : yt) {
+    const double y = a.Y(t);
+    p.setPen(kGrid);
+    p.drawLine(QPointF(a.plot.left(), y), QPointF(a.plot.right(), y));
+    p.setPen(kText);
+    p.drawText(QRectF(a.plot.left() - kAxisLeft, y - 8, kAxisLeft - 4, 16),
+               Qt::AlignRight | Qt::AlignVCenter, TickText(t, ys));
+  }
+  const std::vector<double> xt = AxisTicks(a.xlo, a.xhi, std::max(2, int(a.plot.width() / 90)));
+  const double xs = xt.size() > 1 ? xt[1] - xt[0] : 1;
+  for (double t : xt) {
+    if (integerX && t != std::floor(t)) continue;
+    const double x = a.X(t);
+    p.setPen(kFrame);
+    p.drawLine(QPointF(x, a.plot.bottom()), QPointF(x, a.plot.bottom() + 4));
+    p.setPen(kText);
+    p.drawText(QRectF(x - 40, a.plot.bottom() + 4, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
+               TickText(t, xs));
+  }
+  p.setPen(kUnit);
+  p.drawText(QRectF(a.plot.left() - kAxisLeft, a.plot.top() - kAxisTop, kAxisLeft + 100, 16),
+             Qt::AlignLeft | Qt::AlignVCenter, yUnit);
+  p.drawText(QRectF(a.plot.right() - 120, a.plot.bottom() + 16, 120, 14),
+             Qt::AlignRight | Qt::AlignVCenter, xUnit);
+  p.setPen(kFrame);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(a.plot);
+}
+
+// A series over the cycles: each pixel column a line from the least to the greatest value of its
+// cycles, joined to the next; NG cycles' values red over it.
+void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values,
+                const std::vector<uint8_t>& failed, const QColor& color, const QString& yUnit,
+                const QString& xUnit) {
+  const std::size_t n = values.size();
+  Axes a{box.adjusted(kAxisLeft, kAxisTop, -kAxisRight, -kAxisBottom), 1,
+         double(std::max<std::size_t>(n, 1)), 0, 1};
+  float lo = 0, hi = 1;
+  const bool any = ValueRange(values, 0, n, lo, hi);
+  PaddedRange(lo, hi, a.ylo, a.yhi);
+  DrawAxes(p, a, xUnit, yUnit, true);
+  if (!any) return;
+  const int columns = std::max(1, static_cast<int>(std::min<double>(a.plot.width(), double(n))));
+  const std::vector<ColumnSpan> spans = ColumnSpans(values, failed, 0, n, columns);
+  const double cw = a.plot.width() / columns;
+  QPainterPath line, marks;
+  bool open = false;
+  for (int c = 0; c < columns; ++c) {
+    const ColumnSpan& s = spans[static_cast<std::size_t>(c)];
+    if (!s.any) {
+      open = false;
+      continue;
+    }
+    const double x = a.plot.left() + (c + 0.5) * cw;
+    if (open) {
+      line.lineTo(x, a.Y(s.lo));
+    } else {
+      line.moveTo(x, a.Y(s.lo));
+    }
+    line.lineTo(x, a.Y(s.hi));
+    open = true;
+    if (s.anyFailed) {
+      marks.moveTo(x, a.Y(s.failedLo));
+      marks.lineTo(x, a.Y(s.failedHi));
+    }
+  }
+  p.setClipRect(a.plot);
+  p.setPen(QPen(color, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(line);
+  p.setPen(QPen(kFailed, 3.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawPath(marks);
+  p.setClipping(false);
+}
+
+void DrawHistogram(QPainter& p, const QRectF& box, const Histogram& h, const RunningStats& ok,
+                   const QColor& color) {
+  Axes a{box.adjusted(kAxisLeft, kAxisTop, -kAxisRight, -kAxisBottom), 0, 1, 0,
+         std::max(1.0, h.Highest() * 1.08)};
+  a.xlo = h.lo;
+  a.xhi = h.lo + h.width * std::max<std::size_t>(1, h.ok.size());
+  const bool marked = ok.count > 0;
+  const double average = ok.Average(), sigma3 = 3 * ok.Deviation();
+  if (marked) {
+    a.xlo = std::min(a.xlo, average - sigma3 - h.width);
+    a.xhi = std::max(a.xhi, average + sigma3 + h.width);
+  }
+  DrawAxes(p, a, "ms", Q(LoadText(str::kChartCount)), false);
+  p.setPen(Qt::NoPen);
+  for (std::size_t b = 0; b < h.ok.size(); ++b) {
+    const double x0 = a.X(h.lo + b * h.width), x1 = a.X(h.lo + (b + 1) * h.width);
+    const double w = std::max(1.0, x1 - x0 - 1);
+    const double okTop = a.Y(h.ok[b]), top = a.Y(h.ok[b] + h.failed[b]);
+    p.fillRect(QRectF(x0, okTop, w, a.plot.bottom() - okTop), color);
+    if (h.failed[b] > 0) p.fillRect(QRectF(x0, top, w, okTop - top), kFailed);
+  }
+  if (!marked) return;
+  const struct {
+    double v;
+    const char* label;
+    QColor color;
+    int row;
+  } lines[3] = {{average - sigma3, "-3σ", kFailed, 1},
+                {average, "avg", Qt::white, 0},
+                {average + sigma3, "+3σ", kFailed, 1}};
+  for (const auto& l : lines) {
+    const double x = a.X(l.v);
+    p.setPen(QPen(l.color, 1, Qt::DashLine));
+    p.drawLine(QPointF(x, a.plot.top()), QPointF(x, a.plot.bottom()));
+    p.setPen(Qt::white);
+    p.drawText(QRectF(x - 30, a.plot.top() + 1 + 13 * l.row, 60, 13), Qt::AlignCenter,
+               QString::fromUtf8(l.label));
+  }
+}
+
+}  // namespace
+
+CChartWindow::CChartWindow(const MeasurementStore& store, QWidget* parent)
+    : QWidget(parent, Qt::Window), store_(store), generation_(store.Generation()) {
+  setWindowTitle(Q(LoadText(str::kCaption) + " - " + LoadText(str::kChartTitle)));
+  setMinimumSize(720, 480);
+  resize(1180, 760);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  QFont f = font();
+  f.setPixelSize(11);
+  setFont(f);
+  frame_.setInterval(static_cast<int>(PaintPacer::kFrameMs));
+  connect(&frame_, &QTimer::timeout, this, [this] { Refresh(); });
+}
+
+void CChartWindow::Refresh() {
+  const RecordLog& records = store_.Records();
+  bool changed = false;
+  if (store_.Generation() != generation_ || records.size() < taken_) {
+    generation_ = store_.Generation();
+    series_.Clear();
+    taken_ = 0;
+    changed = true;
+  }
+  const std::size_t size = records.size();
+  if (size > taken_) {
+    if (size - taken_ > RecordLog::kBlock) {
+      // A long way behind (opened late in a long run): one pass over the records.
+      std::size_t i = 0;
+      records.ForEach([&](const CycleRecord& r) {
+        if (i++ >= taken_) series_.Append(r);
+      });
+    } else {
+      for (std::size_t i = taken_; i < size; ++i) series_.Append(records[i]);
+    }
+    taken_ = size;
+    changed = true;
+  }
+  if (!changed) return;
+  update();
+  // Painting a long run costs a few milliseconds: never more than about a tenth of the GUI
+  // thread, so the run's own answers keep their time.
+  const int frame = static_cast<int>(PaintPacer::kFrameMs);
+  frame_.setInterval(std::max(frame, 10 * lastPaintMs_));
+}
+
+Histogram CChartWindow::TimeHistogram(int k) const {
+  const CommandSeries& s = series_.cmd[k];
+  return HistogramOf(s.time, s.failed, kTimeQuantumMs, 60);
+}
+
+void CChartWindow::showEvent(QShowEvent* event) {
+  Refresh();
+  frame_.start();
+  QWidget::showEvent(event);
+}
+
+void CChartWindow::hideEvent(QHideEvent* event) {
+  frame_.stop();
+  QWidget::hideEvent(event);
+}
+
+void CChartWindow::paintEvent(QPaintEvent*) {
+  QElapsedTimer took;
+  took.start();
+  QPainter p(this);
+  p.fillRect(rect(), kBackground);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QRectF area = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+  const double rowHeight = area.height() / kCommandCount;
+  const QString cycles = Q(LoadText(str::kChartCycles));
+  const QString titles[3] = {Q(LoadText(str::kChartTime)) + " (ms)", "RSSI",
+                             Q(LoadText(str::kChartHistogram)) + " (ms)"};
+  const double widths[3] = {0.44, 0.30, 0.26};
+  for (int k = 0; k < kCommandCount; ++k) {
+    const QRectF row(area.left(), area.top() + k * rowHeight, area.width(), rowHeight - 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPanel);
+    p.drawRoundedRect(row, 6, 6);
+    QFont bold = font();
+    bold.setPixelSize(14);
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(kTitle);
+    p.drawText(QRectF(row.left() + 10, row.top() + 2, 200, kRowTitle), Qt::AlignVCenter,
+               kCommandNames[k]);
+    p.setFont(font());
+    const CommandSeries& s = series_.cmd[k];
+    double x = row.left() + 4;
+    for (int panel = 0; panel < 3; ++panel) {
+      const QRectF box(x, row.top() + kRowTitle, row.width() * widths[panel] - 4,
+                       row.height() - kRowTitle - 2);
+      x += row.width() * widths[panel];
+      p.setPen(kText);
+      p.drawText(QRectF(box.left(), row.top() + 2, box.width(), kRowTitle), Qt::AlignCenter,
+                 titles[panel]);
+      if (panel == 0) DrawSeries(p, box, s.time, s.failed, kCommandColors[k], "ms", cycles);
+      if (panel == 1) DrawSeries(p, box, s.rssi, s.failed, kCommandColors[k], "RSSI", cycles);
+      if (panel == 2)
+        DrawHistogram(p, box, TimeHistogram(k), store_.TimeStats(k), kCommandColors[k]);
+    }
+  }
+  lastPaintMs_ = static_cast<int>(took.elapsed());
+}

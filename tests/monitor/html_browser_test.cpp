@@ -1,0 +1,221 @@
+// The HTML report in a real browser (Debian's chromium, headless) and tagscope-report as a
+// program: what the page shows is checked by the page itself after its script ran (the DOM dump
+// holds the result), and a screenshot of it goes to the screenshot folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "monitor/engine/html_report.h"
+#include "monitor/engine/report_reader.h"
+#include "run_fixture.h"
+
+namespace {
+
+// Runs `command` through the shell; its exit status (-1 when it did not exit).
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// A run of `cycles` cycles on virtual time, a few of them with the tag out of the field,
+// reported as CSV and HTML at the same moment.
+class ReportRun : public RunFixture {
+ protected:
+  void RunAndReport(const std::string& cycles, int tagLeavePercent = 3) {
+    settings.name = "COM3";
+    settings.nextWait = 0;
+    device.faults.tagLeavePercent = tagLeavePercent;
+    Run(cycles, 100000);
+    ASSERT_EQ(seq.RunState(), kStateFinished);
+    const std::tm when = LocalTime(1767225600);
+    ASSERT_TRUE(seq.WriteReportTo(Csv(), when));
+    ASSERT_TRUE(seq.WriteHtmlReportTo(Html(), when));
+  }
+  std::string Csv() const { return folder.File("run.csv"); }
+  std::string Html() const { return folder.File("run.html"); }
+
+  TempFolder folder;
+};
+
+TEST_F(ReportRun, TagscopeReportTurnsTheCsvIntoTheSamePageAndRefusesOtherFiles) {
+  RunAndReport("120");
+  const std::string program = Quote(TAGSCOPE_REPORT_PATH);
+  const std::string out = folder.File("out.html"), err = folder.File("err.txt");
+  EXPECT_EQ(Shell(program + " " + Quote(Csv()) + " " + Quote(out) + " >/dev/null"), 0);
+  EXPECT_EQ(ReadText(out), ReadText(Html()));
+  // Without an HTML path the page goes beside the CSV.
+  const std::string copy = folder.File("copy.csv");
+  std::filesystem::copy_file(Csv(), copy);
+  EXPECT_EQ(Shell(program + " " + Quote(copy) + " >/dev/null"), 0);
+  EXPECT_EQ(ReadText(folder.File("copy.html")), ReadText(Html()));
+
+  struct Case {
+    std::string text;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"NAME,COUNT\r\nx,3\r\n", 3, "not a monitoring report (line 1: "},
+      {"\"[CREATE]\"\r\n\"DATE\",\"2026/01/02 03:04:05\"\r\n\r\n", 3,
+       "not a monitoring report (line 4: no [REPORT_EACH]"},
+  };
+  for (const Case& c : cases) {
+    const std::string bad = folder.File("bad.csv"), badHtml = folder.File("bad.html");
+    WriteText(bad, c.text);
+    EXPECT_EQ(Shell(program + " " + Quote(bad) + " 2>" + Quote(err)), c.status);
+    EXPECT_NE(ReadText(err).find(bad + ": " + c.message), std::string::npos) << ReadText(err);
+    EXPECT_FALSE(std::filesystem::exists(badHtml));
+  }
+  EXPECT_EQ(Shell(program + " 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(program + " " + Quote(Csv()) + " " + Quote(Csv()) + " 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(program + " " + Quote(folder.File("none.csv")) + " 2>/dev/null"), 3);
+}
+
+// Debian's chromium, headless, on a profile of its own, without any traffic of its own.
+class Browser {
+ public:
+  explicit Browser(const TempFolder& folder) : folder_(folder) {}
+
+  static bool Available() { return Shell("command -v chromium >/dev/null 2>&1") == 0; }
+
+  // Runs chromium on `page` with `what` (--dump-dom, --screenshot=...); its stdout and stderr.
+  int Run(const std::string& page, const std::string& what, std::string& out, std::string& err) {
+    const std::string profile = folder_.File("profile" + std::to_string(runs_++));
+    std::filesystem::create_directories(profile);
+    std::string command =
+        "chromium --headless --disable-gpu --disable-quic --no-first-run "
+        "--disable-background-networking --disable-component-update --disable-sync "
+        "--hide-scrollbars --enable-logging=stderr --v=0 --user-data-dir=" +
+        Quote(profile);
+    if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses root with its sandbox
+    command += " " + what + " " + Quote("file://" + page) + " >" + Quote(folder_.File("out")) +
+               " 2>" + Quote(folder_.File("err"));
+    const int status = Shell(command);
+    out = ReadText(folder_.File("out"));
+    err = ReadText(folder_.File("err"));
+    return status;
+  }
+
+ private:
+  const TempFolder& folder_;
+  int runs_ = 0;
+};
+
+struct Chart {
+  std::string id;
+  long points = -1, attribute = -1, columns = -1, measured = -1, total = -1;
+};
+
+// The page's own check: {"cycles":N,"charts":[{...},...],"errors":[...],"loadMs":T}.
+bool SelfCheck(const std::string& dom, long& cycles, std::vector<Chart>& charts,
+               std::string& errors, long& loadMs) {
+  std::smatch m;
+  if (!std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>"))) return false;
+  const std::string json = m[1];
+  if (!std::regex_search(json, m, std::regex("\"cycles\":(\\d+)"))) return false;
+  cycles = std::stol(m[1]);
+  const std::regex chart("\\{\"id\":\"([a-z0-9-]+)\"([^}]*)\\}");
+  const std::regex field("\"([a-z]+)\":(-?\\d+)");
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), chart);
+       it != std::sregex_iterator(); ++it) {
+    Chart c;
+    c.id = (*it)[1];
+    const std::string rest = (*it)[2];
+    for (auto f = std::sregex_iterator(rest.begin(), rest.end(), field);
+         f != std::sregex_iterator(); ++f) {
+      const std::string name = (*f)[1];
+      const long v = std::stol((*f)[2]);
+      (name == "points"      ? c.points
+       : name == "attribute" ? c.attribute
+       : name == "columns"   ? c.columns
+       : name == "measured"  ? c.measured
+                             : c.total) = v;
+    }
+    charts.push_back(c);
+  }
+  if (!std::regex_search(json, m, std::regex("\"errors\":\\[([^\\]]*)\\]"))) return false;
+  errors = m[1];
+  loadMs = std::regex_search(json, m, std::regex("\"loadMs\":(\\d+)")) ? std::stol(m[1]) : -1;
+  return true;
+}
+
+// Opens the run's page in the browser: every chart drawn with the run's points, no script error
+// and nothing on the console, the summary cells the CSV's. The page is pictured as `shot`.
+void CheckInBrowser(const TempFolder& folder, const std::string& csv, const std::string& html,
+                    const std::string& shot) {
+  ASSERT_TRUE(Browser::Available()) << "chromium is not installed (make deps installs it)";
+  Browser browser(folder);
+  std::string dom, err;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(browser.Run(html, "--dump-dom", dom, err), 0) << err;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  ReportFile file;
+  std::string error;
+  ASSERT_TRUE(file.Read(csv, error)) << error;
+  const ReportModel model = file.Model();
+  const int per = model.recordHeader.size() == 20 ? 6 : 4;
+  long measured[kCommandCount] = {};
+  model.forEachRecord([&](const std::vector<std::string>& row) {
+    for (int k = 0; k < kCommandCount; ++k) measured[k] += !row[3 + k * per].empty();
+  });
+
+  long cycles = -1, loadMs = -1;
+  std::vector<Chart> charts;
+  std::string errors;
+  ASSERT_TRUE(SelfCheck(dom, cycles, charts, errors, loadMs)) << dom.substr(0, 2000);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(cycles, static_cast<long>(file.RecordCount()));
+  ASSERT_EQ(charts.size(), 9u);
+  for (const Chart& c : charts) {
+    const int k = c.id.back() - '0';
+    if (c.id.rfind("hist-", 0) == 0) {
+      EXPECT_EQ(c.total, measured[k]) << c.id;
+      EXPECT_EQ(c.attribute, measured[k]) << c.id;
+    } else {
+      EXPECT_EQ(c.points, cycles) << c.id;
+      EXPECT_EQ(c.attribute, cycles) << c.id;
+      EXPECT_GT(c.columns, 0) << c.id;
+      EXPECT_LE(c.columns, 810) << c.id;  // at most one span a pixel column
+    }
+  }
+  // The console: any message at all would be a fault of the page (it logs nothing itself).
+  EXPECT_EQ(err.find("CONSOLE"), std::string::npos) << err;
+  for (const ReportSection& s : model.tail) {
+    for (std::size_t i = 1; i < s.rows.size() && s.name != "REPORT_TEST"; ++i) {
+      std::string cells = "<tr><th>" + s.rows[i][0] + "</th>";
+      for (std::size_t j = 1; j < s.rows[i].size(); ++j) cells += "<td>" + s.rows[i][j] + "</td>";
+      EXPECT_NE(dom.find(cells + "</tr>"), std::string::npos) << cells;
+    }
+  }
+  std::filesystem::create_directories(CORVANE_SCREENSHOT_DIR);
+  const std::string png = std::string(CORVANE_SCREENSHOT_DIR) + "/" + shot;
+  std::string out;
+  EXPECT_EQ(browser.Run(html, "--window-size=1440,2400 --screenshot=" + Quote(png), out, err), 0)
+      << err;
+  EXPECT_TRUE(std::filesystem::exists(png));
+  std::printf("%s: %zu bytes, %ld cycles, script %ld ms, browser run %.2f s\n", shot.c_str(),
+              static_cast<std::size_t>(std::filesystem::file_size(html)), cycles, loadMs, seconds);
+}
+
+TEST_F(ReportRun, TheHtmlReportInABrowserShowsEveryChartWithTheRunsPoints) {
+  RunAndReport("500");
+  CheckInBrowser(folder, Csv(), Html(), "html_report.png");
+}
+
+// The long run the page is made for: 100,000 cycles (on virtual time, a few seconds).
+TEST_F(ReportRun, AHundredThousandCycleReportStaysUsable) {
+  RunAndReport("100000", 1);
+  CheckInBrowser(folder, Csv(), Html(), "html_report_100000.png");
+  std::filesystem::copy_file(Html(), std::string(CORVANE_SCREENSHOT_DIR) + "/report_100000.html",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
