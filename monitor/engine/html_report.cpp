@@ -30,11 +30,7 @@ std::string Num(double v, int decimals = 1) {
   return s;
 }
 
-std::string TickText(double v, double step) {
-  int decimals = 0;
-  while (decimals < 4 && step * std::pow(10.0, decimals) < 0.999) ++decimals;
-  return Num(v, decimals);
-}
+std::string TickText(double v, double step) { return AxisTickText(v, step); }
 
 float ParseValue(const std::string& text) {
   double v = 0;
@@ -136,12 +132,6 @@ struct Frame {
   double lo, hi;        // the value range, bottom to top
   double Y(double v) const { return y0 + h - (v - lo) / (hi - lo) * h; }
 };
-
-void PaddedRange(float lo, float hi, double& outLo, double& outHi) {
-  const double pad = hi > lo ? (hi - lo) * 0.06 : std::max(1.0, std::abs(double(hi)) * 0.05);
-  outLo = lo - pad;
-  outHi = hi + pad;
-}
 
 void YAxis(std::string& out, const Frame& f, const std::string& unit) {
   const std::vector<double> ticks = AxisTicks(f.lo, f.hi, 5);

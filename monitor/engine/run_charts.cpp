@@ -1,6 +1,7 @@
 #include "monitor/engine/run_charts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -146,4 +147,21 @@ std::vector<double> AxisTicks(double lo, double hi, int count) {
     ticks.push_back(std::abs(t) < step * 1e-9 ? 0.0 : t);
   }
   return ticks;
+}
+
+void PaddedRange(float lo, float hi, double& outLo, double& outHi) {
+  const double pad = hi > lo ? (hi - lo) * 0.06 : std::max(1.0, std::abs(double(hi)) * 0.05);
+  outLo = lo - pad;
+  outHi = hi + pad;
+}
+
+std::string AxisTickText(double v, double step) {
+  int decimals = 0;
+  while (decimals < 4 && step * std::pow(10.0, decimals) < 0.999) ++decimals;
+  char buffer[64];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+  std::string s(buffer, r.ptr);
+  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  return s;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "monitor/engine/cycle_record.h"
@@ -62,6 +63,13 @@ struct Histogram {
 };
 Histogram HistogramOf(const std::vector<float>& values, const std::vector<uint8_t>& failed,
                       double quantum, int maxBins);
+
+// The value range a series is drawn over: its values' range with a margin, never empty.
+void PaddedRange(float lo, float hi, double& outLo, double& outHi);
+
+// The text of a tick of an axis whose ticks are `step` apart: as many decimals as the step needs
+// (locale-independent).
+std::string AxisTickText(double v, double step);
 
 // About `count` round ticks (1, 2 or 5 times a power of ten) within [lo, hi].
 std::vector<double> AxisTicks(double lo, double hi, int count);

@@ -10,21 +10,22 @@
 #include "controls/paint_pump.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/measurement_store.h"
+#include "monitor/shell/main_background.h"
 
 namespace {
 
-// The main window's colours.
-const QColor kBackground(11, 12, 12);
-const QColor kPanel(55, 58, 58);
-const QColor kPlot(31, 33, 33);
-const QColor kFrame(150, 152, 152);
+// The main window's colours; NG red as in the HTML report.
+const QColor& kBackground = main_colors::kHeader;
+const QColor& kPanel = main_colors::kBody;
+const QColor& kPlot = main_colors::kCountFill;
+const QColor& kFrame = main_colors::kRule;
 const QColor kGrid(58, 61, 61);
-const QColor kText(204, 204, 204);
-const QColor kTitle(163, 226, 64);
-const QColor kUnit(247, 147, 30);
+const QColor& kText = main_colors::kLightGrey;
+const QColor& kTitle = main_colors::kGreen;
+const QColor& kUnit = main_colors::kOrange;
 const QColor kFailed(255, 48, 48);
-const QColor kCommandColors[kCommandCount] = {QColor(163, 226, 64), QColor(247, 147, 30),
-                                              QColor(204, 204, 204)};
+const QColor kCommandColors[kCommandCount] = {main_colors::kGreen, main_colors::kOrange,
+                                              main_colors::kLightGrey};
 constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
 
 constexpr int kMargin = 10;
@@ -33,11 +34,7 @@ constexpr int kAxisLeft = 46, kAxisBottom = 30, kAxisTop = 20, kAxisRight = 14;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString TickText(double v, double step) {
-  int decimals = 0;
-  while (decimals < 4 && step * std::pow(10.0, decimals) < 0.999) ++decimals;
-  return QString::number(v, 'f', decimals);
-}
+QString TickText(double v, double step) { return Q(AxisTickText(v, step)); }
 
 struct Axes {
   QRectF plot;
@@ -47,12 +44,6 @@ struct Axes {
   }
   double Y(double v) const { return plot.bottom() - (v - ylo) / (yhi - ylo) * plot.height(); }
 };
-
-void PaddedRange(float lo, float hi, double& outLo, double& outHi) {
-  const double pad = hi > lo ? (hi - lo) * 0.06 : std::max(1.0, std::abs(double(hi)) * 0.05);
-  outLo = lo - pad;
-  outHi = hi + pad;
-}
 
 // Frame, grid, tick labels and the unit names of a panel's axes.
 void DrawAxes(QPainter& p, const Axes& a, const QString& xUnit, const QString& yUnit,

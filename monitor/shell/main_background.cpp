@@ -8,15 +8,7 @@
 
 namespace {
 
-const QColor kHeader(11, 12, 12);
-const QColor kBody(55, 58, 58);
-const QColor kOrange(247, 147, 30);
-const QColor kLightGrey(204, 204, 204);
-const QColor kGreen(163, 226, 64);
-const QColor kFrameGrey(183, 184, 184);
-const QColor kCountFill(31, 33, 33);
-const QColor kDarkFrame(24, 25, 25);
-const QColor kRule(150, 152, 152);
+using namespace main_colors;
 
 QFont FontOf(const QFont& face, int pixels, bool bold = false) {
   QFont f = face;
