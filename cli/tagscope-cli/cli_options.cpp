@@ -1,17 +1,18 @@
 #include "cli/tagscope-cli/cli_options.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 const char* CliUsage() {
-  return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH] "
-         "[--html PATH] [--quiet]\n"
+  return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH]\n"
+         "                    [--html PATH] [--min-pass PERCENT] [--summary-json FILE] [--quiet]\n"
          "       tagscope-cli --help\n";
 }
 
 const char* CliHelp() {
-  return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH] "
-         "[--html PATH] [--quiet]\n"
+  return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH]\n"
+         "                    [--html PATH] [--min-pass PERCENT] [--summary-json FILE] [--quiet]\n"
          "\n"
          "Runs the monitoring program's test run without its window: the preparation of the\n"
          "device, then N cycles of inventory, write and read; writes the CSV report and prints\n"
@@ -28,6 +29,12 @@ const char* CliHelp() {
          "                   is checked before the first cycle (default: YYYYMMDDhhmmss.csv in\n"
          "                   the current folder, in the permanent mode in CSV_AUTO_SAVE)\n"
          "  --html PATH      the HTML report of the run besides (charts, summary, settings)\n"
+         "  --min-pass PERCENT  exit 6 when an enabled command passed less than PERCENT\n"
+         "                   (0 to 100) of its executions, as PASS / EXEC of the report\n"
+         "  --summary-json FILE  the summary as JSON: per command its executions, passes,\n"
+         "                   ratio, time average, sigma and 3 sigma, RSSI average and sigma;\n"
+         "                   the settings, device, firmware, elapsed time, report path and exit\n"
+         "                   status; written whole or not at all, its folder tried first\n"
          "  --quiet          no progress bar (it is drawn only on a terminal in any case)\n"
          "  --help, -h       this text\n"
          "\n"
@@ -52,7 +59,8 @@ const char* CliHelp() {
          "     setting that its request cannot carry (named with its section and key)\n"
          "  3  no port set, or the port cannot be opened\n"
          "  4  communication failure (the report of the cycles done is written)\n"
-         "  5  report not written where it should go (see the message for a fallback copy)\n"
+         "  5  report (see the message for a fallback copy) or summary file not written\n"
+         "  6  an enabled command passed less than --min-pass\n"
          "  7  interrupted by Ctrl-C, SIGTERM or SIGHUP, the report written\n";
 }
 
@@ -80,6 +88,17 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
       if (!value(options.reportPath)) return false;
     } else if (arg == "--html") {
       if (!value(options.htmlPath)) return false;
+    } else if (arg == "--min-pass") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const double percent = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(percent >= 0 && percent <= 100)) {
+        error = "--min-pass needs a percentage from 0 to 100: " + v;
+        return false;
+      }
+      options.minPass = percent;
+    } else if (arg == "--summary-json") {
+      if (!value(options.summaryJson)) return false;
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {

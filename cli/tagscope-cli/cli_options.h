@@ -10,6 +10,8 @@ struct CliOptions {
   std::optional<std::string> count;  // overrides [BASE] TEST_COUNT, as typed
   std::string reportPath;            // empty: a "%Y%m%d%H%M%S.csv" of its own (see CliHelp)
   std::string htmlPath;              // the HTML report of the same run besides; empty: none
+  std::optional<double> minPass;     // percent every enabled command must pass
+  std::string summaryJson;           // empty: no summary file
   bool quiet = false;
   bool help = false;
 };
@@ -31,5 +33,6 @@ inline constexpr int kExitFinished = 0;
 inline constexpr int kExitUsage = 2;  // also a refused or unreadable settings file, a bad count
 inline constexpr int kExitPort = 3;
 inline constexpr int kExitCommunication = 4;
-inline constexpr int kExitReport = 5;
+inline constexpr int kExitReport = 5;  // also the summary file
+inline constexpr int kExitBelowMinPass = 6;
 inline constexpr int kExitInterrupted = 7;  // stopped by a signal, the report written

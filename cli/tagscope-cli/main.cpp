@@ -17,6 +17,7 @@
 #include "base/utf8_path.h"
 #include "cli/tagscope-cli/cli_options.h"
 #include "cli/tagscope-cli/cli_output.h"
+#include "cli/tagscope-cli/run_summary.h"
 #include "cli/tagscope-cli/terminal.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
@@ -176,6 +177,11 @@ int main(int argc, char** argv) {
              " does not exist or takes no file (or the path is a folder); nothing was run");
     return kExitReport;
   }
+  if (!options.summaryJson.empty() && !TakesFile(options.summaryJson)) {
+    Complain("the summary file " + options.summaryJson + " cannot be written (its folder " +
+             FolderOf(options.summaryJson) + " does not exist or takes no file); nothing was run");
+    return kExitReport;
+  }
 
   SerialLink link(kMonitorPartialLinePauseMs);
   TestSequencer seq(host, link, view, live, debug);
@@ -248,7 +254,26 @@ int main(int argc, char** argv) {
     Complain("the last batch holds no cycle: no report of it");
   }
   std::fputs(SummaryText(seq, written).c_str(), stdout);
-  if (failed) return kExitCommunication;
-  if (!reported) return kExitReport;
-  return paused ? kExitInterrupted : kExitFinished;
+  int status = kExitFinished;
+  if (failed) {
+    status = kExitCommunication;
+  } else if (!reported) {
+    status = kExitReport;
+  } else if (paused) {
+    status = kExitInterrupted;
+  } else if (options.minPass) {
+    const std::vector<std::string> below = CommandsBelow(seq, live, *options.minPass);
+    for (const std::string& command : below) {
+      char percent[32];
+      std::snprintf(percent, sizeof percent, "%g", *options.minPass);
+      Complain("pass ratio below " + std::string(percent) + "%: " + command);
+    }
+    if (!below.empty()) status = kExitBelowMinPass;
+  }
+  if (!options.summaryJson.empty() &&
+      !ReplaceFileAtomically(options.summaryJson, SummaryJson(seq, live, written, status))) {
+    Complain("the summary file " + options.summaryJson + " could not be written");
+    if (status == kExitFinished || status == kExitBelowMinPass) status = kExitReport;
+  }
+  return status;
 }

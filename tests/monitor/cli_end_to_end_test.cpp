@@ -70,14 +70,20 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class CliEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    simPid = Spawn({CORVANE_SIM_PATH, "--pty"}, "", folder.File("sim.out"));
-    for (int i = 0; i < 250 && port.empty(); ++i) {
+  // Starts corvane-sim with `args` and waits for the port it prints.
+  std::string StartSim(std::vector<std::string> args, pid_t& pid, const std::string& outName) {
+    args.insert(args.begin(), {CORVANE_SIM_PATH, "--pty"});
+    pid = Spawn(args, "", folder.File(outName));
+    for (int i = 0; i < 250; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const std::string out = ReadText(folder.File("sim.out"));
+      const std::string out = ReadText(folder.File(outName));
       const std::size_t nl = out.find('\n');
-      if (out.rfind("/dev/", 0) == 0 && nl != std::string::npos) port = out.substr(0, nl);
+      if (out.rfind("/dev/", 0) == 0 && nl != std::string::npos) return out.substr(0, nl);
     }
+    return std::string();
+  }
+  void SetUp() override {
+    port = StartSim({}, simPid, "sim.out");
     ASSERT_FALSE(port.empty()) << ReadText(folder.File("sim.out"));
     work = folder.File("work");
     std::filesystem::create_directories(work + "/INI");
@@ -394,14 +400,125 @@ TEST_F(CliEndToEnd, RefusedNewestSettingsFileRunsWithTheDefaults) {
   CheckReport(work + "/d.csv", 1);
 }
 
+// The fields of `section`'s line for `command` in a report, without their quotes.
+std::vector<std::string> ReportRow(const std::string& report, const std::string& section,
+                                   const std::string& command) {
+  const std::size_t at = report.find("\"[" + section + "]\"");
+  const std::size_t line = report.find("\r\n\"" + command + "\",", at);
+  std::vector<std::string> fields;
+  if (at == std::string::npos || line == std::string::npos) return fields;
+  const std::string text = report.substr(line + 2, report.find("\r\n", line + 2) - line - 2);
+  for (std::size_t p = 0; p < text.size();) {
+    const std::size_t end = text.find('"', p + 1);
+    fields.push_back(text.substr(p + 1, end - p - 1));
+    p = end + 2;
+  }
+  return fields;
+}
+
+std::string JsonFigure(const std::string& text) { return text.empty() ? "null" : text; }
+
+// --min-pass and --summary-json against the report's own figures: the exit status follows PASS /
+// EXEC of the report's rating lines, and the summary carries the report's numbers.
+TEST_F(CliEndToEnd, MinPassAndSummaryFollowTheReportsFigures) {
+  pid_t faultyPid = -1;
+  const std::string faulty = StartSim({"--fault", "corrupt=15", "--seed", "7"}, faultyPid, "f.out");
+  ASSERT_FALSE(faulty.empty());
+  // A read of a block the tag does not have: every read fails.
+  WriteText(work + "/badread.ini",
+            "[BASE]\r\nVERSION=127\r\n[COMMON]\r\nNEXT_WAIT=0\r\n[READ]\r\nSINGLE_START=255\r\n");
+  WriteText(work + "/noread.ini",
+            "[BASE]\r\nVERSION=127\r\n[COMMON]\r\nNEXT_WAIT=0\r\n[READ]\r\nSINGLE_START=255\r\n"
+            "ENABLE=0\r\n");
+  struct Case {
+    std::string port;
+    std::string settings;
+    const char* minPass;
+  } cases[] = {
+      // The ends that do not depend on the faults: everything passes, every read fails, the
+      // failing read not run.
+      {port, "", "100"},    {faulty, "", "0"},           {faulty, "", "100"},
+      {faulty, "", "87.5"}, {port, "badread.ini", "50"}, {port, "noread.ini", "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port + " " + c.settings + " " + c.minPass);
+    std::filesystem::remove(work + "/s.json");
+    std::vector<std::string> args = {"--port",         c.port,  "--count",    "20",
+                                     "--report",       "r.csv", "--min-pass", c.minPass,
+                                     "--summary-json", "s.json"};
+    if (!c.settings.empty()) args.insert(args.end(), {"--settings", c.settings});
+    const int status = Wait(Cli(args));
+    const std::string report = ReadText(work + "/r.csv");
+    const std::string json = ReadText(work + "/s.json");
+    ASSERT_FALSE(report.empty()) << Output();
+    bool below = false;
+    for (const char* command : {"INVENTORY", "WRITE", "READ"}) {
+      SCOPED_TRACE(command);
+      const std::vector<std::string> rating = ReportRow(report, "REPORT_RATING", command);
+      const std::vector<std::string> time = ReportRow(report, "REPORT_TIME", command);
+      const std::vector<std::string> rssi = ReportRow(report, "REPORT_RSSI", command);
+      ASSERT_EQ(rating.size(), 4u);
+      ASSERT_EQ(time.size(), 4u);
+      ASSERT_EQ(rssi.size(), 3u);
+      const bool enabled = !(c.settings == "noread.ini" && std::string(command) == "READ");
+      const int pass = enabled ? std::stoi(rating[1]) : 0;
+      const int exec = enabled ? std::stoi(rating[2]) : 0;
+      if (enabled) below = below || pass * 100.0 < std::stod(c.minPass) * exec;
+      const std::string expected =
+          "\"" + std::string(command) + "\": {\"enabled\": " + (enabled ? "true" : "false") +
+          ", \"executions\": " + std::to_string(exec) + ", \"passes\": " + std::to_string(pass) +
+          ", \"ratio\": " + JsonFigure(rating[3]) +
+          ", \"time\": {\"average\": " + JsonFigure(time[1]) +
+          ", \"sigma\": " + JsonFigure(time[2]) + ", \"sigma3\": " + JsonFigure(time[3]) +
+          "}, \"rssi\": {\"average\": " + JsonFigure(rssi[1]) +
+          ", \"sigma\": " + JsonFigure(rssi[2]) + "}}";
+      EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+    }
+    EXPECT_EQ(status, below ? 6 : 0) << Output();
+    EXPECT_EQ(Output().find("pass ratio below") != std::string::npos, below) << Output();
+    EXPECT_NE(json.find("\"exit_status\": " + std::to_string(status) + ",\n"), std::string::npos);
+    EXPECT_NE(json.find("\"report\": \"r.csv\",\n"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"device\": {\"port\": \"" + c.port +
+                        "\", \"id\": 0, \"firmware\": \"CVRW-1.05\"}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"TEST_COUNT\": 20"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"elapsed\": \"" +
+                        ReportRow(report, "REPORT_TEST", "ELAPSED_TIME")[1].substr(1, 12) + "\""),
+              std::string::npos)
+        << json;
+  }
+  kill(faultyPid, SIGTERM);
+  Wait(faultyPid, std::chrono::seconds(10));
+}
+
 TEST_F(CliEndToEnd, HelpListsOptionsFilesAndStatuses) {
   ASSERT_EQ(Wait(Cli({"--help"})), 0);
   const std::string out = Output();
-  for (const char* part :
-       {"--settings FILE", "--port NAME", "--count N", "--report PATH", "--quiet", "--help",
-        "debug.ini",       "LOG",         "PATH",      "START",         "AUX",     "INFINITE",
-        "CSV_AUTO_SAVE",   "INI/",        "SIGTERM",   "SIGHUP",        "  0  ",   "  2  ",
-        "  3  ",           "  4  ",       "  5  ",     "  7  "}) {
+  for (const char* part : {"--settings FILE",
+                           "--port NAME",
+                           "--count N",
+                           "--report PATH",
+                           "--min-pass PERCENT",
+                           "--summary-json FILE",
+                           "--quiet",
+                           "--help",
+                           "debug.ini",
+                           "LOG",
+                           "PATH",
+                           "START",
+                           "AUX",
+                           "INFINITE",
+                           "CSV_AUTO_SAVE",
+                           "INI/",
+                           "SIGTERM",
+                           "SIGHUP",
+                           "  0  ",
+                           "  2  ",
+                           "  3  ",
+                           "  4  ",
+                           "  5  ",
+                           "  7  "}) {
     EXPECT_NE(out.find(part), std::string::npos) << part;
   }
 }
@@ -452,6 +569,11 @@ TEST_F(CliEndToEnd, ExitStatuses) {
       {{"--port", port, "--count", "100000", "--report", "no/such/dir/r.csv"},
        5,
        "レポートファイルを保存できませんでした。\nno/such/dir/r.csv"},
+      {{"--port", port, "--count", "100000", "--summary-json", "no/such/dir/s.json"},
+       5,
+       "the summary file no/such/dir/s.json cannot be written"},
+      {{"--port", port, "--min-pass", "101"}, 2, "--min-pass needs a percentage from 0 to 100"},
+      {{"--port", port, "--min-pass", "x"}, 2, "--min-pass needs a percentage from 0 to 100"},
       {{"--port", port, "--count", "100000", "--report", "a-folder.csv"},
        5,
        "レポートファイルを保存できませんでした"},
