@@ -10,15 +10,19 @@
 
 // The receive-buffer index that announces a line which failed validation.
 inline constexpr int kBadLineIndex = 4095;
+// The index that announces the port as lost (the adapter unplugged, the line hung up): the link
+// has stopped reading, says so once, and stays silent until it is opened again.
+inline constexpr int kPortLostIndex = 4094;
 
-// One notification of a link: a decoded response (the byte sequence R, buffer index 0 or 1) or a
-// bad line (index kBadLineIndex, no bytes). It carries its own copy of the bytes, so the owner
+// One notification of a link: a decoded response (the byte sequence R, buffer index 0 or 1), a
+// bad line (index kBadLineIndex, no bytes) or the lost port (index kPortLostIndex, no bytes). It carries its own copy of the bytes, so the owner
 // never reads a buffer the read thread may be refilling.
 struct LinkNotification {
   int bufferIndex = kBadLineIndex;
   std::vector<uint8_t> bytes;
 
   bool IsBadLine() const { return bufferIndex == kBadLineIndex; }
+  bool IsPortLost() const { return bufferIndex == kPortLostIndex; }
 };
 
 // Called on the link's own thread (the read thread of a SerialLink). The owner must hand the

@@ -59,6 +59,7 @@ bool SerialLink::Open(const std::string& port, const LineSettings& line, LinkNot
     lastTraceMs_ = clock_();
   }
   running_ = true;
+  reading_ = true;
   reader_ = std::thread(&SerialLink::ReadLoop, this);
   writer_ = std::thread(&SerialLink::WriteLoop, this);
   open_ = true;
@@ -138,13 +139,21 @@ void SerialLink::ReadLoop() {
     Trace("R", line.text);
     if (notify_) notify_(LinkNotification{line.bufferIndex, line.bytes});
   };
+  SerialTransport::WaitResult wait = SerialTransport::WaitResult::kWoken;
   while (running_) {
-    if (transport_->WaitForData() != SerialTransport::WaitResult::kData) break;
+    wait = transport_->WaitForData();
+    if (wait != SerialTransport::WaitResult::kData) break;
     const std::size_t count = transport_->Read(buffer.data(), buffer.size());
-    if (count == 0) continue;
+    if (count == 0) continue;  // a read that found the port gone makes the next wait fail
     // The time of the event is taken once the bytes are in hand; the pause rule compares it
     // with the previous event of the same line.
     assembler_.Feed(buffer.data(), count, clock_(), emit);
+  }
+  // A failed wait ends the loop: the port is gone and waiting again would return at once, for
+  // ever. The owner hears of it once; a Close in progress needs no telling.
+  reading_ = false;
+  if (wait == SerialTransport::WaitResult::kError && running_ && notify_) {
+    notify_(LinkNotification{kPortLostIndex, {}});
   }
 }
 

@@ -24,7 +24,7 @@ inline constexpr uint32_t kSetupPartialLinePauseMs = 300;
 // decodes response lines, and the optional frame trace rs485.log.
 //
 // Threads: while open, a read thread (waits on the port, assembles lines, calls the LinkNotify
-// given at Open) and a writer thread (writes the frames SendRequest queues, in order, so the
+// given at Open; when the port fails it stops and calls it once more with the lost port) and a writer thread (writes the frames SendRequest queues, in order, so the
 // caller never waits for the port). When the writer is idle, SendRequest hands the frame to the
 // driver itself without waiting (the thread hop costs more than the write) and queues only what
 // the driver did not take. Close wakes both and joins them; no thread outlives an open
@@ -66,6 +66,9 @@ class SerialLink : public Link {
 
   // The name given to the last Open.
   const std::string& PortName() const { return portName_; }
+  // True while the read thread waits on the port or handles what it read: from Open until the
+  // port is lost or the link is closed. False before the lost-port notification is sent.
+  bool Reading() const { return reading_; }
   // The trace file path, empty while the trace is off.
   std::string TracePath() const;
 
@@ -84,6 +87,7 @@ class SerialLink : public Link {
   std::thread reader_;
   std::thread writer_;
   std::atomic<bool> running_{false};
+  std::atomic<bool> reading_{false};
 
   // The writer's mailbox: frames in the order they were sent. The owners send one request at a
   // time, so it rarely holds more than one; a queue keeps a second one intact all the same.

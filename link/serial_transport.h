@@ -35,11 +35,12 @@ class SerialTransport {
   // set, RTS off. Errors of the OS are absorbed: false only tells the caller it did not work.
   virtual bool Configure(const LineSettings& line) = 0;
 
-  // Blocks until bytes are queued, Wake is called or the port fails.
+  // Blocks until bytes are queued, Wake is called or the port fails. Once the port has failed
+  // (here or in a Read), every later call returns kError at once: nothing waits on a dead port.
   virtual WaitResult WaitForData() = 0;
 
-  // Reads at most `capacity` of the queued bytes without blocking; 0 when none (or on an error,
-  // which is absorbed).
+  // Reads at most `capacity` of the queued bytes without blocking; 0 when none. A read that finds
+  // the port gone (a hang-up, the device removed) also gives 0, and the next WaitForData kError.
   virtual std::size_t Read(uint8_t* buffer, std::size_t capacity) = 0;
 
   // Writes all `count` bytes, waiting as the driver's output queue drains. Gives up when Wake is

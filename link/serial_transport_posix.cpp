@@ -82,17 +82,32 @@ class PosixSerialTransport : public SerialTransport {
   }
 
   WaitResult WaitForData() override {
-    if (fd_ < 0) return WaitResult::kError;
+    if (fd_ < 0 || failed_) return WaitResult::kError;
     for (;;) {
       pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
       const int n = ::poll(fds, 2, -1);
       if (n < 0) {
         if (errno == EINTR) continue;
+        failed_ = true;
         return WaitResult::kError;
       }
       if (fds[1].revents != 0) return WaitResult::kWoken;
-      if (fds[0].revents & POLLIN) return WaitResult::kData;
-      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WaitResult::kError;
+      const short events = fds[0].revents;
+      if (events & POLLNVAL) {
+        failed_ = true;
+        return WaitResult::kError;
+      }
+      // A hung-up terminal (the adapter unplugged, the other end of a pseudo-terminal closed)
+      // reports itself readable as well: what is still queued is read first, and the read that
+      // finds nothing more ends it (see Read).
+      if (events & POLLIN) {
+        hungUp_ = (events & (POLLERR | POLLHUP)) != 0;
+        return WaitResult::kData;
+      }
+      if (events & (POLLERR | POLLHUP)) {
+        failed_ = true;
+        return WaitResult::kError;
+      }
     }
   }
 
@@ -102,7 +117,14 @@ class PosixSerialTransport : public SerialTransport {
       const ssize_t n = ::read(fd_, buffer, capacity);
       if (n > 0) return static_cast<std::size_t>(n);
       if (n < 0 && errno == EINTR) continue;
-      return 0;  // nothing queued, or an error of the line: the bytes are lost either way
+      // Nothing to read although the wait said there was: a hung-up terminal reads 0 (or EIO)
+      // for ever, and polling it again would return at once every time. Without a hang-up, only
+      // an error of the device itself ends the port; a read that merely found the queue empty
+      // (EAGAIN) does not.
+      if (n == 0 ? hungUp_ : (errno == EIO || errno == ENXIO || errno == ENODEV || hungUp_)) {
+        failed_ = true;
+      }
+      return 0;
     }
   }
 
@@ -160,6 +182,8 @@ class PosixSerialTransport : public SerialTransport {
       ::close(wakeFd_);
       wakeFd_ = -1;
     }
+    hungUp_ = false;
+    failed_ = false;
   }
 
   bool IsOpen() const override { return fd_ >= 0; }
@@ -167,6 +191,9 @@ class PosixSerialTransport : public SerialTransport {
  private:
   int fd_ = -1;
   int wakeFd_ = -1;
+  // Reader thread only: the last wait saw a hang-up; the port has failed for good.
+  bool hungUp_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace

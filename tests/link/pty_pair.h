@@ -18,6 +18,10 @@ class PtyPair {
   bool ok() const { return master_ >= 0; }
   const std::string& path() const { return path_; }  // "/dev/pts/N"
 
+  // Closes the device end and the test's own slave descriptor: the terminal hangs up, as when
+  // a USB adapter is unplugged or the simulator ends. Send and ReceiveLine then fail.
+  void HangUp();
+
   // Writes `bytes` at the device end in one write.
   bool Send(const std::string& bytes);
   // Reads from the device end until a line feed arrives or `limit` passes; what was read.

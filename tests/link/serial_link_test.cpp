@@ -283,6 +283,31 @@ TEST_F(SerialLinkPty, CloseReturnsWhileReadThreadWaits) {
   link.Close();  // safe when closed
 }
 
+// The device end goes away mid-run (the adapter unplugged, the simulator ended): the terminal hangs
+// up, and a wait on it would return at once for ever. The read thread stops, says so once, after
+// whatever it had announced before, and a request sent afterwards neither blocks nor wakes it.
+TEST_F(SerialLinkPty, HungUpPortIsReportedOnceAndNoLongerRead) {
+  SerialLink link(kMonitorPartialLinePauseMs, clock_.Fn());
+  ASSERT_TRUE(link.Open(pty_.path(), LineSettings{}, inbox_.Notify()));
+  EXPECT_TRUE(link.Reading());
+  ASSERT_TRUE(pty_.Send(kVersion + "\r\n"));
+  ASSERT_EQ(inbox_.WaitFor(1).size(), 1u);
+  ASSERT_TRUE(pty_.Send("[01FE1E"));  // a partial line, then nothing more
+  pty_.HangUp();
+
+  std::vector<LinkNotification> got = inbox_.WaitFor(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].bytes, kVersionBytes);
+  EXPECT_TRUE(got[1].IsPortLost());
+  EXPECT_TRUE(got[1].bytes.empty());
+  EXPECT_FALSE(link.Reading());  // stopped before it said so
+
+  link.SendRequest(1, 0xFF, std::vector<uint8_t>{0x00});
+  EXPECT_TRUE(link.IsOpen());  // until its owner closes it
+  link.Close();
+  EXPECT_EQ(inbox_.WaitFor(2).size(), 2u);  // nothing after the one report, up to Close
+}
+
 // The device end reads nothing, so a large frame fills the terminal and the writer waits for room.
 TEST_F(SerialLinkPty, CloseReleasesWriterWaitingForRoom) {
   SerialLink link;
