@@ -30,6 +30,12 @@ class Exchange {
   }
 
   void OnNotification(const LinkNotification& notification) {
+    if (notification.IsPortLost()) {
+      // No answer can come any more: the port hung up (the device or its adapter went away).
+      PrintLine("the port is gone (hung up or removed): no answer");
+      exitCode_ = kExitNoAnswer;
+      return;
+    }
     const std::vector<std::string> traced = ReceivedTraceLines(trace_.ReadTrace());
     const std::size_t index = traceLinesBefore_ + received_++;
     std::string text;

@@ -140,6 +140,7 @@ int TagprepRunner::ExitCodeOf(ExchangeOutcome outcome) const {
     case ExchangeOutcome::kNoAnswer:
     case ExchangeOutcome::kNotFound:
     case ExchangeOutcome::kNotStarted:
+    case ExchangeOutcome::kPortLost:
       return kTagprepNoDevice;
     default:
       return kTagprepDeviceError;

@@ -364,6 +364,10 @@ void TestSequencer::OnTimer(int id) {
 }
 
 void TestSequencer::OnResponse(const LinkNotification& n) {
+  if (n.IsPortLost()) {
+    PortLost();
+    return;
+  }
   if (runState_ != kStateRunning && runState_ != kStateStopRequested) return;
   // Without a request on the way there is no step to answer: a stray answer or bad line in the
   // wait between commands would otherwise count as a second answer to the step handled last.
@@ -398,6 +402,18 @@ void TestSequencer::CommunicationFailure() {
   SetRunState(kStateIdle);
   host_.MessageBox(LoadText(str::kCommFailure), LoadText(str::kCaption), MsgButtons::Ok,
                    MsgIcon::None);
+}
+
+// The link has stopped reading: the adapter or the device is gone. A run ends at once as a
+// communication failure, instead of sending every step into a dead port until its retries run
+// out; the cycles done stay in the store. Outside a run the user is told all the same.
+void TestSequencer::PortLost() {
+  if (runState_ == kStateRunning || runState_ == kStateStopRequested) {
+    ShowElapsed();
+    SetRunState(kStateIdle);
+  }
+  host_.MessageBox(settings_.name + LoadText(str::kPortLost), LoadText(str::kCaption),
+                   MsgButtons::Ok, MsgIcon::None);
 }
 
 void TestSequencer::Pause() {

@@ -29,6 +29,7 @@ ParamSearch::~ParamSearch() {
 
 bool ParamSearch::OpenWithRetry(const std::string& port, const LineSettings& line) {
   const uint64_t generation = ++generation_;
+  port_ = port;
   auto notify = [this, generation, alive = alive_](LinkNotification n) {
     post_([this, generation, alive, n = std::move(n)] {
       if (*alive && generation == generation_) OnLinkNotification(n);
@@ -147,6 +148,10 @@ void ParamSearch::OnTimer(int id) {
 
 void ParamSearch::OnLinkNotification(const LinkNotification& n) {
   if (stopped_) return;
+  if (n.IsPortLost()) {
+    PortLost();
+    return;
+  }
   if (n.IsBadLine()) {
     host_.KillTimer(kParamResponseTimer);
     // Waiting for the ID query or the line settings, a spoiled line leaves the exchange waiting
@@ -215,6 +220,15 @@ void ParamSearch::FirmwareFailed() {
   }
   CloseLink();
   Ended();
+}
+
+// The port went away under the exchange (the adapter unplugged): it ends now, shown like a port
+// that cannot be opened, instead of waiting for answers that cannot come.
+void ParamSearch::PortLost() {
+  host_.KillTimer(kParamResponseTimer);
+  host_.MessageBox(port_ + LoadText(settings_str::kCannotOpen), LoadText(settings_str::kCaption),
+                   MsgButtons::Ok, MsgIcon::None);
+  Finish(settings_str::kFinishNg);
 }
 
 void ParamSearch::Finish(int statusTextId) {

@@ -83,6 +83,7 @@ class ParamSearch {
 
  private:
   bool OpenWithRetry(const std::string& port, const LineSettings& line);
+  void PortLost();
   void Send(uint8_t id, uint8_t command, const std::vector<uint8_t>& data, uint32_t waitMs);
   void SendProbe();
   void Step();
@@ -107,6 +108,7 @@ class ParamSearch {
   uint8_t lastCommand_ = 0;
   uint8_t expectedId_ = 0;
   SearchPosition position_;
+  std::string port_;  // the port of the exchange that runs
   int probes_ = 0;
   std::string firmware_;
   // Every Open starts a new generation: a notification queued before a Close is dropped.

@@ -324,10 +324,28 @@ bool ExchangeEngine::SendSetting(std::size_t step) {
 // --- responses ---
 
 void ExchangeEngine::OnLinkNotification(const LinkNotification& n) {
+  if (n.IsPortLost()) {
+    OnPortLost();
+    return;
+  }
   // A line that failed validation is left to the response time-out.
   if (n.IsBadLine() || !Busy()) return;
   if (request_ == setup_request::kAutoSearch && stopped_) return;
   OnResponse(n.bytes);
+}
+
+// The link stopped reading because its port is gone (the adapter unplugged). It is closed, so the
+// next exchange opens the port again and says so when it cannot; an exchange on the way ends now,
+// with the message of a port that cannot be used, instead of running into its time-outs.
+void ExchangeEngine::OnPortLost() {
+  const bool running = Busy() && !(request_ == setup_request::kAutoSearch && stopped_);
+  const bool searching = request_ == setup_request::kAutoSearch;
+  link_.Close();
+  ++linkGeneration_;
+  if (!running) return;
+  Message(record_.portName + LoadText(139));
+  EndExchange(ExchangeOutcome::kPortLost);
+  if (searching) SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(192));
 }
 
 void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {

@@ -65,6 +65,7 @@ enum class ExchangeOutcome {
   kStopped,      // the auto-search was stopped
   kNotFound,     // the auto-search tried every combination, or the found device went silent
   kAbandoned,    // a page exchange gave way to an auto-search
+  kPortLost,     // the port went away during the exchange (port + 139 was shown)
 };
 
 // The setting program's device exchanges (CvelsetDlg's handlers of WM_APP+1, WM_APP+2, WM_TIMER
@@ -126,6 +127,7 @@ class ExchangeEngine {
   };
 
   bool CheckLink();
+  void OnPortLost();
   bool OpenWithRetry(const LineSettings& line);
   void EnterBusy();
   void EndExchange(ExchangeOutcome outcome);

@@ -307,6 +307,22 @@ TEST_F(CliEndToEnd, StopSignalsWriteTheReportAndExitInterrupted) {
   }
 }
 
+// The device vanishes mid-run (the simulator killed, as an adapter unplugged): the run ends at
+// once as a communication failure that names the port as lost, and the cycles done are reported.
+TEST_F(CliEndToEnd, VanishedPortEndsTheRunAsACommunicationFailureWithItsReport) {
+  TraceTo(work);
+  const pid_t cli = Cli({"--port", port, "--count", "100000", "--report", "lost.csv"});
+  ASSERT_TRUE(WaitForCycles(2));
+  kill(simPid, SIGKILL);
+  Wait(simPid, std::chrono::seconds(10));
+  simPid = -1;
+  ASSERT_EQ(Wait(cli), 4) << Output();
+  EXPECT_NE(Output().find(port + "との接続が切れました"), std::string::npos) << Output();
+  EXPECT_EQ(Output().find("通信に失敗しました"), std::string::npos) << Output();
+  EXPECT_GE(RecordCount(work + "/lost.csv"), 2);
+  EXPECT_NE(Output().find("report: lost.csv"), std::string::npos) << Output();
+}
+
 // The endless mode: every batch has its report in CSV_AUTO_SAVE, and so has the last one when the
 // run is stopped; a last batch without a cycle leaves no file.
 TEST_F(CliEndToEnd, EndlessModeLastBatchGoesWhereTheBatchReportsGo) {

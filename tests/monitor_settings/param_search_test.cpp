@@ -189,6 +189,29 @@ TEST(AutoSearch, PortThatCannotBeOpenedTwiceShowsItsMessage) {
   EXPECT_TRUE(rig.link.sentFrames.empty());
 }
 
+// The port goes away under the search (the adapter unplugged): the search ends at once, shown
+// like a port that cannot be opened, and the dialog's link is closed.
+TEST(AutoSearch, ALostPortEndsTheSearchLikeAPortThatCannotBeOpened) {
+  SearchRig rig;
+  rig.device.replyOverride = [](uint8_t, uint8_t, const std::vector<uint8_t>&) {
+    return std::optional<std::string>("");  // silence
+  };
+  rig.search.OnSearchRequest();
+  ASSERT_TRUE(rig.search.Searching());
+  rig.search.OnLinkNotification(LinkNotification{kPortLostIndex, {}});
+  EXPECT_EQ(rig.ends, 1);
+  EXPECT_FALSE(rig.search.Searching());
+  EXPECT_FALSE(rig.link.IsOpen());
+  ASSERT_EQ(rig.host.messages.size(), 1u);
+  EXPECT_EQ(rig.host.messages[0].text, "COM3がオープンできません");
+  EXPECT_EQ(rig.Text(param_ids::kSearchStatus), "Finish(NG)");
+  EXPECT_EQ(rig.Text(param_ids::kSearchButton), "実行");
+  EXPECT_TRUE(rig.view.Enabled(param_ids::kFirmwareButton));
+  const int probes = rig.search.ProbeCount();
+  rig.loop.RunFor(10'000'000);  // no probe follows
+  EXPECT_EQ(rig.search.ProbeCount(), probes);
+}
+
 TEST(AutoSearch, InvalidPagesOrNoPortStartNothing) {
   SearchRig rig;
   rig.pages.collectOk = false;
