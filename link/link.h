@@ -15,8 +15,9 @@ inline constexpr int kBadLineIndex = 4095;
 inline constexpr int kPortLostIndex = 4094;
 
 // One notification of a link: a decoded response (the byte sequence R, buffer index 0 or 1), a
-// bad line (index kBadLineIndex, no bytes) or the lost port (index kPortLostIndex, no bytes). It carries its own copy of the bytes, so the owner
-// never reads a buffer the read thread may be refilling.
+// bad line (index kBadLineIndex, no bytes) or the lost port (index kPortLostIndex, no bytes). It
+// carries its own copy of the bytes, so the owner never reads a buffer the read thread may be
+// refilling.
 struct LinkNotification {
   int bufferIndex = kBadLineIndex;
   std::vector<uint8_t> bytes;

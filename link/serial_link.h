@@ -24,11 +24,12 @@ inline constexpr uint32_t kSetupPartialLinePauseMs = 300;
 // decodes response lines, and the optional frame trace rs485.log.
 //
 // Threads: while open, a read thread (waits on the port, assembles lines, calls the LinkNotify
-// given at Open; when the port fails it stops and calls it once more with the lost port) and a writer thread (writes the frames SendRequest queues, in order, so the
-// caller never waits for the port). When the writer is idle, SendRequest hands the frame to the
-// driver itself without waiting (the thread hop costs more than the write) and queues only what
-// the driver did not take. Close wakes both and joins them; no thread outlives an open
-// period, and none is ever detached. The trace lock is the only lock shared with the owner.
+// given at Open; when the port fails it stops and calls it once more with the lost port) and a
+// writer thread (writes the frames SendRequest queues, in order, so the caller never waits for the
+// port). When the writer is idle, SendRequest hands the frame to the driver itself without waiting
+// (the thread hop costs more than the write) and queues only what the driver did not take. Close
+// wakes both and joins them; no thread outlives an open period, and none is ever detached. The
+// trace lock is the only lock shared with the owner.
 //
 // Trace lines: "<ms since the previous trace line, or since Open>:<S|R>:<frame text>" CR LF,
 // the frame text without its trailing CR/LF; the file is opened and closed for every line.

@@ -87,7 +87,7 @@ class Win32SerialTransport : public SerialTransport {
   }
 
   WaitResult WaitForData() override {
-    if (port_ == INVALID_HANDLE_VALUE) return WaitResult::kError;
+    if (port_ == INVALID_HANDLE_VALUE || failed_) return WaitResult::kError;
     for (;;) {
       if (woken_) return WaitResult::kWoken;
       // Written by the driver when the wait completes; the wait always completes (or is
@@ -99,7 +99,9 @@ class Win32SerialTransport : public SerialTransport {
       if (!WaitCommEvent(port_, &events, &wait)) {
         if (GetLastError() != ERROR_IO_PENDING) {
           ClearErrors();
-          return woken_ ? WaitResult::kWoken : WaitResult::kError;
+          if (woken_) return WaitResult::kWoken;
+          failed_ = true;
+          return WaitResult::kError;
         }
         const HANDLE signals[2] = {waitEvent_, wakeEvent_};
         if (WaitForMultipleObjects(2, signals, FALSE, INFINITE) != WAIT_OBJECT_0) {
@@ -109,12 +111,19 @@ class Win32SerialTransport : public SerialTransport {
         if (!GetOverlappedResult(port_, &wait, &unused, TRUE)) {
           if (woken_) return WaitResult::kWoken;
           const DWORD error = GetLastError();
-          ClearErrors();
-          if (error != ERROR_OPERATION_ABORTED) return WaitResult::kError;
+          if (error != ERROR_OPERATION_ABORTED) {
+            ClearErrors();
+            failed_ = true;
+            return WaitResult::kError;
+          }
           // The wait was called off, but not by Wake. Wine does this to every wait on a port
-          // without modem lines (a pseudo-terminal); the queue still tells whether bytes came.
-          // The short pause keeps this from spinning when the wait ends at once every time.
-          if (QueuedBytes() > 0) return WaitResult::kData;
+          // without modem lines (a pseudo-terminal); the queue still tells whether bytes came,
+          // and a port whose queue cannot be asked for any more is gone (Wine: the terminal
+          // hung up). The short pause keeps this from spinning when the wait ends at once every
+          // time.
+          COMSTAT status{};
+          if (!PortStatus(status)) return WaitResult::kError;
+          if (status.cbInQue > 0) return WaitResult::kData;
           if (WaitForSingleObject(wakeEvent_, 1) == WAIT_OBJECT_0) return WaitResult::kWoken;
           continue;
         }
@@ -123,8 +132,7 @@ class Win32SerialTransport : public SerialTransport {
       // Also clears line errors (framing, parity, overrun) so the port keeps receiving. A new
       // event mask ends the wait with no event at all; that is no data.
       COMSTAT status{};
-      DWORD errors = 0;
-      if (!ClearCommError(port_, &errors, &status)) continue;
+      if (!PortStatus(status)) return WaitResult::kError;
       if ((events & EV_RXCHAR) != 0 && status.cbInQue > 0) return WaitResult::kData;
     }
   }
@@ -132,8 +140,7 @@ class Win32SerialTransport : public SerialTransport {
   std::size_t Read(uint8_t* buffer, std::size_t capacity) override {
     if (port_ == INVALID_HANDLE_VALUE || capacity == 0) return 0;
     COMSTAT status{};
-    DWORD errors = 0;
-    if (!ClearCommError(port_, &errors, &status)) return 0;
+    if (!PortStatus(status)) return 0;
     const DWORD wanted = static_cast<DWORD>(
         (std::min<std::size_t>)(status.cbInQue, (std::min<std::size_t>)(capacity, MAXDWORD)));
     if (wanted == 0) return 0;
@@ -145,8 +152,11 @@ class Win32SerialTransport : public SerialTransport {
     DWORD got = 0;
     if (ReadFile(port_, buffer, wanted, &got, &read)) return got;
     if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port_, &read, &got, TRUE)) {
+      // The bytes are lost either way; a port that no longer answers at all is gone.
       ClearErrors();
-      return 0;  // the bytes are lost either way
+      COMSTAT after{};
+      PortStatus(after);
+      return 0;
     }
     return got;
   }
@@ -214,15 +224,20 @@ class Win32SerialTransport : public SerialTransport {
     CloseEvent(writeEvent_);
     CloseEvent(wakeEvent_);
     woken_ = false;
+    failed_ = false;
   }
 
   bool IsOpen() const override { return port_ != INVALID_HANDLE_VALUE; }
 
  private:
-  DWORD QueuedBytes() {
-    COMSTAT status{};
+  // The port's queues, clearing its line errors. False when the port no longer answers: the
+  // device is gone (unplugged; under Wine, a terminal that hung up) and the reader stops.
+  // Reader thread only.
+  bool PortStatus(COMSTAT& status) {
     DWORD errors = 0;
-    return ClearCommError(port_, &errors, &status) ? status.cbInQue : 0;
+    if (ClearCommError(port_, &errors, &status)) return true;
+    failed_ = true;
+    return false;
   }
 
   void ClearErrors() {
@@ -237,6 +252,7 @@ class Win32SerialTransport : public SerialTransport {
   HANDLE wakeEvent_ = nullptr;   // set by Wake, stays set until Close
   OVERLAPPED writeRecord_{};     // the write completion record, writer thread only
   std::atomic<bool> woken_{false};
+  bool failed_ = false;  // the port failed for good; reader thread (and Close) only
 };
 
 }  // namespace

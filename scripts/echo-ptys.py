@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Serves N pseudo-terminals that echo every byte back: echo-ptys.py N
+"""Serves N pseudo-terminals that echo every byte back: echo-ptys.py N [H]
 
-Prints the device path of each on its own line, then echoes until SIGTERM or SIGINT.
-The Windows tests under Wine map COM ports to them: a port that is present and free, and a
-loopback for the transport's write and read paths."""
+Prints the device path of each on its own line, then echoes until SIGTERM or SIGINT. H more
+pseudo-terminals (printed after the others) echo the first bytes they get and then hang up, as a
+USB adapter that is unplugged: their device end is closed and the terminal is gone.
+The Windows tests under Wine map COM ports to them: a port that is present and free, a loopback
+for the transport's write and read paths, and a port that vanishes."""
 import os
 import select
 import signal
@@ -14,16 +16,20 @@ import tty
 
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 1
+    hang_ups = int(sys.argv[2]) if len(sys.argv) > 2 else 0
     masters = []
-    for _ in range(count):
+    vanishing = set()
+    for n in range(count + hang_ups):
         master, slave = os.openpty()
         tty.setraw(slave)  # no echo or line editing by the terminal itself: the bytes come back once
         print(os.ttyname(slave), flush=True)
         os.close(slave)
         masters.append(master)
+        if n >= count:
+            vanishing.add(master)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
-    while True:
+    while masters:
         ready, _, _ = select.select(masters, [], [])
         for fd in ready:
             try:
@@ -33,6 +39,10 @@ def main():
                 continue
             if data:
                 os.write(fd, data)
+            if data and fd in vanishing:
+                os.close(fd)
+                masters.remove(fd)
+    signal.pause()  # every port has hung up: wait to be stopped like the others
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@
 #   COM5                corvane-sim, device ID 0, 115,200 bit/s, one tag
 #   COM6                corvane-sim whose answers all carry a wrong check byte
 #   COM7                corvane-sim at 9,600 bit/s with two stop bits
+#   COM22               echoes the first bytes it gets, then hangs up (an adapter unplugged);
+#                       above the probed range, so only the test of the vanishing port opens it
 # and every other COM link of the prefix is removed. The test programs find them through the
 # CORVANE_TEST_* variables (tests/windows/test_ports.h).
 set -euo pipefail
@@ -66,7 +68,7 @@ else
   wineboot > "$run/wineboot.log" 2>&1 || true
 fi
 
-python3 "$here/echo-ptys.py" 3 > "$run/echo.out" 2> "$run/echo.err" &
+python3 "$here/echo-ptys.py" 3 1 > "$run/echo.out" 2> "$run/echo.err" &
 pids+=($!)
 "$host_bin/corvane-sim" --pty --tags 1 > "$run/sim.out" 2> "$run/sim.err" &
 pids+=($!)
@@ -75,7 +77,7 @@ pids+=($!)
 "$host_bin/corvane-sim" --pty --baud 9600 --stop 2 > "$run/slow-sim.out" 2> "$run/slow-sim.err" &
 pids+=($!)
 
-mapfile -t echo_ptys < <(first_line "$run/echo.out" 3)
+mapfile -t echo_ptys < <(first_line "$run/echo.out" 4)
 sim_pty=$(first_line "$run/sim.out")
 bad_pty=$(first_line "$run/bad-sim.out")
 slow_pty=$(first_line "$run/slow-sim.out")
@@ -91,15 +93,17 @@ rm -f "$devices"/com{3,5,6,7,12}
 ln -s "${echo_ptys[0]}" "$devices/com3"
 ln -s "${echo_ptys[1]}" "$devices/com12"
 ln -s "${echo_ptys[2]}" "$devices/com21"
+ln -s "${echo_ptys[3]}" "$devices/com22"
 ln -s "$sim_pty" "$devices/com5"
 ln -s "$bad_pty" "$devices/com6"
 ln -s "$slow_pty" "$devices/com7"
-echo "Wine COM ports: COM3 COM12 COM21 loopback, COM5 $sim_pty, COM6 $bad_pty (bad), COM7 $slow_pty (9600 2 stop)"
+echo "Wine COM ports: COM3 COM12 COM21 loopback, COM5 $sim_pty, COM6 $bad_pty (bad), COM7 $slow_pty (9600 2 stop), COM22 vanishing"
 
 export CORVANE_TEST_ECHO_PORTS=COM3,COM12,COM21
 export CORVANE_TEST_SIM_PORT=COM5
 export CORVANE_TEST_BAD_SIM_PORT=COM6
 export CORVANE_TEST_SLOW_SIM_PORT=COM7
+export CORVANE_TEST_VANISHING_PORT=COM22
 
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600

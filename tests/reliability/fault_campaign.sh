@@ -6,8 +6,9 @@
 # second mid-run, then answers everything queued meanwhile) and gone (the device's pty closes
 # mid-run; a new device comes back under the same port name for the next run).
 # What must hold: no crash (no signal, no sanitizer report), no hang (every run ends within its
-# bound), the run ends as its failure paths say (tagscope-cli 0 finished or 4 preparation failed;
-# tagprep-cli 0, 1 device error, 3 no answer), counts consistent (one report line per cycle, and
+# bound), the run ends as its failure paths say (tagscope-cli 0 finished, 4 preparation failed or,
+# with the report of the cycles done, the device gone; tagprep-cli 0, 1 device error, 3 no
+# answer), counts consistent (one report line per cycle, and
 # inventory executions equal the cycles done) and the files whole (a report is complete; a
 # settings file is either the device's full settings or the file that was there before).
 # CAMPAIGN_NEXT_WAIT sets the monitoring run's wait between commands (default 0);
@@ -218,7 +219,27 @@ INI
           [ "$bad" -eq 0 ] || fail "$bad of the last 20 cycles failed after the device answered again"
         fi
         ;;
-      4) [ -e "$work/run/report.csv" ] && fail "a failed preparation wrote a report" ;;
+      4)
+        if [ "$fault" = gone ]; then
+          # The device vanished mid-run: the run ends at once as a communication failure that
+          # names the port as lost, with the report of the cycles it did.
+          grep -q "$port.*との接続が切れました" "$work/cli.out" ||
+            { fail "the lost port was not named"; sed -n '1,5p' "$work/cli.out"; }
+          done_cycles=$(awk '{ sub(/\r$/, "") } /^"\[REPORT_EACH\]"/ { on = 1; next }
+                        on && /^$/ { on = 0 } on && /^"[0-9]+"/ { n++ } END { print n + 0 }' \
+                        "$work/run/report.csv" 2>/dev/null)
+          if [ "${done_cycles:-0}" -gt 0 ] && [ "$done_cycles" -lt "$count" ]; then
+            asked=$count
+            count=$done_cycles
+            check_report "$work/run/report.csv"
+            count=$asked
+          else
+            fail "the report holds ${done_cycles:-no} cycles, not those done before the device vanished"
+          fi
+        else
+          [ -e "$work/run/report.csv" ] && fail "a failed preparation wrote a report"
+        fi
+        ;;
       *) fail "tagscope-cli exit $rc"; sed -n '1,20p' "$work/cli.out" ;;
     esac
     if [ "$fault" = gone ]; then

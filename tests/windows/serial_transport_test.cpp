@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -146,6 +147,24 @@ TEST(SerialLinkClosed, SetLineSettingsRefused) {
   EXPECT_TRUE(link.SetLineSettings(LineSettings{9600, 8, 0, 0}));
   link.Close();
   EXPECT_FALSE(link.SetLineSettings(LineSettings{}));
+}
+
+// The port's device end goes away while the link waits on it (a USB adapter unplugged): the read
+// thread stops, says so once, and nothing waits on the dead port any more.
+TEST(VanishingPort, LinkReportsTheLostPortOnceAndStopsReading) {
+  const std::string port = TestPort("CORVANE_TEST_VANISHING_PORT");
+  if (port.empty()) GTEST_SKIP() << kNoPortsHint;
+  SerialLink link;
+  Inbox inbox;
+  ASSERT_TRUE(link.Open(port, LineSettings{}, inbox.Notify()));
+  link.SendRequest(0, 0xFE, nullptr, 0);  // echoed (a request line, dropped), then the hang-up
+  const std::optional<LinkNotification> lost = inbox.Next();
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_TRUE(lost->IsPortLost());
+  EXPECT_FALSE(link.Reading());
+  link.SendRequest(0, 0xFE, nullptr, 0);  // goes nowhere, and blocks nothing
+  link.Close();
+  EXPECT_FALSE(inbox.Next(0ms).has_value());  // told once
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 //   CORVANE_TEST_SIM_PORT     corvane-sim, device ID 0, 115,200 bit/s, 8N1, one tag
 //   CORVANE_TEST_BAD_SIM_PORT corvane-sim whose every answer has a wrong check byte
 //   CORVANE_TEST_SLOW_SIM_PORT corvane-sim at 9,600 bit/s with two stop bits
+//   CORVANE_TEST_VANISHING_PORT echoes the first bytes written, then hangs up for good
 inline std::string TestPort(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr ? std::string(value) : std::string();
