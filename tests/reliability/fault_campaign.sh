@@ -122,7 +122,10 @@ check_report() {
     exec=$(report_field "$report" REPORT_RATING "$command" 3)
     pass=$(report_field "$report" REPORT_RATING "$command" 2)
     echo "$command: $pass of $exec passed"
-    [ "$exec" = "$count" ] || fail "$command executions $exec, expected $count (cycles done)"
+    # A run cut short mid-cycle (cut_short=1) has also counted the commands of the cycle it was in,
+    # which has no cycle line.
+    [ "$exec" = "$count" ] || { [ -n "${cut_short:-}" ] && [ "$exec" = $((count + 1)) ]; } ||
+      fail "$command executions $exec, expected $count (cycles done)"
     [ -n "$pass" ] && [ "$pass" -le "${exec:-0}" ] || fail "$command passes $pass of $exec"
   done
   # With one answer in ten disturbed, most cycles still pass: a fault spoils the exchanges it
@@ -231,7 +234,9 @@ INI
           if [ "${done_cycles:-0}" -gt 0 ] && [ "$done_cycles" -lt "$count" ]; then
             asked=$count
             count=$done_cycles
+            cut_short=1
             check_report "$work/run/report.csv"
+            cut_short=
             count=$asked
           else
             fail "the report holds ${done_cycles:-no} cycles, not those done before the device vanished"

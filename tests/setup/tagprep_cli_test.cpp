@@ -149,7 +149,7 @@ TEST_F(TagprepCliTest, ExitCodes) {
   std::string content;
   std::getline(std::ifstream(readOnly), content);
   EXPECT_EQ(content, "kept");
-  fs::permissions(readOnly, fs::perms::owner_write, fs::perms_options::add);  // to be removed
+  fs::permissions(readOnly, fs::perms::owner_write, std::filesystem::perm_options::add);
 
   EXPECT_EQ(rig.Run({"search", "--port", "COM1"}), kTagprepOk);
   EXPECT_NE(rig.out.str().find("found --port COM1 --id 0 --baud 115200 --data 8 --parity none"),
