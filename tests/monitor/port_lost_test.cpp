@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/event_loop.h"
 #include "base/recording_view.h"
 #include "base/string_table.h"
 #include "link/serial_link.h"
@@ -23,13 +22,10 @@ TEST_F(PortLostRun, EndsAsACommunicationFailureNamingThePortAndTheLinkStopsReadi
   VanishingDevice device;
   ASSERT_TRUE(device.ok());
   const std::string port = device.Path();
-  EventLoop loop;
-  ConsoleHost host(loop);
-  std::vector<std::string> messages;
-  host.onMessage = [&](const std::string& text, const std::string&, MsgButtons, MsgIcon) {
-    messages.push_back(text);
-    return MsgResult::Ok;
-  };
+  RealTimeHost rt;
+  EventLoop& loop = rt.loop;
+  ConsoleHost& host = rt.host;
+  std::vector<std::string>& messages = rt.messages;
   RecordingView view;
   MonitorSettings settings;
   settings.name = port;

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/event_loop.h"
 #include "base/recording_view.h"
 #include "link/serial_link.h"
 #include "setup/engine/exchange_engine.h"
@@ -18,13 +17,10 @@ namespace {
 TEST(SetupPortLost, AnExchangeEndsAsOnAPortThatCannotBeUsedAndTheLinkIsClosed) {
   VanishingDevice device;
   ASSERT_TRUE(device.ok());
-  EventLoop loop;
-  ConsoleHost host(loop);
-  std::vector<std::string> messages;
-  host.onMessage = [&](const std::string& text, const std::string&, MsgButtons, MsgIcon) {
-    messages.push_back(text);
-    return MsgResult::Ok;
-  };
+  RealTimeHost rt;
+  EventLoop& loop = rt.loop;
+  ConsoleHost& host = rt.host;
+  std::vector<std::string>& messages = rt.messages;
   RecordingView view;
   SetupValues values;
   values.panel.SetPorts({device.Path()}, device.Path());

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "base/event_loop.h"
 #include "sim/device_model.h"
 #include "sim/pty_server.h"
 
@@ -40,4 +42,18 @@ class VanishingDevice {
   int stop_[2] = {-1, -1};
   bool ok_ = false;
   std::thread serving_;
+};
+
+// The programs' real-time host, as the console runners have it, with its message boxes collected
+// as texts (each answered OK).
+struct RealTimeHost {
+  RealTimeHost() {
+    host.onMessage = [this](const std::string& text, const std::string&, MsgButtons, MsgIcon) {
+      messages.push_back(text);
+      return MsgResult::Ok;
+    };
+  }
+  EventLoop loop;
+  ConsoleHost host{loop};
+  std::vector<std::string> messages;
 };
