@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -156,6 +157,14 @@ std::optional<std::string> QtHost::RunFileDialog(const FileDialogRequest& reques
   const QStringList filters = NameFilters(request.filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!request.defaultExt.empty()) dialog.setDefaultSuffix(Qt8(request.defaultExt));
+  // A name typed without an extension takes that of the filter chosen (HTML beside CSV), not
+  // always the default's.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+    const int star = f.indexOf(QStringLiteral("*."));
+    if (star < 0) return;
+    const QString ext = f.mid(star + 2).section(QRegularExpression(QStringLiteral("[ );]")), 0, 0);
+    if (!ext.isEmpty() && ext != QStringLiteral("*")) dialog.setDefaultSuffix(ext);
+  });
   // The current directory is left as it is: the dialog only proposes a folder.
   if (!request.initialFolder.empty()) dialog.setDirectory(Qt8(request.initialFolder));
   // The proposed name: a bare name in the dialog's folder, or a path with its own folder.

@@ -12,6 +12,9 @@
 // sees, "*_screen.png") and a fresh rendering of its widgets as they are ("*_widgets.png"); the two
 // differ where a display was left stale.
 //
+// CORVANE_BENCH_GUI_CHART=1 opens the chart window before the run starts: it follows the run
+// beside the main window.
+//
 // DIR holds INI/<settings file> with the port, the line and the test count of the run.
 #include <QApplication>
 #include <QImage>
@@ -107,6 +110,9 @@ int main(int argc, char** argv) {
   dialog.Initialize();
   dialog.show();
 
+  if (qEnvironmentVariableIntValue("CORVANE_BENCH_GUI_CHART") != 0) {
+    dialog.Button(ctl::kChart)->click();
+  }
   bool started = false;
   QTimer::singleShot(0, &dialog, [&] {
     dialog.Button(ctl::kStart)->click();

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/harness/engine_run.h"
@@ -544,8 +545,14 @@ int main(int argc, char** argv) {
   // The machine's load changes from one session to the next: the pair is run five times, the
   // window first in one pair and second in the next, and the median ratio counts.
   constexpr int kPairs = 5;
-  for (const bool wireTime : {false, true}) {
+  // The third pass: answers at once with the chart window open beside the main window.
+  for (const auto& [wireTime, chart] : {std::pair{false, false}, {true, false}, {false, true}}) {
     const int n = wireTime ? wireCycles : cycles;
+    if (chart) {
+      setenv("CORVANE_BENCH_GUI_CHART", "1", 1);
+    } else {
+      unsetenv("CORVANE_BENCH_GUI_CHART");
+    }
     std::vector<double> ratios;
     double guiCycle = 0, cliCycle = 0, repaints = 0, paints = 0, repaintUs = 0;
     bool failed = false;
@@ -597,7 +604,7 @@ int main(int argc, char** argv) {
       paints += Field(g.child.out, "paint_events").value_or(0) / cyclesDone / kPairs;
       repaintUs += Field(g.child.out, "update_us").value_or(0) / cyclesDone / kPairs;
     }
-    const std::string w = wireTime ? "_wire" : "";
+    const std::string w = wireTime ? "_wire" : chart ? "_chart" : "";
     if (failed) {
       PrintMissing(("gui_over_headless" + w).c_str(), "a run failed");
       continue;

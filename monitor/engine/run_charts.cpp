@@ -46,29 +46,34 @@ std::vector<ColumnSpan> ColumnSpans(const std::vector<float>& values,
   last = std::min(last, values.size());
   if (columns <= 0 || first >= last) return spans;
   const std::size_t n = last - first;
-  const bool anyFailedAtAll = failed.size() >= last;
+  const bool failures = failed.size() >= last;
   // Column c takes cycles [n * c / columns, n * (c + 1) / columns): whole bounds, no division
-  // per value, so a paint of a long run stays cheap.
+  // per value. A comparison with NaN is false, so a gap needs no test of its own and the loop
+  // over the values stays a plain min/max the compiler can vectorise; the failed cycles, few,
+  // are looked up apart.
   for (std::size_t c = 0; c < spans.size(); ++c) {
     ColumnSpan& s = spans[c];
     const std::size_t from = first + n * c / spans.size();
     const std::size_t to = first + n * (c + 1) / spans.size();
     float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-    float flo = lo, fhi = hi;
     for (std::size_t i = from; i < to; ++i) {
       const float v = values[i];
-      if (std::isnan(v)) continue;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-      if (anyFailedAtAll && failed[i] != 0) {
-        flo = std::min(flo, v);
-        fhi = std::max(fhi, v);
-      }
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
     }
     if (lo <= hi) {
       s.any = true;
       s.lo = lo;
       s.hi = hi;
+    }
+    if (!failures) continue;
+    float flo = std::numeric_limits<float>::infinity(), fhi = -flo;
+    const uint8_t* f = failed.data();
+    for (const uint8_t* q = std::find(f + from, f + to, 1); q != f + to;
+         q = std::find(q + 1, f + to, 1)) {
+      const float v = values[static_cast<std::size_t>(q - f)];
+      flo = v < flo ? v : flo;
+      fhi = v > fhi ? v : fhi;
     }
     if (flo <= fhi) {
       s.anyFailed = true;
@@ -81,20 +86,18 @@ std::vector<ColumnSpan> ColumnSpans(const std::vector<float>& values,
 
 bool ValueRange(const std::vector<float>& values, std::size_t first, std::size_t last, float& lo,
                 float& hi) {
-  bool any = false;
   last = std::min(last, values.size());
+  // NaN compares false: the gaps drop out of the plain min/max by themselves.
+  float l = std::numeric_limits<float>::infinity(), h = -l;
   for (std::size_t i = first; i < last; ++i) {
     const float v = values[i];
-    if (std::isnan(v)) continue;
-    if (!any) {
-      lo = hi = v;
-      any = true;
-    } else {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
+    l = v < l ? v : l;
+    h = v > h ? v : h;
   }
-  return any;
+  if (!(l <= h)) return false;
+  lo = l;
+  hi = h;
+  return true;
 }
 
 int Histogram::Total() const {
@@ -121,11 +124,12 @@ Histogram HistogramOf(const std::vector<float>& values, const std::vector<uint8_
   h.ok.assign(static_cast<std::size_t>(bins), 0);
   h.failed.assign(static_cast<std::size_t>(bins), 0);
   const double perWidth = 1 / h.width;
+  const bool failures = failed.size() >= values.size();
   for (std::size_t i = 0; i < values.size(); ++i) {
     const float v = values[i];
-    if (std::isnan(v)) continue;
+    if (!(v == v)) continue;  // not measured
     const int b = std::clamp(static_cast<int>((v - h.lo) * perWidth), 0, bins - 1);
-    (i < failed.size() && failed[i] != 0 ? h.failed : h.ok)[static_cast<std::size_t>(b)]++;
+    (failures && failed[i] != 0 ? h.failed : h.ok)[static_cast<std::size_t>(b)]++;
   }
   return h;
 }

@@ -97,7 +97,10 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
   const std::vector<ColumnSpan> spans = ColumnSpans(values, failed, 0, n, columns);
   const double cw = a.plot.width() / columns;
   QPainterPath line, marks;
+  QVector<QRectF> bars;  // a long run: one filled pixel column a span
+  const bool decimated = n > static_cast<std::size_t>(columns);
   bool open = false;
+  double previousLo = 0, previousHi = 0;
   for (int c = 0; c < columns; ++c) {
     const ColumnSpan& s = spans[static_cast<std::size_t>(c)];
     if (!s.any) {
@@ -105,6 +108,25 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
       continue;
     }
     const double x = a.plot.left() + (c + 0.5) * cw;
+    if (s.anyFailed) {
+      marks.moveTo(x, a.Y(s.failedLo));
+      marks.lineTo(x, a.Y(s.failedHi));
+    }
+    if (decimated) {
+      // The span, stretched to meet its neighbour's so that the trace stays joined: the same
+      // picture as a line through the spans, drawn as fills, which cost a fraction of lines.
+      double lo = s.lo, hi = s.hi;
+      if (open) {
+        lo = std::min<double>(lo, previousHi);
+        hi = std::max<double>(hi, previousLo);
+      }
+      previousLo = s.lo;
+      previousHi = s.hi;
+      const double top = a.Y(hi), bottom = a.Y(lo);
+      bars.append(QRectF(std::floor(x), std::floor(top), 1, std::max(1.0, bottom - top + 1)));
+      open = true;
+      continue;
+    }
     if (open) {
       line.lineTo(x, a.Y(s.lo));
     } else {
@@ -112,16 +134,21 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
     }
     line.lineTo(x, a.Y(s.hi));
     open = true;
-    if (s.anyFailed) {
-      marks.moveTo(x, a.Y(s.failedLo));
-      marks.lineTo(x, a.Y(s.failedHi));
-    }
   }
   p.setClipRect(a.plot);
-  p.setPen(QPen(color, 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(line);
+  if (decimated) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRects(bars);
+  } else {
+    QPen pen(color, 1);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(line);
+  }
   p.setPen(QPen(kFailed, 3.5, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
   p.drawPath(marks);
   p.setClipping(false);
 }
@@ -206,10 +233,11 @@ void CChartWindow::Refresh() {
   }
   if (!changed) return;
   update();
-  // Painting a long run costs a few milliseconds: never more than about a tenth of the GUI
-  // thread, so the run's own answers keep their time.
+  // A paint costs a few milliseconds (more for a long run): the chart takes at most about 3 % of
+  // the GUI thread, so that the run's own answers keep their pace; the main window's frame is the
+  // shortest interval.
   const int frame = static_cast<int>(PaintPacer::kFrameMs);
-  frame_.setInterval(std::max(frame, 10 * lastPaintMs_));
+  frame_.setInterval(std::max(frame, static_cast<int>(lastPaintUs_ * 33 / 1000)));
 }
 
 Histogram CChartWindow::TimeHistogram(int k) const {
@@ -268,5 +296,5 @@ void CChartWindow::paintEvent(QPaintEvent*) {
         DrawHistogram(p, box, TimeHistogram(k), store_.TimeStats(k), kCommandColors[k]);
     }
   }
-  lastPaintMs_ = static_cast<int>(took.elapsed());
+  lastPaintUs_ = took.nsecsElapsed() / 1000;
 }

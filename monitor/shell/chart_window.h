@@ -37,5 +37,5 @@ class CChartWindow : public QWidget {
   unsigned generation_ = 0;
   std::size_t taken_ = 0;  // records taken into the series
   QTimer frame_;
-  int lastPaintMs_ = 0;
+  qint64 lastPaintUs_ = 0;
 };
