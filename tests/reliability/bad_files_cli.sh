@@ -75,6 +75,38 @@ expect 2 -- "$tagprep" read --port "$port" --out "$work/missing/x.ini"
 expect 2 -- "$tagprep" read --port "$port" --out "$work/report-folder.csv"
 [ -d "$work/missing" ] && fail "a settings target created its folder"
 
+# A target that may not be written is not replaced, although its folder lets anyone rename over
+# it: a file without write permission, and (where the tests run as root and can drop to an
+# unprivileged user) another user's file in a folder everyone may write, for that user.
+shared=$work/shared
+mkdir "$shared"
+chmod 0777 "$shared"
+printf 'kept' >"$shared/ro.csv"
+printf 'kept' >"$shared/ro.ini"
+chmod 0444 "$shared/ro.csv" "$shared/ro.ini"
+expect 5 -- "$tagscope" --quiet --port "$port" --count 1 --report "$shared/ro.csv"
+expect 2 -- "$tagprep" read --port "$port" --out "$shared/ro.ini"
+as_nobody=
+if [ "$(id -u)" = 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+  as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  chmod 0711 "$work"
+  chmod 0666 "$port"  # the simulator's terminal, for the unprivileged user too
+  printf 'kept' >"$shared/root.csv"
+  printf 'kept' >"$shared/root.ini"
+  chmod 0644 "$shared/root.csv" "$shared/root.ini"
+  for target in ro root; do
+    expect 5 -- $as_nobody "$tagscope" --quiet --port "$port" --count 1 --report "$shared/$target.csv"
+    expect 2 -- $as_nobody "$tagprep" read --port "$port" --out "$shared/$target.ini"
+  done
+  # The same user may write a file of its own there: the refusals above were the files' own.
+  expect 0 -- $as_nobody "$tagprep" read --port "$port" --out "$shared/own.ini"
+else
+  echo "read-only targets as an unprivileged user: skipped (not root, or no setpriv)"
+fi
+for f in ro.csv ro.ini root.csv root.ini; do
+  [ ! -e "$shared/$f" ] || [ "$(cat "$shared/$f")" = kept ] || fail "$f was replaced"
+done
+
 for f in binary truncated long range; do
   cmp -s "$work/$f.ini" "$work/$f.orig" || fail "$f.ini was changed"
 done
