@@ -307,7 +307,7 @@ svg .select{fill:rgba(247,147,30,.25);stroke:#f7931e}
 )";
 
 // Zoom on the series: drag over a range of cycles in any series to show that range in all of
-// them, double-click for the whole run. The same drawing as the program's, for the range shown.
+// them, double-click for the whole run; "#cycles=A-B" after the page's name opens it zoomed. The same drawing as the program's, for the range shown.
 // The page then checks itself: every series carries the run's number of points, every histogram
 // the number of measured times, and no script error happened (the result goes to #selfcheck).
 const char kScript[] = R"(<script>
@@ -429,6 +429,9 @@ const char kScript[] = R"(<script>
       check.charts.push({ id: svg.id, total: sum, attribute: +svg.getAttribute('data-total') });
     });
   } catch (e) { errors.push(String(e)); }
+  // A link may name the cycles to show: report.html#cycles=1001-2000.
+  var named = /cycles=(\d+)-(\d+)/.exec(location.hash);
+  if (named && +named[2] > +named[1]) zoom(Math.max(0, +named[1] - 1), Math.min(N, +named[2]));
   check.loadMs = Math.round(performance.now() - started);
   document.getElementById('selfcheck').textContent = JSON.stringify(check);
 })();
