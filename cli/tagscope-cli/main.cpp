@@ -182,6 +182,11 @@ int main(int argc, char** argv) {
              FolderOf(options.summaryJson) + " does not exist or takes no file); nothing was run");
     return kExitReport;
   }
+  if (!options.htmlPath.empty() && !TakesFile(options.htmlPath)) {
+    Complain("the HTML report " + options.htmlPath + " cannot be written (its folder " +
+             FolderOf(options.htmlPath) + " does not exist or takes no file); nothing was run");
+    return kExitReport;
+  }
 
   SerialLink link(kMonitorPartialLinePauseMs);
   TestSequencer seq(host, link, view, live, debug);
@@ -254,6 +259,9 @@ int main(int argc, char** argv) {
     Complain("the last batch holds no cycle: no report of it");
   }
   std::fputs(SummaryText(seq, written).c_str(), stdout);
+  if (reported && !options.htmlPath.empty() && !written.empty()) {
+    std::printf("html report: %s\n", options.htmlPath.c_str());
+  }
   int status = kExitFinished;
   if (failed) {
     status = kExitCommunication;

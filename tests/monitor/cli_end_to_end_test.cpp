@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/engine/html_report.h"
+#include "monitor/engine/report_reader.h"
 #include "monitor_test_support.h"
 
 namespace {
@@ -247,6 +249,20 @@ TEST_F(CliEndToEnd, RunWritesTheReportAndPrintsTheSummary) {
   }
   // Not a terminal: no progress bar.
   EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+// --html: the HTML report of the same run and moment, the page its CSV gives.
+TEST_F(CliEndToEnd, HtmlReportBesideTheCsv) {
+  ASSERT_EQ(Wait(Cli({"--port", port, "--count", "4", "--report", "out.csv", "--html", "out.html",
+                      "--quiet"})),
+            0)
+      << Output();
+  EXPECT_NE(Output().find("html report: out.html"), std::string::npos) << Output();
+  ReportFile csv;
+  std::string error;
+  ASSERT_TRUE(csv.Read(work + "/out.csv", error)) << error;
+  EXPECT_EQ(ReadText(work + "/out.html"), HtmlReportText(csv.Model()));
+  EXPECT_NE(ReadText(work + "/out.html").find("data-points=\"4\""), std::string::npos);
 }
 
 TEST_F(CliEndToEnd, DefaultReportNameInTheWorkingFolder) {
