@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(SetupPortLost, AnExchangeEndsAsOnAPortThatCannotBeUsedAndTheLinkIsClosed) {
+TEST(SetupPortLost, AnExchangeEndsAsOnAPortThatCannotBeUsedAndTheLinkCloses) {
   VanishingDevice device;
   ASSERT_TRUE(device.ok());
   RealTimeHost rt;
@@ -41,13 +41,10 @@ TEST(SetupPortLost, AnExchangeEndsAsOnAPortThatCannotBeUsedAndTheLinkIsClosed) {
   ASSERT_TRUE(loop.RunUntil([&] { return !engine.Busy(); }, 60000));
   EXPECT_EQ(ends, std::vector<ExchangeOutcome>{ExchangeOutcome::kPortLost});
   EXPECT_EQ(messages, std::vector<std::string>{device.Path() + Text(139)});
+  // Closed, so the next exchange opens the port again (and says so when it cannot). Not tried
+  // here: the system may hand the terminal's name to a new terminal at once.
   EXPECT_FALSE(link.IsOpen());
   EXPECT_FALSE(link.Reading());
-
-  // The next exchange tries the port again and finds it gone, as any port that cannot be used.
-  messages.clear();
-  EXPECT_FALSE(engine.FirmwareCheck());
-  EXPECT_EQ(messages, std::vector<std::string>{device.Path() + Text(139)});
 }
 
 }  // namespace
