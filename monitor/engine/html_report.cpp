@@ -184,8 +184,9 @@ void SeriesSvg(std::string& out, const std::string& id, int k, const char* kind,
   out += "<g class=\"drawn\">";
   YAxis(out, f, unit);
   XAxis(out, f, 1, std::max<double>(1, double(n)), "cycle", true);
-  std::string line, marks;
+  std::string line, means, marks;
   int drawn = 0;
+  const bool decimated = n > static_cast<std::size_t>(columns);
   if (any) {
     const std::vector<ColumnSpan> spans =
         ColumnSpans(values, failed, 0, n, std::min<std::size_t>(columns, n));
@@ -199,6 +200,7 @@ void SeriesSvg(std::string& out, const std::string& id, int k, const char* kind,
       }
       const std::string x = Num(f.x0 + (c + 0.5) * cw);
       line += (open ? "L" : "M") + x + "," + Num(f.Y(s.lo)) + "L" + x + "," + Num(f.Y(s.hi));
+      if (decimated) means += (open ? "L" : "M") + x + "," + Num(f.Y(s.mean));
       open = true;
       ++drawn;
       if (s.anyFailed) {
@@ -206,8 +208,10 @@ void SeriesSvg(std::string& out, const std::string& id, int k, const char* kind,
       }
     }
   }
-  out += "<path class=\"line c" + std::to_string(k) + "\" data-columns=\"" + std::to_string(drawn) +
-         "\" d=\"" + line + "\"/>";
+  // A long run: the spans dimmed, the means of the columns over them.
+  out += "<path class=\"line c" + std::to_string(k) + (decimated ? " band" : "") +
+         "\" data-columns=\"" + std::to_string(drawn) + "\" d=\"" + line + "\"/>";
+  out += "<path class=\"mean c" + std::to_string(k) + "\" d=\"" + means + "\"/>";
   out += "<path class=\"ng\" d=\"" + marks + "\"/></g>";
   out += "<rect class=\"select\" x=\"0\" y=\"" + Num(f.y0) + "\" width=\"0\" height=\"" + Num(f.h) +
          "\"/></svg>\n";
@@ -290,7 +294,8 @@ svg .unit{fill:#f7931e}
 svg .grid{stroke:#3a3d3d;stroke-width:1}
 svg .tick{stroke:#b7b8b8}
 svg .frame{fill:none;stroke:#969898}
-svg path.line{fill:none;stroke-width:1;stroke-linejoin:round}
+svg path.line,svg path.mean{fill:none;stroke-width:1;stroke-linejoin:round}
+svg path.band{stroke-opacity:.4}
 svg .c0{stroke:#a3e240;fill:#a3e240}
 svg .c1{stroke:#f7931e;fill:#f7931e}
 svg .c2{stroke:#cccccc;fill:#cccccc}
@@ -307,9 +312,10 @@ svg .select{fill:rgba(247,147,30,.25);stroke:#f7931e}
 )";
 
 // Zoom on the series: drag over a range of cycles in any series to show that range in all of
-// them, double-click for the whole run; "#cycles=A-B" after the page's name opens it zoomed. The same drawing as the program's, for the range shown.
-// The page then checks itself: every series carries the run's number of points, every histogram
-// the number of measured times, and no script error happened (the result goes to #selfcheck).
+// them, double-click for the whole run; "#cycles=A-B" after the page's name opens it zoomed. The
+// same drawing as the program's, for the range shown. The page then checks itself: every series
+// carries the run's number of points, every histogram the number of measured times, and no script
+// error happened (the result goes to #selfcheck).
 const char kScript[] = R"(<script>
 (function () {
   'use strict';
@@ -368,25 +374,29 @@ const char kScript[] = R"(<script>
       out += '<line class="tick" x1="' + x + '" x2="' + x + '" y1="' + num(T + h) + '" y2="' + num(T + h + 4) + '"/><text x="' + x + '" y="' + num(T + h + 16) + '" text-anchor="middle">' + tickText(t, xs) + '</text>';
     });
     out += '<text class="unit" x="' + num(L + columns) + '" y="' + num(T + h + 30) + '" text-anchor="end">cycle</text><rect class="frame" x="' + L + '.0" y="' + T + '.0" width="' + columns + '.0" height="' + h + '.0"/></g>';
-    var line = '', marks = '', drawn = 0;
+    var line = '', means = '', marks = '', drawn = 0, decimated = false;
     if (any && cols > 0) {
-      var per = n / cols, lo2 = new Float64Array(cols).fill(NaN), hi2 = new Float64Array(cols), flo = new Float64Array(cols).fill(NaN), fhi = new Float64Array(cols);
-      for (i = first; i < last; i++) {
+      var lo2 = new Float64Array(cols).fill(NaN), hi2 = new Float64Array(cols), sum = new Float64Array(cols), cnt = new Float64Array(cols), flo = new Float64Array(cols).fill(NaN), fhi = new Float64Array(cols), c;
+      for (c = 0; c < cols; c++) {
+       for (i = first + Math.floor(n * c / cols); i < first + Math.floor(n * (c + 1) / cols); i++) {
         var w = s.v[i]; if (w !== w) continue;
-        var c = Math.min(cols - 1, Math.floor((i - first) / per));
+        sum[c] += w; cnt[c]++;
         if (lo2[c] !== lo2[c]) { lo2[c] = hi2[c] = w; } else { if (w < lo2[c]) lo2[c] = w; if (w > hi2[c]) hi2[c] = w; }
         if (s.failed.charCodeAt(i) === 49) { if (flo[c] !== flo[c]) { flo[c] = fhi[c] = w; } else { if (w < flo[c]) flo[c] = w; if (w > fhi[c]) fhi[c] = w; } }
+       }
       }
       var cw = columns / cols, open = false;
+      decimated = n > columns;
       for (c = 0; c < cols; c++) {
         if (lo2[c] !== lo2[c]) { open = false; continue; }
         var x = num(L + (c + 0.5) * cw);
         line += (open ? 'L' : 'M') + x + ',' + num(Y(lo2[c])) + 'L' + x + ',' + num(Y(hi2[c]));
+        if (decimated) means += (open ? 'L' : 'M') + x + ',' + num(Y(sum[c] / cnt[c]));
         open = true; drawn++;
         if (flo[c] === flo[c]) marks += 'M' + x + ',' + num(Y(flo[c])) + 'L' + x + ',' + num(Y(fhi[c]));
       }
     }
-    out += '<path class="line c' + s.k + '" data-columns="' + drawn + '" d="' + line + '"/><path class="ng" d="' + marks + '"/>';
+    out += '<path class="line c' + s.k + (decimated ? ' band' : '') + '" data-columns="' + drawn + '" d="' + line + '"/><path class="mean c' + s.k + '" d="' + means + '"/><path class="ng" d="' + marks + '"/>';
     s.svg.querySelector('g.drawn').innerHTML = out;
     s.first = first; s.last = last;
     return drawn;

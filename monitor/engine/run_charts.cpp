@@ -56,15 +56,21 @@ std::vector<ColumnSpan> ColumnSpans(const std::vector<float>& values,
     const std::size_t from = first + n * c / spans.size();
     const std::size_t to = first + n * (c + 1) / spans.size();
     float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    double sum = 0;
+    std::size_t count = 0;
     for (std::size_t i = from; i < to; ++i) {
       const float v = values[i];
       lo = v < lo ? v : lo;
       hi = v > hi ? v : hi;
+      const bool measured = v == v;
+      sum += measured ? v : 0.0f;
+      count += measured;
     }
     if (lo <= hi) {
       s.any = true;
       s.lo = lo;
       s.hi = hi;
+      s.mean = static_cast<float>(sum / static_cast<double>(count));
     }
     if (!failures) continue;
     float flo = std::numeric_limits<float>::infinity(), fhi = -flo;

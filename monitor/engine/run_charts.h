@@ -30,11 +30,12 @@ struct RunSeries {
   void Clear();
 };
 
-// The values of one pixel column: their least and greatest, and those of the failed cycles.
+// The values of one pixel column: their least, greatest and mean (a drift shows in the means
+// where the spans of a long run fill a band), and the least and greatest of the failed cycles.
 struct ColumnSpan {
   bool any = false;
   bool anyFailed = false;
-  float lo = 0, hi = 0;
+  float lo = 0, hi = 0, mean = 0;
   float failedLo = 0, failedHi = 0;
 };
 

@@ -30,7 +30,7 @@ constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "REA
 
 constexpr int kMargin = 10;
 constexpr int kRowTitle = 22;
-constexpr int kAxisLeft = 46, kAxisBottom = 30, kAxisTop = 20, kAxisRight = 14;
+constexpr int kAxisLeft = 46, kAxisBottom = 34, kAxisTop = 20, kAxisRight = 14;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -59,7 +59,7 @@ void DrawAxes(QPainter& p, const Axes& a, const QString& xUnit, const QString& y
     p.drawText(QRectF(a.plot.left() - kAxisLeft, y - 8, kAxisLeft - 4, 16),
                Qt::AlignRight | Qt::AlignVCenter, TickText(t, ys));
   }
-  const std::vector<double> xt = AxisTicks(a.xlo, a.xhi, std::max(2, int(a.plot.width() / 90)));
+  const std::vector<double> xt = AxisTicks(a.xlo, a.xhi, std::max(2, int(a.plot.width() / 60)));
   const double xs = xt.size() > 1 ? xt[1] - xt[0] : 1;
   for (double t : xt) {
     if (integerX && t != std::floor(t)) continue;
@@ -73,7 +73,7 @@ void DrawAxes(QPainter& p, const Axes& a, const QString& xUnit, const QString& y
   p.setPen(kUnit);
   p.drawText(QRectF(a.plot.left() - kAxisLeft, a.plot.top() - kAxisTop, kAxisLeft + 100, 16),
              Qt::AlignLeft | Qt::AlignVCenter, yUnit);
-  p.drawText(QRectF(a.plot.right() - 120, a.plot.bottom() + 16, 120, 14),
+  p.drawText(QRectF(a.plot.right() - 120, a.plot.bottom() + 19, 120, 14),
              Qt::AlignRight | Qt::AlignVCenter, xUnit);
   p.setPen(kFrame);
   p.setBrush(Qt::NoBrush);
@@ -96,8 +96,8 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
   const int columns = std::max(1, static_cast<int>(std::min<double>(a.plot.width(), double(n))));
   const std::vector<ColumnSpan> spans = ColumnSpans(values, failed, 0, n, columns);
   const double cw = a.plot.width() / columns;
-  QPainterPath line, marks;
-  QVector<QRectF> bars;  // a long run: one filled pixel column a span
+  QPainterPath line, means, marks;
+  QVector<QRectF> bars;  // a long run: one filled pixel column a span, dimmed, the means over it
   const bool decimated = n > static_cast<std::size_t>(columns);
   bool open = false;
   double previousLo = 0, previousHi = 0;
@@ -119,6 +119,9 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
       if (open) {
         lo = std::min<double>(lo, previousHi);
         hi = std::max<double>(hi, previousLo);
+        means.lineTo(x, a.Y(s.mean));
+      } else {
+        means.moveTo(x, a.Y(s.mean));
       }
       previousLo = s.lo;
       previousHi = s.hi;
@@ -136,13 +139,16 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
     open = true;
   }
   p.setClipRect(a.plot);
+  QPen pen(color, 1);
+  pen.setCosmetic(true);
   if (decimated) {
     p.setPen(Qt::NoPen);
-    p.setBrush(color);
+    p.setBrush(color.darker(230));
     p.drawRects(bars);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(means);
   } else {
-    QPen pen(color, 1);
-    pen.setCosmetic(true);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(line);
