@@ -120,8 +120,12 @@ void SerialLink::EnableTrace(const std::string& folder) {
   if (!folder.empty()) {
     path = folder + static_cast<char>(std::filesystem::path::preferred_separator) + path;
   }
+  EnableTraceFile(path);
+}
+
+void SerialLink::EnableTraceFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(traceMutex_);
-  tracePath_ = std::move(path);
+  tracePath_ = path;
   traceOn_ = true;
 }
 

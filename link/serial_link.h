@@ -63,6 +63,8 @@ class SerialLink : public Link {
   // The path is `folder` + the platform's separator + "rs485.log", or "rs485.log" (current
   // directory) when `folder` is empty. The trace stays on across Close and Open.
   void EnableTrace(const std::string& folder) override;
+  // The same with the whole path of the trace file (tagprep-cli --trace FILE).
+  void EnableTraceFile(const std::string& path);
   bool IsOpen() const override { return open_; }
 
   // The name given to the last Open.

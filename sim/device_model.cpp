@@ -281,10 +281,12 @@ DeviceReply DeviceModel::Handle(const std::string& requestLine, const LineSettin
     }
   }
 
-  // The broadcast ID is answered for the ID query only, and the ID query only at the broadcast ID.
+  // The broadcast ID is answered for the ID query only. The ID query is answered at the broadcast
+  // ID (under 255) and at the device's own ID (under that ID), which lets a host reach one device
+  // of several on a bus.
   if (req.deviceId == 0xFF) {
     if (req.command != 0xE0) return {};
-  } else if (req.deviceId != deviceId_ || req.command == 0xE0) {
+  } else if (req.deviceId != deviceId_) {
     return {};
   }
 
@@ -337,7 +339,7 @@ DeviceModel::Answer DeviceModel::Dispatch(uint8_t id, uint8_t cmd, const std::ve
     case 0xDD:
       return Rssi(q);
     case 0xE0:
-      return IdQuery(q);
+      return IdQuery(id, q);
     case 0xE1:
       return IdWrite(q);
     case 0xE8:
@@ -381,6 +383,9 @@ DeviceModel::Answer DeviceModel::Settings(uint8_t cmd, const std::vector<uint8_t
     if (info->number == 17) ok = ValidProtocol(q[1], q[2]);
     if (info->number == 18) ok = q[1] <= 1 && q[2] <= 1;
     if (!ok) return Failed(a, kParameter);
+    // The clamping knob: a device that stores less than it was given.
+    if (const auto clamp = storeClamp.find(info->number); clamp != storeClamp.end())
+      value = std::min(value, clamp->second);
     eeprom_[info->number] = value;
     // The RF settings take effect at once as well as at the next power-up.
     if (info->number == 17) {
@@ -401,8 +406,8 @@ DeviceModel::Answer DeviceModel::Settings(uint8_t cmd, const std::vector<uint8_t
   return a;
 }
 
-DeviceModel::Answer DeviceModel::IdQuery(const std::vector<uint8_t>& q) {
-  Answer a = Begin(0xFF, 300);
+DeviceModel::Answer DeviceModel::IdQuery(uint8_t id, const std::vector<uint8_t>& q) {
+  Answer a = Begin(id, 300);
   if (!q.empty()) return Failed(a, kLength);
   a.data = {deviceId_, idKey_[0], idKey_[1]};
   return a;

@@ -151,6 +151,9 @@ class DeviceModel {
   FaultKnobs faults;
   bool rfSettingNotice = false;   // answer reads and writes of settings 17 and 18 with 0xE1
   bool resolveCollisions = true;  // several tags: 0x80 with every UID (else 0x80 with none)
+  // Setting number -> the largest value the device stores for it: a write of more is answered
+  // as usual but stores (and reports) this value, as a device with a narrower range would.
+  std::map<uint8_t, uint32_t> storeClamp;
   ReplyOverride replyOverride;
 
  private:
@@ -169,7 +172,7 @@ class DeviceModel {
   static Answer Failed(Answer a, uint8_t status);
   Answer Dispatch(uint8_t id, uint8_t cmd, const std::vector<uint8_t>& q);
   Answer Settings(uint8_t cmd, const std::vector<uint8_t>& q);
-  Answer IdQuery(const std::vector<uint8_t>& q);
+  Answer IdQuery(uint8_t id, const std::vector<uint8_t>& q);
   Answer IdWrite(const std::vector<uint8_t>& q);
   Answer LineRead(const std::vector<uint8_t>& q);
   Answer LineWrite(const std::vector<uint8_t>& q);

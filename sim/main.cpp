@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "link/port_registry.h"
+#include "sim/device_bus.h"
 #include "sim/device_model.h"
 #include "sim/pty_server.h"
 
@@ -23,12 +27,15 @@ void OnSignal(int) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: corvane-sim [--pty | --port NAME] [--id N] [--baud B] [--data 7|8]\n"
+               "usage: corvane-sim [--pty | --port NAME] [--id N ...] [--baud B] [--data 7|8]\n"
                "                   [--parity none|odd|even] [--stop 1|2] [--tags N]\n"
                "                   [--blocks N] [--block-bytes N] [--firmware TEXT] [--seed N]\n"
                "                   [--wire-time] [--rf-notice] [--no-anticollision]\n"
                "                   [--fault KIND=PERCENT ...] [--late-ms MS]\n"
                "                   [--force-status CMD=STATUS ...]   (hex, e.g. 20=80)\n"
+               "                   [--clamp SETTING=MAX ...]   (stores at most MAX, e.g. 28=1000)\n"
+               "several --id: that many devices on one line, each answering its own ID; a\n"
+               "broadcast reaches all and their answers collide\n"
                "fault kinds: drop corrupt noise partial wrong-id late flood tag-leave\n");
 }
 
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
   bool rfNotice = false;
   bool anticollision = true;
   FaultKnobs faults;
+  std::vector<uint8_t> ids;
+  std::map<uint8_t, uint32_t> clamp;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -93,7 +102,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--port" && (v = value())) {
       port = v;
     } else if (arg == "--id" && (v = value()) && ParseNumber(v, 0, 254, &n)) {
-      config.deviceId = static_cast<uint8_t>(n);
+      ids.push_back(static_cast<uint8_t>(n));
+    } else if (arg == "--clamp" && (v = value())) {
+      const char* eq = std::strchr(v, '=');
+      long setting = 0, max = 0;
+      if (!eq || !ParseNumber(std::string(v, eq).c_str(), 0, 255, &setting) ||
+          !ParseNumber(eq + 1, 0, 16777215, &max)) {
+        Usage();
+        return 2;
+      }
+      clamp[static_cast<uint8_t>(setting)] = static_cast<uint32_t>(max);
     } else if (arg == "--baud" && (v = value()) && ParseNumber(v, 1, 4000000, &n)) {
       line.baud = static_cast<uint32_t>(n);
     } else if (arg == "--data" && (v = value()) && ParseNumber(v, 7, 8, &n)) {
@@ -143,10 +161,24 @@ int main(int argc, char** argv) {
   }
   config.line = *codes;
 
-  DeviceModel device(config);
-  device.faults = faults;
-  device.rfSettingNotice = rfNotice;
-  device.resolveCollisions = anticollision;
+  if (ids.empty()) ids.push_back(config.deviceId);
+  // Each device of the line with its own ID and its own draws.
+  std::vector<std::unique_ptr<DeviceModel>> devices;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    DeviceConfig c = config;
+    c.deviceId = ids[i];
+    c.seed = config.seed + static_cast<uint32_t>(i);
+    auto d = std::make_unique<DeviceModel>(c);
+    d->faults = faults;
+    d->rfSettingNotice = rfNotice;
+    d->resolveCollisions = anticollision;
+    d->storeClamp = clamp;
+    devices.push_back(std::move(d));
+  }
+  DeviceModel& device = *devices.front();
+  std::vector<DeviceModel*> onLine;
+  for (const auto& d : devices) onLine.push_back(d.get());
+  DeviceBus bus(onLine);
 
   if (pipe(stopPipe) != 0) return 1;
   fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
@@ -159,6 +191,7 @@ int main(int argc, char** argv) {
 
   PtyServer server(device);
   server.wireTime = wireTime;
+  if (devices.size() > 1) server.bus = &bus;
   const bool opened = port.empty() ? server.OpenPty() : server.OpenSerial(port);
   if (!opened) {
     std::fprintf(stderr, "corvane-sim: cannot open %s: %s\n",
@@ -175,8 +208,14 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::fprintf(
       stderr,
-      "corvane-sim: device ID %u at %u bit/s, %d data bits, %s parity, %d stop, %d tag(s)\n",
-      config.deviceId, line.baud, line.dataBits,
+      "corvane-sim: device ID %s at %u bit/s, %d data bits, %s parity, %d stop, %d tag(s)\n",
+      [&] {
+        std::string t;
+        for (uint8_t id : ids) t += (t.empty() ? "" : ", ") + std::to_string(id);
+        return t;
+      }()
+          .c_str(),
+      line.baud, line.dataBits,
       line.parity == 0   ? "no"
       : line.parity == 1 ? "odd"
                          : "even",

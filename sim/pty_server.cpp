@@ -120,7 +120,8 @@ void PtyServer::OnRequest(uint64_t nowNs) {
     }
     compareFraming = false;
   }
-  const DeviceReply reply = device_.Handle(line_, host, compareFraming);
+  const DeviceReply reply =
+      bus ? bus->Handle(line_, host, compareFraming) : device_.Handle(line_, host, compareFraming);
   if (reply.Silent()) return;
   const std::size_t requestChars = line_.size() + 1;
   uint64_t base = nowNs;

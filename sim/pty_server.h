@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "sim/device_bus.h"
 #include "sim/device_model.h"
 
 // Serves a DeviceModel on a pseudo-terminal or on a real serial port, on the calling thread.
@@ -67,6 +68,9 @@ class PtyServer {
   static constexpr uint64_t kSpinLeadNs = 200000;
   // Not owned; set before Serve.
   Observer* observer = nullptr;
+  // Several devices on the line (not owned; set before Serve): requests go to the bus, whose
+  // first device is the one given to the constructor.
+  DeviceBus* bus = nullptr;
 
  private:
   struct Pending {

@@ -52,7 +52,7 @@ void SimLink::SendRequest(uint8_t deviceId, uint8_t command, const uint8_t* data
   if (!open_ || length > kMaxRequestData) return;
   std::string frame = EncodeRequest(deviceId, command, data, length);
   sentFrames.push_back(frame);
-  const DeviceReply reply = device_.Handle(frame, line_);
+  const DeviceReply reply = bus ? bus->Handle(frame, line_) : device_.Handle(frame, line_);
   // The device starts counting when the request's last character has arrived.
   const uint64_t requestEnd = loop_.NowUs() + WireUs(frame.size(), line_);
   const uint64_t generation = generation_;

@@ -10,6 +10,7 @@
 #include "base/virtual_loop.h"
 #include "link/line_assembler.h"
 #include "link/link.h"
+#include "sim/device_bus.h"
 #include "sim/device_model.h"
 
 // A Link wired to a DeviceModel on virtual time, for engine tests.
@@ -44,7 +45,8 @@ class SimLink : public Link {
 
   // Knobs.
   std::set<std::string> failingPorts;  // Open of these names fails
-  bool wireTime = false;  // add the request's and the answer's time on the wire at the bit rate
+  bool wireTime = false;     // add the request's and the answer's time on the wire at the bit rate
+  DeviceBus* bus = nullptr;  // several devices on the line (not owned); else the one device
 
   // What happened, for assertions.
   std::vector<std::string> sentFrames;       // request frames as written, CR LF included

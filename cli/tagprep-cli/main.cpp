@@ -1,5 +1,6 @@
 // tagprep-cli: the initial-setting engine on the command line, one device per command, for
-// production lines that write the same initial settings into many reader/writers.
+// production lines that write the same initial settings into many reader/writers (and survey
+// the devices of a bus).
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,24 @@
 #include "cli/tagprep-cli/tagprep_runner.h"
 #include "link/port_discovery.h"
 #include "link/serial_link.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   SetStringTable(SetupStringTable());
@@ -34,6 +53,8 @@ int main(int argc, char** argv) {
         adapter = FindAdapterPort(ports);
         return ports;
       });
+  runner.traceToFile = [&link](const std::string& path) { link.EnableTraceFile(path); };
+  if (StderrIsTerminal()) runner.progress = &std::cerr;
   host.onTimer = [&runner](int id) { runner.OnTimer(id); };
   const int code = runner.Run(options);
   host.onTimer = nullptr;

@@ -18,18 +18,39 @@ bool ParseInt(const std::string& text, int lo, int hi, int& out) {
   return true;
 }
 
+using C = TagprepOptions::Command;
+
 }  // namespace
 
 std::string TagprepUsage() {
   return "usage:\n"
-         "  tagprep-cli read [connection] --out FILE\n"
-         "  tagprep-cli write FILE [connection] [--with-id] [--with-line]\n"
-         "  tagprep-cli search [--port NAME] [--low-baud]\n"
-         "  tagprep-cli factory [connection]\n"
-         "connection: [--port NAME] [--baud B] [--data 7|8] [--parity none|odd|even]"
-         " [--stop 1|2] [--id N]\n"
-         "exit: 0 every exchange succeeded, 1 device error status, 2 usage or validation,"
-         " 3 port cannot be opened or no answer\n";
+         "  tagprep-cli read    [connection] --out FILE [--log FILE] [--trace FILE]\n"
+         "      reads every setting of the device into an initial-settings file\n"
+         "  tagprep-cli write   FILE [connection] [--with-id] [--new-id N] [--with-line]\n"
+         "                      [--allow-defaults] [--no-verify] [--log FILE] [--trace FILE]\n"
+         "      checks the whole file, writes every setting group, then reads them back\n"
+         "      --with-id         also change the device ID to [ID] ID (broadcast query: one\n"
+         "                        device on the bus)\n"
+         "      --new-id N        change the ID of the device at --id to N (several devices)\n"
+         "      --with-line       also change the line settings to [CHANGE_COM]\n"
+         "      --allow-defaults  write the defaults of keys the file lacks\n"
+         "      --no-verify       do not read the written groups back\n"
+         "  tagprep-cli factory [connection] [--log FILE] [--trace FILE]\n"
+         "      factory reset; prints the connection the device has afterwards\n"
+         "  tagprep-cli search  [--port NAME] [--low-baud] [--trace FILE]\n"
+         "      finds the ID and line settings of the one device on the bus\n"
+         "  tagprep-cli survey  [--port NAME] [line] [--from N] [--to M] [--trace FILE]\n"
+         "      asks every device ID (0 to 254) at one line setting, lists who answered\n"
+         "  tagprep-cli --help\n"
+         "connection: [--port NAME] [line] [--id N]   (defaults: write takes them from the\n"
+         "            file's [COM] and [BASE] ID; without --port the USB adapter's port)\n"
+         "line:       [--baud B] [--data 7|8] [--parity none|odd|even] [--stop 1|2]\n"
+         "--log FILE:   appends one CSV line per device run (written whole or not at all)\n"
+         "--trace FILE: the frame trace (debug.ini [DEBUG] LOG and PATH are honoured too)\n"
+         "exit: 0 success (survey: one or more devices answered)\n"
+         "      1 device error status, a value outside the lists, or verification failed\n"
+         "      2 usage, validation, unreadable or unwritable file, no port\n"
+         "      3 port cannot be opened, or no answer (survey: no device answered)\n";
 }
 
 bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o,
@@ -40,19 +61,28 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
     return false;
   }
   const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    o.command = C::kHelp;
+    return true;
+  }
   if (command == "read") {
-    o.command = TagprepOptions::Command::kRead;
+    o.command = C::kRead;
   } else if (command == "write") {
-    o.command = TagprepOptions::Command::kWrite;
+    o.command = C::kWrite;
   } else if (command == "search") {
-    o.command = TagprepOptions::Command::kSearch;
+    o.command = C::kSearch;
   } else if (command == "factory") {
-    o.command = TagprepOptions::Command::kFactory;
+    o.command = C::kFactory;
+  } else if (command == "survey") {
+    o.command = C::kSurvey;
   } else {
     error = "unknown command: " + command;
     return false;
   }
-  const bool search = o.command == TagprepOptions::Command::kSearch;
+  const bool search = o.command == C::kSearch;
+  const bool survey = o.command == C::kSurvey;
+  const bool deviceRun =
+      o.command == C::kRead || o.command == C::kWrite || o.command == C::kFactory;
 
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -66,13 +96,19 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
     };
     std::string v;
     int n = 0;
-    if (a == "--port") {
+    if (a == "--help" || a == "-h") {
+      o.command = C::kHelp;
+      return true;
+    } else if (a == "--port") {
       if (!value(v)) return false;
       o.port = v;
+    } else if (a == "--trace") {
+      if (!value(v)) return false;
+      o.traceFile = v;
     } else if (a == "--low-baud" && search) {
       o.lowBaud = true;
     } else if (search) {
-      error = "search takes only --port and --low-baud: " + a;
+      error = "search takes only --port, --low-baud and --trace: " + a;
       return false;
     } else if (a == "--baud") {
       if (!value(v)) return false;
@@ -108,6 +144,16 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
         return false;
       }
       o.stopBitsPosition = n - 1;
+    } else if ((a == "--from" || a == "--to") && survey) {
+      if (!value(v)) return false;
+      if (!ParseInt(v, 0, 254, n)) {
+        error = a + " takes 0 to 254";
+        return false;
+      }
+      (a == "--from" ? o.from : o.to) = n;
+    } else if (survey) {
+      error = "survey takes only --port, the line options, --from, --to and --trace: " + a;
+      return false;
     } else if (a == "--id") {
       if (!value(v)) return false;
       if (!ParseInt(v, 0, 254, n)) {
@@ -115,29 +161,52 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
         return false;
       }
       o.deviceId = n;
-    } else if (a == "--out" && o.command == TagprepOptions::Command::kRead) {
+    } else if (a == "--log" && deviceRun) {
+      if (!value(v)) return false;
+      o.logFile = v;
+    } else if (a == "--out" && o.command == C::kRead) {
       if (!value(v)) return false;
       o.file = v;
-    } else if (a == "--with-id" && o.command == TagprepOptions::Command::kWrite) {
+    } else if (a == "--with-id" && o.command == C::kWrite) {
       o.withId = true;
-    } else if (a == "--with-line" && o.command == TagprepOptions::Command::kWrite) {
+    } else if (a == "--new-id" && o.command == C::kWrite) {
+      if (!value(v)) return false;
+      if (!ParseInt(v, 0, 254, n)) {
+        error = "--new-id takes 0 to 254";
+        return false;
+      }
+      o.newId = n;
+    } else if (a == "--with-line" && o.command == C::kWrite) {
       o.withLine = true;
-    } else if (a == "--allow-defaults" && o.command == TagprepOptions::Command::kWrite) {
+    } else if (a == "--allow-defaults" && o.command == C::kWrite) {
       o.allowDefaults = true;
-    } else if (o.command == TagprepOptions::Command::kWrite && o.file.empty() &&
-               !a.starts_with("--")) {
+    } else if (a == "--no-verify" && o.command == C::kWrite) {
+      o.verify = false;
+    } else if (o.command == C::kWrite && o.file.empty() && !a.starts_with("--")) {
       o.file = a;
     } else {
       error = "unexpected argument: " + a;
       return false;
     }
   }
-  if (o.command == TagprepOptions::Command::kRead && o.file.empty()) {
+  if (o.command == C::kRead && o.file.empty()) {
     error = "read needs --out FILE";
     return false;
   }
-  if (o.command == TagprepOptions::Command::kWrite && o.file.empty()) {
+  if (o.command == C::kWrite && o.file.empty()) {
     error = "write needs the initial-settings file";
+    return false;
+  }
+  if (o.newId && !o.deviceId) {
+    error = "--new-id needs --id, the device whose ID changes";
+    return false;
+  }
+  if (o.newId && o.withId) {
+    error = "--new-id and --with-id are two ways of the same change: give one";
+    return false;
+  }
+  if (survey && o.from > o.to) {
+    error = "--from must not be above --to";
     return false;
   }
   return true;

@@ -4,14 +4,19 @@
 #include <string>
 #include <vector>
 
-// Command line of tagprep-cli.
-//   tagprep-cli read   [connection] --out FILE
-//   tagprep-cli write  FILE [connection] [--with-id] [--with-line]
-//   tagprep-cli search [--port NAME] [--low-baud]
-//   tagprep-cli factory [connection]
-// connection: [--port NAME] [--baud B] [--data 7|8] [--parity none|odd|even] [--stop 1|2] [--id N]
+// Command line of tagprep-cli (TagprepUsage() has the whole text).
+//   tagprep-cli read    [connection] --out FILE [run options]
+//   tagprep-cli write   FILE [connection] [--with-id] [--new-id N] [--with-line]
+//                       [--allow-defaults] [--no-verify] [run options]
+//   tagprep-cli factory [connection] [run options]
+//   tagprep-cli search  [--port NAME] [--low-baud] [--trace FILE]
+//   tagprep-cli survey  [--port NAME] [line] [--from N] [--to M] [--trace FILE]
+//   tagprep-cli --help
+// connection: [--port NAME] [line] [--id N]
+// line: [--baud B] [--data 7|8] [--parity none|odd|even] [--stop 1|2]
+// run options: [--log FILE] [--trace FILE]
 struct TagprepOptions {
-  enum class Command { kRead, kWrite, kSearch, kFactory };
+  enum class Command { kRead, kWrite, kSearch, kFactory, kSurvey, kHelp };
   Command command = Command::kRead;
   std::string file;  // write: the initial-settings file; read: --out
   std::optional<std::string> port;
@@ -21,9 +26,15 @@ struct TagprepOptions {
   std::optional<int> stopBitsPosition;
   std::optional<int> deviceId;
   bool withId = false;
+  std::optional<int> newId;  // write: change the ID of the device at --id to this
   bool withLine = false;
   bool allowDefaults = false;  // write: keys the file lacks go out as their defaults
+  bool verify = true;          // write: read every written group back and compare
   bool lowBaud = false;
+  std::string logFile;    // --log: the production log
+  std::string traceFile;  // --trace: the frame trace
+  int from = 0;           // survey: the device IDs asked
+  int to = 254;
 };
 
 // False with a one-line reason when the arguments are not a valid command.
@@ -34,6 +45,10 @@ std::string TagprepUsage();
 
 // Exit codes.
 inline constexpr int kTagprepOk = 0;
-inline constexpr int kTagprepDeviceError = 1;  // a device answered with an error status
-inline constexpr int kTagprepUsage = 2;        // usage, validation, unreadable or unwritable file
-inline constexpr int kTagprepNoDevice = 3;     // port cannot be opened, or no answer
+// A device answered with an error status, reported a value outside the lists, or stored another
+// value than the one written (verification).
+inline constexpr int kTagprepDeviceError = 1;
+// Usage, validation, unreadable or unwritable file, no port named and no adapter found.
+inline constexpr int kTagprepUsage = 2;
+// The port cannot be opened, or no answer (survey: no device answered).
+inline constexpr int kTagprepNoDevice = 3;

@@ -1,5 +1,6 @@
 #include "cli/tagprep-cli/tagprep_runner.h"
 
+#include "base/path_join.h"
 #include "base/profile_file.h"
 #include "base/string_table.h"
 #include "link/port_discovery.h"
@@ -72,6 +73,10 @@ std::string Quoted(const std::string& text) {
   return text.find_first_of(" ,") == std::string::npos ? text : "\"" + text + "\"";
 }
 
+std::string ParityName(int position) {
+  return position == 1 ? "odd" : position == 2 ? "even" : "none";
+}
+
 }  // namespace
 
 // Passes everything on to the owner's host but keeps the message boxes for the progress lines.
@@ -111,16 +116,29 @@ TagprepRunner::~TagprepRunner() = default;
 
 void TagprepRunner::OnTimer(int id) { engine_->OnTimer(id); }
 
-void TagprepRunner::SetConnection(const TagprepOptions& o, bool keepFileValues) {
+void TagprepRunner::Fail(const std::string& text) {
+  out_ << text << std::endl;
+  if (!record_.error.empty()) record_.error += " / ";
+  record_.error += text;
+}
+
+bool TagprepRunner::SetConnection(const TagprepOptions& o, bool keepFileValues) {
   PanelValues& panel = values_.panel;
   std::string port = o.port ? *o.port : (keepFileValues ? panel.portName : std::string());
-  if (!port.empty()) {
-    panel.SetPorts({port}, port);
-  } else {
+  if (port.empty()) {
+    // Only the adapter's port is taken without being named; never just the first port there is.
     std::string adapter;
-    std::vector<std::string> names = ports_ ? ports_(adapter) : std::vector<std::string>{};
-    panel.SetPorts(std::move(names), adapter);
+    const std::vector<std::string> names = ports_ ? ports_(adapter) : std::vector<std::string>{};
+    if (adapter.empty()) {
+      std::string present;
+      for (const std::string& n : names) present += (present.empty() ? "" : ", ") + n;
+      Fail("no --port given and the USB adapter's port was not found; ports present: " +
+           (present.empty() ? std::string("none") : present));
+      return false;
+    }
+    port = adapter;
   }
+  panel.SetPorts({port}, port);
   if (o.baudPosition) panel.baud = *o.baudPosition;
   if (o.dataBitsPosition) panel.dataBits = *o.dataBitsPosition;
   if (o.parityPosition) panel.parity = *o.parityPosition;
@@ -129,6 +147,36 @@ void TagprepRunner::SetConnection(const TagprepOptions& o, bool keepFileValues) 
   panel.Show();
   panel.lowBaud = o.lowBaud;
   panel.Take();
+  RecordConnection();
+  return true;
+}
+
+void TagprepRunner::RecordConnection() {
+  const PanelValues& p = values_.panel;
+  record_.port = p.portName;
+  record_.speed = std::to_string(BaudAt(p.baud));
+  record_.data = std::to_string(DataBitsAt(p.dataBits));
+  record_.parity = ParityName(p.parity);
+  record_.stop = p.stopBits == 1 ? "2" : "1";
+  record_.deviceId = std::to_string(p.deviceId);
+}
+
+void TagprepRunner::SetTrace(const TagprepOptions& o) {
+  const std::string ini = JoinPath(debugFolder, "debug.ini");
+  engine_->SetTrace(GetProfileInt("DEBUG", "LOG", 0, ini),
+                    GetProfileString("DEBUG", "PATH", "", ini));
+  if (!o.traceFile.empty() && traceToFile) {
+    // The named file takes the place of debug.ini's rs485.log.
+    engine_->SetTrace(0, "");
+    traceToFile(o.traceFile);
+  }
+}
+
+std::string TagprepRunner::ConnectionText() const {
+  const PanelValues& p = values_.panel;
+  return "--port " + p.portName + " --id " + std::to_string(p.deviceId) + " --baud " +
+         std::to_string(BaudAt(p.baud)) + " --data " + std::to_string(DataBitsAt(p.dataBits)) +
+         " --parity " + ParityName(p.parity) + " --stop " + (p.stopBits == 1 ? "2" : "1");
 }
 
 int TagprepRunner::ExitCodeOf(ExchangeOutcome outcome) const {
@@ -154,18 +202,23 @@ int TagprepRunner::Exchange(int request) {
   ended_ = false;
   if (!engine_->Request(request)) {
     const std::string why = host_->messages.empty() ? "not started" : host_->messages.back();
-    out_ << head << OneLine(why) << std::endl;
+    Fail(head + OneLine(why));
     return why == LoadText(setup_str::kPanelIdRange) ? kTagprepUsage : kTagprepNoDevice;
   }
   runUntil_([this] { return ended_; });
   if (!ended_) {
-    out_ << head << "no end of the exchange" << std::endl;
+    Fail(head + "no end of the exchange");
     return kTagprepNoDevice;
   }
   std::string line = head;
   if (lastOutcome_ == ExchangeOutcome::kOk) {
-    line += view_.Text(ControlOf(g.window, g.resultLabel));
-    if (request == setup_request::kFirmware || request == setup_request::kAutoSearch)
+    if (request == setup_request::kFirmware) {
+      line += "firmware=" + Quoted(engine_->FirmwareText());
+      record_.firmware = engine_->FirmwareText();
+    } else {
+      line += view_.Text(ControlOf(g.window, g.resultLabel));
+    }
+    if (request == setup_request::kAutoSearch)
       line += " firmware=" + Quoted(engine_->FirmwareText());
   } else {
     line += host_->messages.empty() ? std::string("failed") : OneLine(host_->messages.back());
@@ -174,29 +227,61 @@ int TagprepRunner::Exchange(int request) {
     const std::string& text = view_.Text(ControlOf(g.window, v.label));
     if (!text.empty()) line += std::string(" ") + v.key + "=" + Quoted(text);
   }
-  out_ << line << std::endl;
+  if (lastOutcome_ == ExchangeOutcome::kOk)
+    out_ << line << std::endl;
+  else
+    Fail(line);
   return ExitCodeOf(lastOutcome_);
 }
 
+int TagprepRunner::Logged(const TagprepOptions& o, int code) {
+  if (o.logFile.empty()) return code;
+  record_.result = code == kTagprepOk ? "OK" : "NG";
+  std::string error;
+  if (AppendProductionRecord(o.logFile, record_, error)) return code;
+  out_ << error << std::endl;
+  return code == kTagprepOk ? kTagprepUsage : code;
+}
+
 int TagprepRunner::Run(const TagprepOptions& o) {
+  record_ = ProductionRecord{};
+  record_.time = clock ? clock() : std::string();
+  record_.values.assign(ProductionLogValueNames().size(), std::string());
+  SetTrace(o);
   switch (o.command) {
+    case TagprepOptions::Command::kHelp:
+      out_ << TagprepUsage();
+      return kTagprepOk;
     case TagprepOptions::Command::kRead:
-      return Read(o);
+      record_.command = "read";
+      return Logged(o, Read(o));
     case TagprepOptions::Command::kWrite:
-      return Write(o);
+      record_.command = "write";
+      return Logged(o, Write(o));
     case TagprepOptions::Command::kSearch:
-      SetConnection(o, false);
+      if (!SetConnection(o, false)) return kTagprepUsage;
       return Search();
     case TagprepOptions::Command::kFactory:
-      SetConnection(o, false);
-      return Factory();
+      record_.command = "factory";
+      if (!SetConnection(o, false)) return Logged(o, kTagprepUsage);
+      if (!o.logFile.empty()) {
+        if (const int code = Exchange(setup_request::kFirmware); code != kTagprepOk)
+          return Logged(o, code);
+      }
+      return Logged(o, Factory());
+    case TagprepOptions::Command::kSurvey:
+      return Survey(o);
   }
   return kTagprepUsage;
 }
 
 int TagprepRunner::Read(const TagprepOptions& o) {
-  SetConnection(o, false);
-  for (int request = 4; request <= 12; ++request) {
+  if (!SetConnection(o, false)) return kTagprepUsage;
+  if (!o.logFile.empty()) {
+    if (const int code = Exchange(setup_request::kFirmware); code != kTagprepOk) return code;
+  }
+  for (int request = setup_request::kHostResponseRead; request <= setup_request::kRssiRead;
+       ++request) {
     if (const int code = Exchange(request); code != kTagprepOk) return code;
   }
   // The file holds what the device reported, at the connection it was read over.
@@ -206,55 +291,57 @@ int TagprepRunner::Read(const TagprepOptions& o) {
                        values_.panel.stopBits};
   file.id.newId.Set(values_.panel.deviceId);
   // A code outside a list is never stored as a list position: the file is not written.
-  std::vector<std::string> unknown;
+  bool unknown = false;
+  std::size_t column = 0;
   for (const SettingKey& k : SettingKeys()) {
     if (k.setting < 0) continue;
     const std::optional<int> v = ReportedValue(engine_->ReportedSettings(), k);
+    const std::string reported = ReportedText(engine_->ReportedSettings(), k.setting);
     if (!v) {
-      unknown.push_back(k.Name() + ": the device reports " +
-                        ReportedText(engine_->ReportedSettings(), k.setting) +
-                        ", which is not in the list");
+      record_.values[column++] = reported;
+      Fail(k.Name() + ": the device reports " + reported + ", which is not in the list");
+      unknown = true;
       continue;
     }
+    record_.values[column++] = std::to_string(*v);
     k.SetIn(file, *v);
   }
-  for (const std::string& u : unknown) out_ << u << std::endl;
-  if (!unknown.empty()) return kTagprepDeviceError;
+  if (unknown) return kTagprepDeviceError;
   if (!SaveInitSettingsFile(o.file, file, VersionNumber())) {
-    out_ << OneLine(LoadText(238) + o.file) << std::endl;
+    Fail(OneLine(LoadText(setup_str::kNotSaved) + o.file));
     return kTagprepUsage;
   }
   out_ << "written " << o.file << std::endl;
   return kTagprepOk;
 }
 
-int TagprepRunner::Write(const TagprepOptions& o) {
+int TagprepRunner::CheckFile(const TagprepOptions& o) {
   ProfileDocument doc;
   if (!doc.Load(o.file)) {
-    out_ << o.file << ": " << OneLine(LoadText(setup_str::kCannotRead)) << o.file << std::endl;
+    Fail(o.file + ": " + OneLine(LoadText(setup_str::kCannotRead)) + o.file);
     return kTagprepUsage;
   }
   InitSettingsReport report;
   if (!ReadInitSettings(doc, values_, &report)) {
-    out_ << o.file << ": " << OneLine(LoadText(setup_str::kNotInitFile)) << std::endl;
+    Fail(o.file + ": " + OneLine(LoadText(setup_str::kNotInitFile)));
     return kTagprepUsage;
   }
-  SetConnection(o, true);
+  if (!SetConnection(o, true)) return kTagprepUsage;
+  if (o.newId) values_.id.newId.Set(*o.newId);
   // The whole file is checked before anything is sent: every problem is listed, and nothing
   // goes out unless all pass.
   for (const std::string& c : report.converted) out_ << o.file << ": warning: " << c << std::endl;
   bool refused = false;
   for (const std::string& r : report.refused) {
-    out_ << o.file << ": " << r << " is not one of the list's values" << std::endl;
+    Fail(o.file + ": " + r + " is not one of the list's values");
     refused = true;
   }
   if (!o.allowDefaults) {
     for (const std::string& m : report.missing) {
       const bool idKey = m == "[ID] ID";
       const bool lineKey = m.starts_with("[CHANGE_COM]");
-      if ((idKey && !o.withId) || (lineKey && !o.withLine)) continue;
-      out_ << o.file << ": " << m << " is missing (--allow-defaults writes its default)"
-           << std::endl;
+      if ((idKey && (!o.withId || o.newId)) || (lineKey && !o.withLine)) continue;
+      Fail(o.file + ": " + m + " is missing (--allow-defaults writes its default)");
       refused = true;
     }
   }
@@ -264,33 +351,138 @@ int TagprepRunner::Write(const TagprepOptions& o) {
   for (Validation& v : values_.PageValidations(deviceBaud)) checks.push_back(std::move(v));
   for (const Validation& v : checks) {
     if (v.ok) continue;
-    out_ << o.file << ": " << OneLine(v.message) << std::endl;
+    Fail(o.file + ": " + OneLine(v.message));
     refused = true;
   }
-  if (refused) return kTagprepUsage;
+  return refused ? kTagprepUsage : kTagprepOk;
+}
+
+int TagprepRunner::Write(const TagprepOptions& o) {
+  if (const int code = CheckFile(o); code != kTagprepOk) return code;
+  if (!o.logFile.empty()) {
+    if (const int code = Exchange(setup_request::kFirmware); code != kTagprepOk) return code;
+  }
+  // What goes out, for the production log.
+  std::size_t column = 0;
+  for (const SettingKey& k : SettingKeys())
+    if (k.setting >= 0) record_.values[column++] = std::to_string(k.ValueIn(values_));
+  const bool idChange = o.withId || o.newId;
+  const LineSettingsPageValues line = values_.lineSettings;
+  if (idChange) record_.values[column] = std::to_string(values_.id.newId.value);
+  if (o.withLine) {
+    record_.values[column + 1] = std::to_string(BaudAt(line.baud));
+    record_.values[column + 2] = std::to_string(DataBitsAt(line.dataBits));
+    record_.values[column + 3] = ParityName(line.parity);
+    record_.values[column + 4] = line.stopBits == 1 ? "2" : "1";
+  }
 
   // Page order; the ID and the line settings last, since they change how the device is reached.
-  std::vector<int> requests = BatchWriteRequests();
-  if (o.withId) requests.push_back(setup_request::kIdChange);
+  const std::vector<int>& writes = BatchWriteRequests();
+  std::vector<int> requests = writes;
+  if (idChange) requests.push_back(setup_request::kIdChange);
   if (o.withLine) requests.push_back(setup_request::kLineChange);
+  engine_->SetIdChangeAddress(
+      o.newId ? std::optional<uint8_t>(static_cast<uint8_t>(values_.panel.deviceId))
+              : std::nullopt);
   for (int request : requests) {
     if (const int code = Exchange(request); code != kTagprepOk) return code;
   }
+  if (!o.verify) return kTagprepOk;
+
+  // The device now answers at its new ID and line, if they were changed; the read-back goes there.
+  bool differs = false;
+  const auto compare = [&](const std::string& name, const std::string& sent,
+                           const std::string& read) {
+    if (sent == read) return;
+    Fail("verify: " + name + " sent " + sent + ", read " + read);
+    differs = true;
+  };
+  if (idChange)
+    compare("[ID] ID", std::to_string(values_.id.newId.value),
+            std::to_string(values_.panel.deviceId));
+  if (o.withLine) {
+    const PanelValues& p = values_.panel;
+    compare("[CHANGE_COM] SPEED", std::to_string(BaudAt(line.baud)),
+            std::to_string(BaudAt(p.baud)));
+    compare("[CHANGE_COM] DATA", std::to_string(DataBitsAt(line.dataBits)),
+            std::to_string(DataBitsAt(p.dataBits)));
+    compare("[CHANGE_COM] PARITY", ParityName(line.parity), ParityName(p.parity));
+    compare("[CHANGE_COM] STOP", line.stopBits == 1 ? "2" : "1", p.stopBits == 1 ? "2" : "1");
+  }
+  if (const int code = Verify(writes); code != kTagprepOk) return code;
+  if (differs) return kTagprepDeviceError;
+  out_ << "verify: every written value read back" << std::endl;
   return kTagprepOk;
+}
+
+int TagprepRunner::Verify(const std::vector<int>& writes) {
+  for (int w : writes) {
+    const SetupExchange* e = FindSetupExchange(w);
+    if (const int code = Exchange(e->readBack); code != kTagprepOk) return code;
+  }
+  bool differs = false;
+  for (int w : writes) {
+    for (const SettingKey* k : KeysOfExchange(*FindSetupExchange(w))) {
+      const std::optional<int> read = ReportedValue(engine_->ReportedSettings(), *k);
+      const int sent = k->ValueIn(values_);
+      if (read && *read == sent) continue;
+      Fail("verify: " + k->Name() + " sent " + std::to_string(sent) + ", read " +
+           (read ? std::to_string(*read) : ReportedText(engine_->ReportedSettings(), k->setting)));
+      differs = true;
+    }
+  }
+  return differs ? kTagprepDeviceError : kTagprepOk;
 }
 
 int TagprepRunner::Search() {
   const int code = Exchange(setup_request::kAutoSearch);
-  if (code == kTagprepOk) {
-    const PanelValues& p = values_.panel;
-    out_ << "found --port " << p.portName << " --id " << p.deviceId << " --baud " << BaudAt(p.baud)
-         << " --data " << DataBitsAt(p.dataBits) << " --parity "
-         << (p.parity == 1   ? "odd"
-             : p.parity == 2 ? "even"
-                             : "none")
-         << " --stop " << (p.stopBits == 1 ? 2 : 1) << std::endl;
-  }
+  if (code == kTagprepOk) out_ << "found " << ConnectionText() << std::endl;
   return code;
 }
 
-int TagprepRunner::Factory() { return Exchange(setup_request::kFactoryReset); }
+int TagprepRunner::Factory() {
+  const int code = Exchange(setup_request::kFactoryReset);
+  if (code == kTagprepOk) out_ << "the device is now at " << ConnectionText() << std::endl;
+  return code;
+}
+
+int TagprepRunner::Survey(const TagprepOptions& o) {
+  if (!SetConnection(o, false)) return kTagprepUsage;
+  PanelValues& panel = values_.panel;
+  const int total = o.to - o.from + 1;
+  int found = 0;
+  const auto bar = [&](int done) {
+    if (progress == nullptr) return;
+    constexpr int kWidth = 40;
+    const int filled = done * kWidth / total;
+    *progress << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+              << std::string(static_cast<std::size_t>(kWidth - filled), '.') << "] " << done << "/"
+              << total << std::flush;
+  };
+  for (int id = o.from; id <= o.to; ++id) {
+    bar(id - o.from);
+    panel.deviceIdText.Set(id);
+    host_->messages.clear();
+    ended_ = false;
+    // One firmware query per ID, waiting the response-time allowance of the line.
+    if (!engine_->FirmwareCheck()) {
+      if (progress != nullptr) *progress << "\n";
+      Fail("survey: " + (host_->messages.empty() ? std::string("not started")
+                                                 : OneLine(host_->messages.back())));
+      return kTagprepNoDevice;
+    }
+    runUntil_([this] { return ended_; });
+    if (lastOutcome_ != ExchangeOutcome::kOk) continue;
+    ++found;
+    if (progress != nullptr) *progress << "\r" << std::string(60, ' ') << "\r" << std::flush;
+    out_ << "device " << id << ": firmware=" << Quoted(engine_->FirmwareText()) << std::endl;
+  }
+  bar(total);
+  if (progress != nullptr) *progress << "\n";
+  out_ << found << (found == 1 ? " device" : " devices") << " answered at " << BaudAt(panel.baud)
+       << " bit/s, " << DataBitsAt(panel.dataBits) << " data bits, " << ParityName(panel.parity)
+       << " parity, " << (panel.stopBits == 1 ? 2 : 1) << " stop bit"
+       << (panel.stopBits == 1 ? "s" : "") << " (IDs " << o.from << " to " << o.to << ")"
+       << std::endl;
+  return found > 0 ? kTagprepOk : kTagprepNoDevice;
+}

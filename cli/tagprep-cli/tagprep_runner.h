@@ -8,6 +8,7 @@
 
 #include "base/host.h"
 #include "base/recording_view.h"
+#include "cli/tagprep-cli/production_log.h"
 #include "cli/tagprep-cli/tagprep_options.h"
 #include "link/link.h"
 #include "setup/engine/exchange_engine.h"
@@ -20,8 +21,7 @@ class TagprepRunner {
   // Runs the owner's event loop until `done` holds.
   using RunUntil = std::function<void(const std::function<bool()>& done)>;
 
-  // `ports` fills the port list when no --port is given (the panel's start-up rule then picks the
-  // adapter's port, else the first).
+  // `ports` lists the present ports and names the adapter's, for a command without --port.
   TagprepRunner(Host& host, Link& link, ExchangeEngine::Post post, RunUntil runUntil,
                 std::ostream& out,
                 std::function<std::vector<std::string>(std::string& adapter)> ports = nullptr);
@@ -33,16 +33,34 @@ class TagprepRunner {
 
   const SetupValues& Values() const { return values_; }
 
+  // Where debug.ini is read ([DEBUG] LOG and PATH switch the frame trace on, as in the program).
+  std::string debugFolder = ".";
+  // --trace FILE: switches the link's trace on into that file.
+  std::function<void(const std::string& path)> traceToFile;
+  // The time of a production-log line.
+  std::function<std::string()> clock = LocalIsoTime;
+  // The survey's progress bar (a terminal), or nothing.
+  std::ostream* progress = nullptr;
+
  private:
   class CapturingHost;
 
-  void SetConnection(const TagprepOptions& o, bool keepFileValues);
+  bool SetConnection(const TagprepOptions& o, bool keepFileValues);
+  void SetTrace(const TagprepOptions& o);
   int Exchange(int request);
   int ExitCodeOf(ExchangeOutcome outcome) const;
   int Read(const TagprepOptions& o);
   int Write(const TagprepOptions& o);
+  int CheckFile(const TagprepOptions& o);
+  int Verify(const std::vector<int>& writes);
   int Search();
   int Factory();
+  int Survey(const TagprepOptions& o);
+  std::string ConnectionText() const;
+  // The production log: the record of this run, filled as it goes.
+  void Fail(const std::string& text);
+  void RecordConnection();
+  int Logged(const TagprepOptions& o, int code);
 
   std::unique_ptr<CapturingHost> host_;
   RecordingView view_;
@@ -54,4 +72,5 @@ class TagprepRunner {
   std::unique_ptr<ExchangeEngine> engine_;
   ExchangeOutcome lastOutcome_ = ExchangeOutcome::kOk;
   bool ended_ = false;
+  ProductionRecord record_;
 };

@@ -267,7 +267,7 @@ bool ExchangeEngine::Request(int request) {
 
   switch (request) {
     case setup_request::kIdChange:
-      deviceId_ = kBroadcastId;
+      deviceId_ = idChangeAddress_.value_or(kBroadcastId);
       Send(deviceId_, kCmdIdQuery, {}, Timeout());
       break;
     case setup_request::kLineChange:
@@ -402,7 +402,14 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
 
   PanelValues& panel = values_.panel;
   switch (command_) {
-    case kCmdIdQuery:  // request 13, the broadcast read
+    case kCmdIdQuery:  // request 13, the broadcast (or addressed) read
+      // An addressed query is answered by that device alone: an answer naming another ID is not
+      // the device meant, and nothing is written to it.
+      if (idChangeAddress_ && At(data, 0) != *idChangeAddress_) {
+        Message(LoadText(setup_str::kNoAnswer));
+        EndExchange(ExchangeOutcome::kNoAnswer);
+        break;
+      }
       deviceId_ = At(data, 0);
       Send(deviceId_, kCmdIdWrite,
            IdWriteData(static_cast<uint8_t>(values_.id.newId.value), At(data, 1), At(data, 2)),

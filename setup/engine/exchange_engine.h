@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ class ExchangeEngine {
   // debug.ini [DEBUG] LOG and PATH: a nonzero switch turns the frame trace on whenever the link
   // is opened for an exchange.
   void SetTrace(int traceSwitch, const std::string& folder);
+
+  // The ID change (13) asks the device at `id` instead of the broadcast ID, for a bus with
+  // several devices, where all of them would answer the broadcast query. Nothing: broadcast.
+  void SetIdChangeAddress(std::optional<uint8_t> id) { idChangeAddress_ = id; }
 
   // WM_APP+2: run exchange `request` (1 starts or stops the auto-search). False when nothing
   // was started (busy, unknown request, failed link check).
@@ -183,6 +188,7 @@ class ExchangeEngine {
   bool lowBaud_ = false;
   bool blink_ = false;
 
+  std::optional<uint8_t> idChangeAddress_;
   std::map<int, std::vector<uint8_t>> reported_;
   std::string firmware_;
   // Queued notifications check it, so none reaches a destroyed engine.

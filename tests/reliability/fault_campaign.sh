@@ -301,7 +301,12 @@ INI
   written=0
   good=0
   round=0
-  while [ $round -lt 6 ]; do
+  # A late answer fails a read of 15 requests four times in five at 10 %, and the written groups'
+  # read-back makes every write fail so (its run then leaves a late answer on its way): enough
+  # rounds that one read gets through.
+  rounds=6
+  [ "$fault" = late ] && rounds=20
+  while [ $round -lt $rounds ]; do
     round=$((round + 1))
     if { [ "$fault" = gone ] || [ "$fault" = stall ]; } && [ $round -eq 3 ]; then
       # The device stops answering during a write; then it vanishes and comes back under the

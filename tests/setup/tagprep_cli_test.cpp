@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/virtual_host.h"
 #include "base/virtual_loop.h"
+#include "cli/tagprep-cli/production_log.h"
 #include "cli/tagprep-cli/tagprep_options.h"
 #include "cli/tagprep-cli/tagprep_runner.h"
 #include "protocol/config_commands.h"
 #include "setup_test_support.h"
+#include "sim/device_bus.h"
 #include "sim/device_model.h"
 #include "sim/response_frame.h"
 #include "sim/sim_link.h"
@@ -31,7 +35,11 @@ struct CliRig {
     out.str("");
     TagprepRunner runner(
         host, link, [this](std::function<void()> task) { loop.Post(std::move(task)); },
-        [this](const std::function<bool()>& done) { loop.RunUntil(done, 3'600'000'000); }, out);
+        [this](const std::function<bool()>& done) { loop.RunUntil(done, 3'600'000'000); }, out,
+        ports);
+    runner.debugFolder = debugFolder;
+    runner.traceToFile = [this](const std::string& path) { traced.push_back(path); };
+    runner.clock = [this] { return time; };
     host.onTimer = [&runner](int id) { runner.OnTimer(id); };
     const int code = runner.Run(options);
     host.onTimer = nullptr;
@@ -42,6 +50,10 @@ struct CliRig {
   SimLink link;
   VirtualHost host{loop};
   std::ostringstream out;
+  std::function<std::vector<std::string>(std::string&)> ports;
+  std::string debugFolder = "/nonexistent-tagprep-debug-folder";
+  std::vector<std::string> traced;
+  std::string time = "2026-12-21T10:00:00+09:00";
 };
 
 class TagprepCliTest : public ::testing::Test {
@@ -132,13 +144,16 @@ TEST_F(TagprepCliTest, ExitCodes) {
   EXPECT_EQ(rig.Run({"factory", "--port", "COM1", "--id", "9"}), kTagprepNoDevice);
   rig.link.failingPorts.insert("COM7");
   EXPECT_EQ(rig.Run({"factory", "--port", "COM7"}), kTagprepNoDevice);
-  EXPECT_EQ(rig.Run({"factory"}), kTagprepNoDevice);  // no port at all
+  EXPECT_EQ(rig.Run({"factory"}), kTagprepUsage);  // no port at all
 
   device.faults.forcedStatus[0xFC] = 0x0C;
   EXPECT_EQ(rig.Run({"factory", "--port", "COM1"}), kTagprepDeviceError);
   device.faults.forcedStatus.clear();
   EXPECT_EQ(rig.Run({"factory", "--port", "COM1"}), kTagprepOk);
-  EXPECT_EQ(rig.out.str(), "factory settings (24): OK\n");
+  EXPECT_EQ(
+      rig.out.str(),
+      "factory settings (24): OK\n"
+      "the device is now at --port COM1 --id 0 --baud 115200 --data 8 --parity none --stop 1\n");
 
   // A read-only file is not replaced by a read, with the usual save-failure message.
   const std::string readOnly = PathOf("ro.ini");
@@ -310,6 +325,320 @@ TEST_F(TagprepCliTest, ReadRefusesToStoreACodeOutsideAList) {
   EXPECT_NE(rig.out.str().find("[RF] PROTOCOL: the device reports 1/12"), std::string::npos);
   EXPECT_NE(rig.out.str().find("RSSI=5"), std::string::npos);  // the read shows its number
   EXPECT_FALSE(fs::exists(file));
+}
+
+// --- provisioning ---
+
+// CSV as a spreadsheet reads it: fields split at commas outside quotes, "" inside quotes.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (rows.back().empty() && field.empty()) rows.pop_back();
+  return rows;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::size_t CountOf(const std::vector<std::string>& frames, uint8_t command) {
+  std::size_t n = 0;
+  for (const std::string& f : frames) {
+    const ParsedRequest r = ParseRequest(f);
+    if (r.wellFormed && r.command == command) ++n;
+  }
+  return n;
+}
+
+TEST_F(TagprepCliTest, WriteVerifiesByReadingEveryGroupBack) {
+  const std::string file = PathOf("setup.ini");
+  std::ofstream(file) << FullFile();
+  {
+    DeviceModel device;
+    CliRig rig(device);
+    ASSERT_EQ(rig.Run({"write", file}), kTagprepOk) << rig.out.str();
+    EXPECT_NE(rig.out.str().find("verify: every written value read back"), std::string::npos);
+    EXPECT_EQ(CountOf(rig.link.sentFrames, 0xA8), 15u);  // every written setting read back
+  }
+  {
+    // A device that stores at most 1,000 for the LED time: the read-back shows it.
+    DeviceModel device;
+    device.storeClamp[kSettingLedHoldTime] = 1000;
+    CliRig rig(device);
+    EXPECT_EQ(rig.Run({"write", file}), kTagprepDeviceError) << rig.out.str();
+    EXPECT_NE(rig.out.str().find("verify: [ETC] LED_TIME sent 1234, read 1000"), std::string::npos)
+        << rig.out.str();
+    EXPECT_EQ(rig.out.str().find("every written value read back"), std::string::npos);
+    // Without verification nothing is read back, and the difference goes unseen.
+    EXPECT_EQ(rig.Run({"write", file, "--no-verify"}), kTagprepOk);
+    EXPECT_EQ(rig.out.str().find("verify"), std::string::npos);
+  }
+  {
+    DeviceModel device;
+    CliRig rig(device);
+    EXPECT_EQ(rig.Run({"write", file, "--no-verify"}), kTagprepOk);
+    EXPECT_EQ(CountOf(rig.link.sentFrames, 0xA8), 0u);
+  }
+}
+
+TEST_F(TagprepCliTest, VerifyAfterIdAndLineChangeReadsAtTheNewConnection) {
+  const std::string file = PathOf("setup.ini");
+  std::ofstream(file) << FullFile({"[ID] ID=9", "[CHANGE_COM] SPEED=9600"});
+  DeviceModel device;
+  CliRig rig(device);
+  ASSERT_EQ(rig.Run({"write", file, "--with-id", "--with-line"}), kTagprepOk) << rig.out.str();
+  EXPECT_EQ(device.DeviceId(), 9);
+  EXPECT_EQ(device.Line().baud, 9600u);
+  // The read-back went to ID 9 at 9,600 bit/s.
+  const ParsedRequest last = ParseRequest(rig.link.sentFrames.back());
+  EXPECT_EQ(last.deviceId, 9);
+  EXPECT_EQ(last.command, 0xA8);
+  EXPECT_EQ(rig.link.HostLine().baud, 9600u);
+}
+
+TEST_F(TagprepCliTest, ProductionLogOfThreeDevicesOpensAsASpreadsheet) {
+  const std::string file = PathOf("setup.ini");
+  const std::string log = PathOf("production.csv");
+  std::ofstream(file) << FullFile();
+  const char* firmwares[] = {"CVRW-1.05", "CVRW-1.06, rev \"B\"", "=HYPERLINK(1)"};
+  for (int i = 0; i < 3; ++i) {
+    DeviceConfig config;
+    config.firmware = firmwares[i];
+    DeviceModel device(config);
+    if (i == 2) device.storeClamp[kSettingInventoryTimeout] = 10;  // this one fails verification
+    CliRig rig(device);
+    rig.time = "2026-12-21T10:00:0" + std::to_string(i) + "+09:00";
+    rig.Run({"write", file, "--port", "COM" + std::to_string(i + 1), "--log", log});
+  }
+  const std::string text = ReadAll(log);
+  ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF")) << "UTF-8 byte-order mark";
+  const auto rows = ParseCsv(text.substr(3));
+  ASSERT_EQ(rows.size(), 4u) << text;  // one header, three rows
+  const std::vector<std::string>& header = rows[0];
+  EXPECT_EQ(header.front(), "TIME");
+  EXPECT_EQ(header.back(), "ERROR");
+  for (const auto& row : rows) EXPECT_EQ(row.size(), header.size()) << text;
+  const auto column = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  EXPECT_EQ(rows[1][column("TIME")], "2026-12-21T10:00:00+09:00");
+  EXPECT_EQ(rows[2][column("PORT")], "COM2");
+  EXPECT_EQ(rows[1][column("SPEED")], "115200");
+  EXPECT_EQ(rows[1][column("DEVICE_ID")], "0");
+  EXPECT_EQ(rows[2][column("FIRMWARE")], "CVRW-1.06, rev \"B\"");
+  EXPECT_EQ(rows[3][column("FIRMWARE")], "'=HYPERLINK(1)");  // never a formula
+  EXPECT_EQ(rows[1][column("LED_TIME")], "1234");
+  EXPECT_EQ(rows[1][column("PROTOCOL")], "7");
+  EXPECT_EQ(rows[1][column("RESULT")], "OK");
+  EXPECT_EQ(rows[1][column("ERROR")], "");
+  EXPECT_EQ(rows[3][column("RESULT")], "NG");
+  EXPECT_EQ(rows[3][column("ERROR")], "verify: [ISO] INVENTORY sent 12, read 10");
+  // Every line of the file ends in CR LF, and no field breaks a line.
+  std::size_t lines = 0;
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    EXPECT_EQ(text[at - 1], '\r');
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4u);
+}
+
+TEST_F(TagprepCliTest, ProductionLogLinesAreQuotedAsCsvNeeds) {
+  EXPECT_EQ(CsvField("plain"), "plain");
+  EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+  EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(CsvField("two\nlines"), "two lines");
+  EXPECT_EQ(CsvField("-1"), "-1");
+  EXPECT_EQ(CsvField("-1", true), "'-1");
+  EXPECT_EQ(CsvField("@x,y", true), "\"'@x,y\"");
+  // A log that cannot be written fails the run, the device's work notwithstanding.
+  DeviceModel device;
+  CliRig rig(device);
+  fs::create_directories(PathOf("folder.csv"));
+  EXPECT_EQ(rig.Run({"factory", "--port", "COM1", "--log", PathOf("folder.csv")}), kTagprepUsage);
+  EXPECT_NE(rig.out.str().find("not a regular file"), std::string::npos) << rig.out.str();
+}
+
+TEST_F(TagprepCliTest, TraceFromDebugIniOrTheCommandLine) {
+  DeviceModel device;
+  CliRig rig(device);
+  rig.debugFolder = dir_.string();
+  std::ofstream(PathOf("debug.ini")) << "[DEBUG]\nLOG=1\nPATH=" << PathOf("logs") << "\n";
+  ASSERT_EQ(rig.Run({"factory", "--port", "COM1"}), kTagprepOk);
+  EXPECT_TRUE(rig.link.traceEnabled);
+  EXPECT_EQ(rig.link.traceFolder, PathOf("logs"));
+  EXPECT_TRUE(rig.traced.empty());
+
+  DeviceModel other;
+  CliRig rig2(other);
+  ASSERT_EQ(rig2.Run({"factory", "--port", "COM1", "--trace", PathOf("t.log")}), kTagprepOk);
+  EXPECT_EQ(rig2.traced, std::vector<std::string>{PathOf("t.log")});
+  EXPECT_FALSE(rig2.link.traceEnabled);  // no rs485.log of the engine's besides
+}
+
+TEST_F(TagprepCliTest, WithoutPortTheAdapterOrAClearErrorNeverTheFirstPort) {
+  DeviceModel device;
+  CliRig rig(device);
+  rig.ports = [](std::string& adapter) {
+    adapter.clear();
+    return std::vector<std::string>{"COM1", "COM4"};
+  };
+  EXPECT_EQ(rig.Run({"factory"}), kTagprepUsage);
+  EXPECT_NE(rig.out.str().find("no --port given and the USB adapter's port was not found; ports "
+                               "present: COM1, COM4"),
+            std::string::npos)
+      << rig.out.str();
+  EXPECT_TRUE(rig.link.openedPorts.empty());
+  rig.ports = [](std::string& adapter) {
+    adapter = "COM4";
+    return std::vector<std::string>{"COM1", "COM4"};
+  };
+  EXPECT_EQ(rig.Run({"factory"}), kTagprepOk) << rig.out.str();
+  EXPECT_EQ(rig.link.openedPorts, std::vector<std::string>{"COM4"});
+}
+
+// Three devices on one line.
+struct BusRig {
+  BusRig() {
+    for (uint8_t id : {3, 7, 12}) {
+      DeviceConfig c;
+      c.deviceId = id;
+      c.firmware = "CVRW-" + std::to_string(id);
+      c.seed = id;
+      devices.push_back(std::make_unique<DeviceModel>(c));
+    }
+    std::vector<DeviceModel*> all;
+    for (auto& d : devices) all.push_back(d.get());
+    bus = std::make_unique<DeviceBus>(all);
+    rig = std::make_unique<CliRig>(*devices.front());
+    rig->link.bus = bus.get();
+  }
+  std::vector<std::unique_ptr<DeviceModel>> devices;
+  std::unique_ptr<DeviceBus> bus;
+  std::unique_ptr<CliRig> rig;
+};
+
+TEST_F(TagprepCliTest, SurveyFindsExactlyTheDevicesOfTheBus) {
+  BusRig bus;
+  CliRig& rig = *bus.rig;
+  ASSERT_EQ(rig.Run({"survey", "--port", "COM1"}), kTagprepOk) << rig.out.str();
+  EXPECT_EQ(rig.out.str(),
+            "device 3: firmware=CVRW-3\n"
+            "device 7: firmware=CVRW-7\n"
+            "device 12: firmware=CVRW-12\n"
+            "3 devices answered at 115200 bit/s, 8 data bits, none parity, 1 stop bit (IDs 0 to "
+            "254)\n");
+  EXPECT_EQ(CountOf(rig.link.sentFrames, 0xFF), 255u);  // each ID asked once
+  EXPECT_EQ(ParseRequest(rig.link.sentFrames.front()).deviceId, 0);
+  EXPECT_EQ(ParseRequest(rig.link.sentFrames.back()).deviceId, 254);
+
+  EXPECT_EQ(rig.Run({"survey", "--port", "COM1", "--from", "4", "--to", "6"}), kTagprepNoDevice);
+  EXPECT_NE(rig.out.str().find("0 devices answered"), std::string::npos);
+  // At another line setting nobody answers.
+  EXPECT_EQ(rig.Run({"survey", "--port", "COM1", "--baud", "9600", "--to", "20"}),
+            kTagprepNoDevice);
+}
+
+TEST_F(TagprepCliTest, IdChangeAddressedToAKnownIdOnABusOfSeveral) {
+  BusRig bus;
+  CliRig& rig = *bus.rig;
+  const std::string file = PathOf("setup.ini");
+  std::ofstream(file) << FullFile({"[ID] ID=77"});
+  // The program's ID change asks the broadcast ID: every device answers, the answers collide,
+  // and nothing is changed.
+  EXPECT_EQ(rig.Run({"write", file, "--port", "COM1", "--id", "3", "--with-id", "--no-verify"}),
+            kTagprepNoDevice);
+  EXPECT_EQ(bus.devices[0]->DeviceId(), 3);
+  EXPECT_FALSE(rig.link.receivedLines.empty());
+  EXPECT_FALSE(rig.link.receivedLines.back().valid);
+
+  rig.link.sentFrames.clear();
+  ASSERT_EQ(rig.Run({"write", file, "--port", "COM1", "--id", "3", "--new-id", "5"}), kTagprepOk)
+      << rig.out.str();
+  EXPECT_EQ(bus.devices[0]->DeviceId(), 5);
+  EXPECT_EQ(bus.devices[1]->DeviceId(), 7);
+  EXPECT_EQ(bus.devices[2]->DeviceId(), 12);
+  std::vector<uint8_t> idQueryTargets;
+  for (const std::string& f : rig.link.sentFrames) {
+    const ParsedRequest r = ParseRequest(f);
+    if (r.command == 0xE0) idQueryTargets.push_back(r.deviceId);
+  }
+  EXPECT_EQ(idQueryTargets, std::vector<uint8_t>{3});
+  EXPECT_NE(rig.out.str().find("device ID change (13): OK ID=5"), std::string::npos);
+  EXPECT_NE(rig.out.str().find("verify: every written value read back"), std::string::npos);
+
+  // Nobody at the ID given: nothing changes.
+  EXPECT_EQ(rig.Run({"write", file, "--port", "COM1", "--id", "3", "--new-id", "9"}),
+            kTagprepNoDevice);
+  EXPECT_EQ(bus.devices[0]->DeviceId(), 5);
+}
+
+TEST(TagprepOptions, HelpListsEverySubcommandOptionAndExitCode) {
+  TagprepOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseTagprepOptions({"--help"}, o, error));
+  EXPECT_EQ(o.command, TagprepOptions::Command::kHelp);
+  ASSERT_TRUE(ParseTagprepOptions({"write", "f.ini", "-h"}, o, error));
+  EXPECT_EQ(o.command, TagprepOptions::Command::kHelp);
+  const std::string usage = TagprepUsage();
+  for (const char* word :
+       {"read",       "write",     "factory",  "search",      "survey",           "--help",
+        "--port",     "--baud",    "--data",   "--parity",    "--stop",           "--id",
+        "--out",      "--with-id", "--new-id", "--with-line", "--allow-defaults", "--no-verify",
+        "--low-baud", "--from",    "--to",     "--log",       "--trace",          "exit: 0",
+        "1 ",         "2 ",        "3 "})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  const std::vector<std::vector<std::string>> bad = {
+      {"write", "f.ini", "--new-id", "5"},  // whose ID?
+      {"write", "f.ini", "--id", "3", "--new-id", "5", "--with-id"},
+      {"write", "f.ini", "--id", "3", "--new-id", "255"},
+      {"survey", "--from", "9", "--to", "3"},
+      {"survey", "--id", "3"},
+      {"survey", "--to", "255"},
+      {"search", "--log", "x.csv"},
+      {"read", "--out", "f.ini", "--no-verify"},
+  };
+  for (const auto& args : bad) EXPECT_FALSE(ParseTagprepOptions(args, o, error)) << args[0];
+  ASSERT_TRUE(ParseTagprepOptions({"survey", "--port", "COM3", "--baud", "9600", "--from", "1",
+                                   "--to", "20", "--trace", "t.log"},
+                                  o, error))
+      << error;
+  EXPECT_EQ(o.from, 1);
+  EXPECT_EQ(o.to, 20);
+  EXPECT_EQ(o.traceFile, "t.log");
+  ASSERT_TRUE(ParseTagprepOptions(
+      {"write", "f.ini", "--id", "3", "--new-id", "5", "--log", "p.csv", "--no-verify"}, o, error));
+  EXPECT_EQ(*o.newId, 5);
+  EXPECT_FALSE(o.verify);
+  EXPECT_EQ(o.logFile, "p.csv");
 }
 
 TEST(TagprepOptions, Usage) {

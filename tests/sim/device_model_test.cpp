@@ -263,7 +263,7 @@ TEST(DeviceModel, BlocksWrittenAreReadBackByEveryReadCommand) {
   EXPECT_EQ(multiple->data(), expected);
 }
 
-TEST(DeviceModel, OnlyTheIdQueryIsAnsweredAtTheBroadcastId) {
+TEST(DeviceModel, OnlyTheIdQueryIsAnsweredAtTheBroadcastIdAndAtTheOwnId) {
   DeviceConfig config;
   config.deviceId = 3;
   DeviceModel device(config);
@@ -273,7 +273,11 @@ TEST(DeviceModel, OnlyTheIdQueryIsAnsweredAtTheBroadcastId) {
   EXPECT_EQ(e0->status(), 0);
   ASSERT_EQ(e0->data().size(), 3u);
   EXPECT_EQ(e0->data()[0], 3);
-  EXPECT_FALSE(Ask(device, 3, 0xE0, {}));     // the ID query at the own ID
+  std::optional<Answer> own = Ask(device, 3, 0xE0, {});  // the ID query at the own ID
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->id(), 3);
+  EXPECT_EQ(own->data(), e0->data());
+  EXPECT_FALSE(Ask(device, 4, 0xE0, {}));
   EXPECT_FALSE(Ask(device, 255, 0xFF, {0}));  // anything else at the broadcast ID
   EXPECT_FALSE(Ask(device, 4, 0xFF, {0}));    // another device's ID
   EXPECT_TRUE(Ask(device, 3, 0xFF, {0}));
