@@ -20,24 +20,13 @@ ParamSearch::ParamSearch(Host& host, Link& link, View& view, SettingsWorkingCopy
       copy_(copy),
       pages_(pages),
       post_(std::move(post)),
-      alive_(std::make_shared<bool>(true)) {}
+      session_(link, host, post_, [this](const LinkNotification& n) { OnLinkNotification(n); }) {}
 
-ParamSearch::~ParamSearch() {
-  *alive_ = false;
-  link_.Close();
-}
+ParamSearch::~ParamSearch() { session_.Close(); }
 
 bool ParamSearch::OpenWithRetry(const std::string& port, const LineSettings& line) {
-  const uint64_t generation = ++generation_;
   port_ = port;
-  auto notify = [this, generation, alive = alive_](LinkNotification n) {
-    post_([this, generation, alive, n = std::move(n)] {
-      if (*alive && generation == generation_) OnLinkNotification(n);
-    });
-  };
-  if (link_.Open(port, line, notify)) return true;
-  host_.Sleep(300);
-  if (link_.Open(port, line, notify)) return true;
+  if (session_.Open(port, line)) return true;
   host_.MessageBox(port + LoadText(settings_str::kCannotOpen), LoadText(settings_str::kCaption),
                    MsgButtons::Ok, MsgIcon::None);
   return false;
@@ -60,11 +49,7 @@ void ParamSearch::SetStatus(int textId) {
   view_.SetText(param_ids::kSearchStatus, textId == 0 ? std::string() : LoadText(textId));
 }
 
-void ParamSearch::CloseLink() {
-  link_.Close();
-  ++generation_;
-  host_.Sleep(300);
-}
+void ParamSearch::CloseLink() { session_.CloseAndWait(); }
 
 void ParamSearch::Ended() {
   if (onEnd) onEnd();
@@ -242,8 +227,4 @@ void ParamSearch::Finish(int statusTextId) {
   Ended();
 }
 
-void ParamSearch::OnClose() {
-  link_.Close();
-  ++generation_;
-  host_.Sleep(300);
-}
+void ParamSearch::OnClose() { session_.CloseAndWait(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/link.h"
+#include "link/link_session.h"
 #include "protocol/search_stepping.h"
 
 class Host;
@@ -111,8 +112,6 @@ class ParamSearch {
   std::string port_;  // the port of the exchange that runs
   int probes_ = 0;
   std::string firmware_;
-  // Every Open starts a new generation: a notification queued before a Close is dropped.
-  uint64_t generation_ = 0;
-  // Shared with the posted notifications, which may run after this object is gone.
-  std::shared_ptr<bool> alive_;
+  // Opens with its retry, drops notifications of an ended open period, closes with its wait.
+  LinkSession session_;
 };

@@ -113,12 +113,12 @@ ExchangeEngine::ExchangeEngine(Host& host, View& view, Link& link, SetupValues& 
       link_(link),
       values_(values),
       post_(std::move(post)),
-      alive_(std::make_shared<int>(0)) {}
+      session_(link, host, post_, [this](const LinkNotification& n) { OnLinkNotification(n); }) {}
 
 ExchangeEngine::~ExchangeEngine() {
   host_.KillTimer(kTimerResponse);
   host_.KillTimer(kTimerBlink);
-  link_.Close();
+  session_.Close();
 }
 
 void ExchangeEngine::SetTrace(int traceSwitch, const std::string& folder) {
@@ -143,19 +143,6 @@ std::string ExchangeEngine::ErrorMessage(int request, uint8_t setting, uint8_t s
 }
 
 // --- plumbing ---
-
-LinkNotify ExchangeEngine::MakeNotify() {
-  const uint64_t generation = ++linkGeneration_;
-  std::weak_ptr<int> alive = alive_;
-  Post post = post_;
-  // Runs on the link's thread: only hands the notification over.
-  return [this, generation, alive, post](LinkNotification n) {
-    post([this, generation, alive, n = std::move(n)] {
-      if (alive.expired() || generation != linkGeneration_) return;
-      OnLinkNotification(n);
-    });
-  };
-}
 
 void ExchangeEngine::SetLabel(SetupWindow window, int id, const std::string& text) {
   view_.SetText(ControlOf(window, id), text);
@@ -191,9 +178,7 @@ void ExchangeEngine::EndExchange(ExchangeOutcome outcome) {
 }
 
 bool ExchangeEngine::OpenWithRetry(const LineSettings& line) {
-  if (link_.Open(record_.portName, line, MakeNotify())) return true;
-  host_.Sleep(300);
-  return link_.Open(record_.portName, line, MakeNotify());
+  return session_.Open(record_.portName, line);
 }
 
 bool ExchangeEngine::CheckLink() {
@@ -213,9 +198,7 @@ bool ExchangeEngine::CheckLink() {
 
   record_.portName = panel.portName;
   SetRecordLine(record_, panel.baud, panel.dataBits, panel.parity, panel.stopBits);
-  link_.Close();
-  ++linkGeneration_;
-  host_.Sleep(300);
+  session_.CloseAndWait();
   if (record_.portName.empty()) {
     Message(LoadText(228));
     return false;
@@ -340,8 +323,7 @@ void ExchangeEngine::OnLinkNotification(const LinkNotification& n) {
 void ExchangeEngine::OnPortLost() {
   const bool running = Busy() && !(request_ == setup_request::kAutoSearch && stopped_);
   const bool searching = request_ == setup_request::kAutoSearch;
-  link_.Close();
-  ++linkGeneration_;
+  session_.Close();
   if (!running) return;
   Message(record_.portName + LoadText(139));
   EndExchange(ExchangeOutcome::kPortLost);
@@ -574,7 +556,6 @@ bool ExchangeEngine::StartSearch() {
     Message(LoadText(228));
     return false;
   }
-  ++linkGeneration_;
   if (!OpenWithRetry(SearchLineSettings(position_))) {
     Message(record_.portName + LoadText(139));
     return false;
@@ -617,9 +598,7 @@ void ExchangeEngine::OnSearchTimeout() {
     default:  // the firmware read
       Message(LoadText(193));
       EndExchange(ExchangeOutcome::kNotFound);
-      link_.Close();
-      ++linkGeneration_;
-      host_.Sleep(300);
+      session_.CloseAndWait();
       return;
   }
 }
@@ -654,9 +633,7 @@ void ExchangeEngine::OnSearchResponse(uint8_t command, const std::vector<uint8_t
 void ExchangeEngine::FinishSearch(ExchangeOutcome outcome, int statusText) {
   EndExchange(outcome);
   SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(statusText));
-  link_.Close();
-  ++linkGeneration_;
-  host_.Sleep(300);
+  session_.CloseAndWait();
 }
 
 void ExchangeEngine::StopSearch() {
@@ -664,7 +641,5 @@ void ExchangeEngine::StopSearch() {
   stopped_ = true;
   EndExchange(ExchangeOutcome::kStopped);
   SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(224));
-  link_.Close();
-  ++linkGeneration_;
-  host_.Sleep(300);
+  session_.CloseAndWait();
 }

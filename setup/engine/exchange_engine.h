@@ -10,6 +10,7 @@
 
 #include "base/host.h"
 #include "link/link.h"
+#include "link/link_session.h"
 #include "protocol/search_stepping.h"
 #include "setup/engine/page_values.h"
 
@@ -161,8 +162,6 @@ class ExchangeEngine {
   void OnSearchTimeout();
   void FinishSearch(ExchangeOutcome outcome, int statusText);
 
-  LinkNotify MakeNotify();
-
   Host& host_;
   View& view_;
   Link& link_;
@@ -191,8 +190,6 @@ class ExchangeEngine {
   std::optional<uint8_t> idChangeAddress_;
   std::map<int, std::vector<uint8_t>> reported_;
   std::string firmware_;
-  // Queued notifications check it, so none reaches a destroyed engine.
-  std::shared_ptr<int> alive_;
-  // Identifies the current open period, so that a notification queued before a Close is dropped.
-  uint64_t linkGeneration_ = 0;
+  // Opens with its retry, drops notifications of an ended open period, closes with its wait.
+  LinkSession session_;
 };
