@@ -327,4 +327,32 @@ TEST(FirmwareQuery, AnErrorStatusWaitsUntilTheSearchButtonStartsASearch) {
   EXPECT_TRUE(rig.view.Enabled(param_ids::kFirmwareButton));
 }
 
+// A notification the link handed over before the dialog closed its link is dropped.
+TEST(FirmwareQuery, ANotificationQueuedBeforeACloseIsDropped) {
+  SetStringTable(MonitorStringTable());
+  VirtualLoop loop;
+  DeviceModel device;
+  SimLink link{loop, device};
+  VirtualHost host{loop};
+  RecordingView view;
+  SettingsWorkingCopy copy;
+  FakePages pages{copy};
+  pages.page.portName = "COM3";
+  std::vector<std::function<void()>> held;  // the owner's queue, run by hand
+  ParamSearch search{host,  link,
+                     view,  copy,
+                     pages, [&](std::function<void()> task) { held.push_back(std::move(task)); }};
+  int ends = 0;
+  search.onEnd = [&] { ++ends; };
+  host.onTimer = [&](int id) { search.OnTimer(id); };
+
+  search.OnFirmwareButton();
+  loop.RunUntil([&] { return !held.empty(); }, 10'000'000);
+  search.OnClose();
+  for (auto& t : held) t();
+  EXPECT_EQ(search.FirmwareText(), "");
+  EXPECT_EQ(view.Text(param_ids::kFirmwareLabel), "");
+  EXPECT_EQ(ends, 0);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/recording_view.h"
 #include "link/port_discovery.h"
 #include "setup_rig.h"
 #include "sim/response_frame.h"
@@ -521,6 +522,34 @@ TEST(Exchange, AnswerArrivingAfterTheTimeoutIsNotProcessed) {
   EXPECT_EQ(rig.Label(W::kIso15693, 1044), "");
   EXPECT_EQ(rig.Label(W::kIso15693, 1073), "");
   EXPECT_EQ(rig.ends.size(), 1u);
+}
+
+// A notification the link handed over before the engine closed the link (here: the reopen for
+// another line) is dropped; it is not taken as the answer to the next exchange.
+TEST(Exchange, ANotificationQueuedBeforeACloseIsDropped) {
+  VirtualLoop loop;
+  DeviceModel device;
+  SimLink link{loop, device, 300};
+  VirtualHost host{loop};
+  RecordingView view;
+  SetupValues values;
+  values.panel.SetPorts({"COM3"}, "");
+  std::vector<std::function<void()>> held;  // the owner's queue, run by hand
+  ExchangeEngine engine{host, view, link, values,
+                        [&](std::function<void()> task) { held.push_back(std::move(task)); }};
+  host.onTimer = [&](int id) { engine.OnTimer(id); };
+
+  ASSERT_TRUE(engine.FirmwareCheck());
+  loop.RunUntil([&] { return !held.empty(); }, 10'000'000);   // the answer is queued ...
+  loop.RunUntil([&] { return !engine.Busy(); }, 10'000'000);  // ... and the wait runs out
+  ASSERT_FALSE(held.empty());
+  values.panel.baud = 4;  // 9,600: the link is closed and opened again
+  ASSERT_TRUE(engine.FirmwareCheck());
+  EXPECT_EQ(link.closeCount, 1);
+  for (auto& t : held) t();
+  EXPECT_TRUE(engine.Busy());  // still waiting: the old answer was not taken
+  EXPECT_EQ(engine.FirmwareText(), "");
+  EXPECT_EQ(view.Text(setup_ids::kFirmwareLabel), "");
 }
 
 }  // namespace
