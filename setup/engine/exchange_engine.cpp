@@ -331,29 +331,21 @@ void ExchangeEngine::OnPortLost() {
 }
 
 void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
-  const auto status = ResponseStatus(r);
-  if (!status || r.size() < 9) return;
   const bool searching = request_ == setup_request::kAutoSearch;
-  const bool idMatches = r[0] == deviceId_ || (searching && r[0] == foundId_);
-  if (!idMatches || r[3] != command_) return;
-
-  const std::vector<uint8_t> data = DataBytes(r);
-  const bool rfExchange =
-      request_ == setup_request::kRxInputRead || request_ == setup_request::kProtocolRead ||
-      request_ == setup_request::kRxInputWrite || request_ == setup_request::kProtocolWrite;
-  const bool success = *status == 0 || (*status == kStatusSettingAccepted && rfExchange);
+  if (!IsAnswerTo(r, deviceId_, command_) && !(searching && IsAnswerTo(r, foundId_, command_)))
+    return;
+  const std::optional<uint8_t> status = ResponseStatus(r);
+  if (!status) return;
+  const bool settingChain = command_ == kCmdSettingRead || command_ == kCmdSettingWrite;
+  // Status 225 counts as success for the RF settings 17 and 18 only.
+  const bool success =
+      settingChain ? IsSettingStatusAccepted(setting_, *status) : *status == kStatusSuccess;
 
   // A successful answer that echoes another setting number or factory step than the one awaited
-  // is not ours: it is not processed, and the exchange ends through its time-out unless the
-  // right answer still comes.
-  // The same holds for a successful answer too short for the bytes this step takes from it: no
-  // device ID, line setting or echo byte is made up for a missing one.
-  if (success) {
-    const bool settingChain = command_ == kCmdSettingRead || command_ == kCmdSettingWrite;
-    if (settingChain && (data.empty() || data[0] != setting_)) return;
-    if (command_ == kCmdFactory && (data.empty() || data[0] != factoryStep_)) return;
-    if (data.size() < AnswerDataNeeded(searching)) return;
-  }
+  // is not ours, nor one too short for what this step takes from it (no device ID, line setting
+  // or echo byte is made up for a missing one): it is not processed, and the exchange ends
+  // through its time-out unless the right answer still comes.
+  if (success && !Complete(r, searching)) return;
 
   host_.KillTimer(kTimerResponse);
   if (!success) {
@@ -367,10 +359,10 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   switch (command_) {
     case kCmdSettingRead:
     case kCmdSettingWrite:
-      OnSettingReply(data);
+      OnSettingReply(*ReadSettingValue(r, setting_));
       return;
     case kCmdFirmware:
-      ShowFirmware(data);
+      ShowFirmware(*ReadFirmwareText(r));
       if (searching) SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(191));
       EndExchange(ExchangeOutcome::kOk);
       return;
@@ -378,27 +370,29 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
       break;
   }
   if (searching) {
-    OnSearchResponse(command_, data);
+    OnSearchResponse(r);
     return;
   }
 
   PanelValues& panel = values_.panel;
   switch (command_) {
-    case kCmdIdQuery:  // request 13, the broadcast (or addressed) read
+    case kCmdIdQuery: {  // request 13, the broadcast (or addressed) read
+      const IdQueryAnswer answer = *ReadIdQueryAnswer(r);
       // An addressed query is answered by that device alone: an answer naming another ID is not
       // the device meant, and nothing is written to it.
-      if (idChangeAddress_ && At(data, 0) != *idChangeAddress_) {
+      if (idChangeAddress_ && answer.deviceId != *idChangeAddress_) {
         Message(LoadText(setup_str::kNoAnswer));
         EndExchange(ExchangeOutcome::kNoAnswer);
         break;
       }
-      deviceId_ = At(data, 0);
+      deviceId_ = answer.deviceId;
       Send(deviceId_, kCmdIdWrite,
-           IdWriteData(static_cast<uint8_t>(values_.id.newId.value), At(data, 1), At(data, 2)),
+           IdWriteData(static_cast<uint8_t>(values_.id.newId.value), answer.echo1, answer.echo2),
            Timeout());
       break;
+    }
     case kCmdIdWrite:
-      deviceId_ = At(data, 0);
+      deviceId_ = *DataByte(r, 0);
       panel.deviceId = deviceId_;
       panel.Show();
       if (onPanelChanged) onPanelChanged();
@@ -407,15 +401,16 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
       EndExchange(ExchangeOutcome::kOk);
       break;
     case kCmdLineSettingsRead: {  // request 14
+      const LineSettingsAnswer answer = *ReadLineSettingsAnswer(r);
       const LineSettingsPageValues& line = values_.lineSettings;
       const LineCodes codes{BaudCodeAtPosition(line.baud), static_cast<uint8_t>(line.dataBits),
                             static_cast<uint8_t>(line.parity), static_cast<uint8_t>(line.stopBits)};
-      Send(deviceId_, kCmdLineSettingsWrite, LineSettingsWriteData(codes, At(data, 4), At(data, 5)),
-           Timeout());
+      Send(deviceId_, kCmdLineSettingsWrite,
+           LineSettingsWriteData(codes, answer.echo1, answer.echo2), Timeout());
       break;
     }
     case kCmdLineSettingsWrite: {
-      const LineCodes codes{At(data, 0), At(data, 1), At(data, 2), At(data, 3)};
+      const LineCodes codes = *ReadLineCodes(r);
       const LinePositions p = LinePositionsOfCodes(codes);
       SetLabel(SetupWindow::kLineSettings, 1014, BaudText(p.baud));
       SetLabel(SetupWindow::kLineSettings, 1015,
@@ -435,11 +430,10 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
       break;
     }
     case kCmdFactory:
-      if (factoryStep_ == 0) {
-        factoryStep_ = 1;
-        Send(deviceId_, kCmdFactory, FactoryConfirmData(std::span<const uint8_t>(data).subspan(1)),
-             Timeout());
-      } else if (factoryStep_ == 1) {
+      if (factoryStep_ == kFactoryStepStart) {
+        factoryStep_ = kFactoryStepConfirm;
+        Send(deviceId_, kCmdFactory, FactoryConfirmData(ReadFactoryAnswer(r)->tokens), Timeout());
+      } else if (factoryStep_ == kFactoryStepConfirm) {
         factoryStep_ = kFactoryStepExecute;
         Send(deviceId_, kCmdFactory, FactoryExecuteData(),
              Timeout() * kFactoryExecuteAllowanceFactor);
@@ -447,9 +441,9 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
         SetLabel(SetupWindow::kShip, 1013, "OK");
         panel.deviceId = kFactoryDeviceId;
         panel.baud = BaudIndex(kFactoryLineSettings.baud);
-        panel.dataBits = 1;
-        panel.parity = 0;
-        panel.stopBits = 0;
+        panel.dataBits = DataBitsIndex(kFactoryLineSettings.dataBits);
+        panel.parity = ParityIndex(kFactoryLineSettings.parity);
+        panel.stopBits = StopBitsIndex(kFactoryLineSettings.stopBits);
         panel.Show();
         if (onPanelChanged) onPanelChanged();
         EndExchange(ExchangeOutcome::kOk);
@@ -460,30 +454,40 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   }
 }
 
-std::size_t ExchangeEngine::AnswerDataNeeded(bool searching) const {
+bool ExchangeEngine::Complete(const std::vector<uint8_t>& r, bool searching) const {
   switch (command_) {
     case kCmdSettingRead:
-    case kCmdSettingWrite: {
-      const SettingView* v = FindSettingView(setting_);
-      return 1 + static_cast<std::size_t>(v != nullptr ? v->bytes : 0);
+    case kCmdSettingWrite:
+      return ReadSettingEcho(r) == setting_ && ReadSettingValue(r, setting_).has_value();
+    case kCmdFirmware:
+      return ReadFirmwareText(r).has_value();
+    case kCmdIdQuery: {  // the ID, and for the ID change the two bytes 0xE1 carries back
+      const std::optional<IdQueryAnswer> a = ReadIdQueryAnswer(r);
+      return a && (searching || a->hasEcho);
     }
-    case kCmdIdQuery:  // the ID, and for the ID change the two bytes 0xE1 carries back
-      return searching ? 1 : 3;
     case kCmdIdWrite:
-      return 1;
-    case kCmdLineSettingsRead:  // the four codes, and for the line change the two echo bytes
-      return searching ? 4 : 6;
+      return DataByte(r, 0).has_value();
+    case kCmdLineSettingsRead: {  // the four codes, and for the line change the two echo bytes
+      const std::optional<LineSettingsAnswer> a = ReadLineSettingsAnswer(r);
+      return a && (searching || a->hasEcho);
+    }
     case kCmdLineSettingsWrite:
-      return 4;
+      return ReadLineCodes(r).has_value();
+    case kCmdFactory: {
+      const std::optional<FactoryAnswer> a = ReadFactoryAnswer(r);
+      return a && a->step == factoryStep_;
+    }
     default:
-      return 0;
+      return true;
   }
 }
 
-void ExchangeEngine::OnSettingReply(const std::vector<uint8_t>& data) {
-  const std::vector<uint8_t> value(data.begin() + 1, data.end());
-  reported_[setting_] = value;
-  ShowSetting(setting_, value);
+void ExchangeEngine::OnSettingReply(uint32_t value) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < SettingReadWidth(setting_); ++i)
+    bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  reported_[setting_] = bytes;
+  ShowSetting(setting_, bytes);
   const SetupExchange* def = FindExchange(request_);
   if (SendSetting(chainStep_ + 1)) return;
   SetLabel(def->window, def->resultLabel, command_ == kCmdSettingRead ? "OK(RD)" : "OK(WR)");
@@ -509,9 +513,8 @@ void ExchangeEngine::ShowSetting(uint8_t setting, const std::vector<uint8_t>& va
   }
 }
 
-void ExchangeEngine::ShowFirmware(const std::vector<uint8_t>& data) {
-  firmware_.clear();
-  if (data.size() > 1) firmware_.assign(data.begin() + 1, data.end());
+void ExchangeEngine::ShowFirmware(const std::string& text) {
+  firmware_ = text;
   SetLabel(SetupWindow::kMain, setup_ids::kFirmwareLabel, firmware_);
 }
 
@@ -603,31 +606,26 @@ void ExchangeEngine::OnSearchTimeout() {
   }
 }
 
-void ExchangeEngine::OnSearchResponse(uint8_t command, const std::vector<uint8_t>& data) {
-  if (command == kCmdIdQuery) {
-    foundId_ = At(data, 0);
+void ExchangeEngine::OnSearchResponse(const std::vector<uint8_t>& r) {
+  if (command_ == kCmdIdQuery) {
+    foundId_ = ReadIdQueryAnswer(r)->deviceId;
     host_.Sleep(300);
     Send(foundId_, kCmdLineSettingsRead, {}, ResponseTimeoutMs(position_.baud));
     return;
   }
-  if (command != kCmdLineSettingsRead) return;
-  const LinePositions p =
-      LinePositionsOfCodes({At(data, 0), At(data, 1), At(data, 2), At(data, 3)});
-  const int baud = p.baud;
-  const int dataBits = p.dataBits;
-  const int parity = p.parity;
-  const int stopBits = p.stopBits;
-  SetRecordLine(record_, baud, dataBits, parity, stopBits);
+  if (command_ != kCmdLineSettingsRead) return;
+  const LinePositions p = LinePositionsOfCodes(ReadLineSettingsAnswer(r)->codes);
+  SetRecordLine(record_, p.baud, p.dataBits, p.parity, p.stopBits);
   deviceId_ = foundId_;
   PanelValues& panel = values_.panel;
-  panel.baud = baud;
-  panel.dataBits = dataBits;
-  panel.parity = parity;
-  panel.stopBits = stopBits;
+  panel.baud = p.baud;
+  panel.dataBits = p.dataBits;
+  panel.parity = p.parity;
+  panel.stopBits = p.stopBits;
   panel.deviceId = foundId_;
   panel.Show();
   if (onPanelChanged) onPanelChanged();
-  Send(foundId_, kCmdFirmware, FirmwareQueryData(), ResponseTimeoutMs(baud));
+  Send(foundId_, kCmdFirmware, FirmwareQueryData(), ResponseTimeoutMs(p.baud));
 }
 
 void ExchangeEngine::FinishSearch(ExchangeOutcome outcome, int statusText) {

@@ -149,10 +149,11 @@ class ExchangeEngine {
 
   void OnResponse(const std::vector<uint8_t>& r);
   // Data bytes a successful answer to the last frame must carry to be processed.
-  std::size_t AnswerDataNeeded(bool searching) const;
-  void OnSettingReply(const std::vector<uint8_t>& data);
-  void OnSearchResponse(uint8_t command, const std::vector<uint8_t>& data);
-  void ShowFirmware(const std::vector<uint8_t>& data);
+  // Whether a successful answer to the last frame carries what this step takes from it.
+  bool Complete(const std::vector<uint8_t>& r, bool searching) const;
+  void OnSettingReply(uint32_t value);
+  void OnSearchResponse(const std::vector<uint8_t>& r);
+  void ShowFirmware(const std::string& text);
   void OnTimeout();
 
   // Auto-search.

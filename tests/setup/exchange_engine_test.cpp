@@ -284,13 +284,24 @@ TEST(Exchange, AnswersTooShortForTheirStepAreNotProcessed) {
     uint8_t command;
     std::vector<uint8_t> data;
     std::size_t framesSent;
+    int message = 211;
   };
+  // One byte short for every reader the engine uses.
   const Case cases[] = {
-      {13, 0xE0, {3}, 1},            // no echo bytes for the 0xE1
-      {14, 0xE8, {16, 1, 0, 0}, 1},  // no echo bytes for the 0xE9
-      {14, 0xE9, {16, 1}, 2},        // two of the four codes
-      {4, 0xA8, {0, 5}, 1},          // one of the two value bytes of setting 0
-      {11, 0xA8, {48}, 1},           // no value byte at all
+      {13, 0xE0, {3}, 1},               // no echo bytes for the 0xE1
+      {13, 0xE0, {3, 0x11}, 1},         // one of the two echo bytes
+      {13, 0xE1, {}, 2},                // the ID change's answer without the ID now stored
+      {14, 0xE8, {16, 1, 0, 0}, 1},     // no echo bytes for the 0xE9
+      {14, 0xE8, {16, 1, 0, 0, 7}, 1},  // one of the two echo bytes
+      {14, 0xE9, {16, 1}, 2},           // two of the four codes
+      {14, 0xE9, {16, 1, 0}, 2},        // three of the four codes
+      {4, 0xA8, {0, 5}, 1},             // one of the two value bytes of setting 0
+      {11, 0xA8, {48}, 1},              // no value byte at all
+      {7, 0xA8, {17, 1}, 1},            // the protocol's mode without its variant
+      {6, 0xA8, {18, 1}, 1},            // the dynamic switching without the input path
+      {9, 0xA8, {}, 1},                 // not even the echo
+      {2, 0xFF, {}, 1, 194},            // the firmware answer without d0
+      {24, 0xFC, {}, 1},                // the factory reset's first answer without its step
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
@@ -305,8 +316,9 @@ TEST(Exchange, AnswersTooShortForTheirStepAreNotProcessed) {
     };
     rig.Run(c.request);
     EXPECT_EQ(rig.LastOutcome(), ExchangeOutcome::kNoAnswer);
-    EXPECT_EQ(rig.Messages(), std::vector<std::string>{Text(211)});
+    EXPECT_EQ(rig.Messages(), std::vector<std::string>{Text(c.message)});
     EXPECT_EQ(rig.link.sentFrames.size(), c.framesSent);
+    EXPECT_EQ(rig.engine.FirmwareText(), "");
     EXPECT_EQ(rig.values.panel.deviceId, 0);
     EXPECT_EQ(rig.values.panel.baud, 8);
     EXPECT_EQ(rig.Label(W::kHost, 1030), "");
