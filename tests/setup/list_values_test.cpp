@@ -15,6 +15,7 @@
 #include "setup/engine/page_buttons.h"
 #include "setup_rig.h"
 #include "sim/response_frame.h"
+#include "tests/base/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -40,14 +41,10 @@ std::string SectionOf(const std::string& key) { return key == "RSSI" ? "ETC" : "
 
 class OutOfList : public ::testing::TestWithParam<ListCase> {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tagprep-list-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  // A folder of its own for every case: the cases run as processes side by side, and under a
+  // fixed address layout neither the seed nor an address tells two of them apart.
+  TempFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_P(OutOfList, IsRefusedOnLoadAndTheValueKeepsWhatItHeld) {
