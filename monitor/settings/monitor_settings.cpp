@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 #include "base/profile_file.h"
 #include "base/utf8_path.h"
@@ -14,33 +13,65 @@
 
 namespace {
 
-// Missing keys of [READ] and [WRITE] fall back to one block for Multiple and extended commands,
-// unlike the program defaults (two).
-void ReadBlockKeys(const ProfileDocument& doc, const char* section, BlockCommandSettings& s) {
-  s.cmd = doc.GetInt(section, "CMD", 0);
-  s.enable = doc.GetInt(section, "ENABLE", 1);
-  s.singleStart = doc.GetInt(section, "SINGLE_START", 0);
-  s.multipleStart = doc.GetInt(section, "MULTIPLE_START", 0);
-  s.multipleBlock = doc.GetInt(section, "MULTIPLE_BLOCK", 1);
-  s.extStart = doc.GetInt(section, "EXT_START", 0);
-  s.extBlock = doc.GetInt(section, "EXT_BLOCK", 1);
-  s.cmdBlock = doc.GetInt(section, "CMD_BLOCK", 2);
-  s.timeout = doc.GetInt(section, "TIMEOUT", 5000);
-  s.byte = doc.GetInt(section, "BYTE", 8);
-}
+// One key of a block command section ([READ], [WRITE]), with the value a missing key reads as.
+struct BlockKey {
+  const char* key;
+  int missing;
+  int BlockCommandSettings::*field;
+};
 
-void WriteBlockKeys(const BlockCommandSettings& s, const char* section, ProfileDocument& doc) {
-  doc.SetInt(section, "CMD", s.cmd);
-  doc.SetInt(section, "ENABLE", s.enable);
-  doc.SetInt(section, "SINGLE_START", s.singleStart);
-  doc.SetInt(section, "MULTIPLE_START", s.multipleStart);
-  doc.SetInt(section, "MULTIPLE_BLOCK", s.multipleBlock);
-  doc.SetInt(section, "EXT_START", s.extStart);
-  doc.SetInt(section, "EXT_BLOCK", s.extBlock);
-  doc.SetInt(section, "CMD_BLOCK", s.cmdBlock);
-  doc.SetInt(section, "TIMEOUT", s.timeout);
-  doc.SetInt(section, "BYTE", s.byte);
-}
+// Missing keys fall back to one block for Multiple and extended commands, unlike the program
+// defaults (two).
+constexpr BlockKey kBlockKeys[] = {
+    {"CMD", 0, &BlockCommandSettings::cmd},
+    {"ENABLE", 1, &BlockCommandSettings::enable},
+    {"SINGLE_START", 0, &BlockCommandSettings::singleStart},
+    {"MULTIPLE_START", 0, &BlockCommandSettings::multipleStart},
+    {"MULTIPLE_BLOCK", 1, &BlockCommandSettings::multipleBlock},
+    {"EXT_START", 0, &BlockCommandSettings::extStart},
+    {"EXT_BLOCK", 1, &BlockCommandSettings::extBlock},
+    {"CMD_BLOCK", 2, &BlockCommandSettings::cmdBlock},
+    {"TIMEOUT", 5000, &BlockCommandSettings::timeout},
+    {"BYTE", 8, &BlockCommandSettings::byte},
+};
+
+// One entry of the settings file: an integer key of the record, the port name, the file's
+// version, or all of kBlockKeys in one section.
+struct SettingsKey {
+  enum class Kind { kInt, kName, kVersion, kBlock };
+  Kind kind;
+  const char* section;
+  const char* key = nullptr;
+  int missing = 0;  // the value a missing integer key reads as
+  int MonitorSettings::*field = nullptr;
+  BlockCommandSettings MonitorSettings::*block = nullptr;
+};
+
+using Kind = SettingsKey::Kind;
+
+// Every key, in the order a file is written.
+constexpr SettingsKey kSettingsKeys[] = {
+    {Kind::kName, "COM", "NAME"},
+    {Kind::kInt, "COM", "SPEED", 115200, &MonitorSettings::speed},
+    {Kind::kInt, "COM", "DATA", 8, &MonitorSettings::data},
+    {Kind::kInt, "COM", "PARITY", 0, &MonitorSettings::parity},
+    {Kind::kInt, "COM", "STOP", 0, &MonitorSettings::stop},
+    {Kind::kVersion, "BASE", "VERSION"},
+    {Kind::kInt, "BASE", "ID", 0, &MonitorSettings::id},
+    {Kind::kInt, "BASE", "RX_INPUT", 0, &MonitorSettings::rxInput},
+    {Kind::kInt, "BASE", "RX_INPUT_AUTO", 0, &MonitorSettings::rxInputAuto},
+    {Kind::kInt, "BASE", "PROTOCOL", 2, &MonitorSettings::protocol},
+    {Kind::kInt, "BASE", "TEST_COUNT", 100, &MonitorSettings::testCount},
+    {Kind::kInt, "COMMON", "SUB_CARRIER", 0, &MonitorSettings::subCarrier},
+    {Kind::kInt, "COMMON", "DATA_RATE", 1, &MonitorSettings::dataRate},
+    {Kind::kInt, "COMMON", "OPTION_WRITE", 0, &MonitorSettings::optionWrite},
+    {Kind::kInt, "COMMON", "BLOCK_BYTE", 8, &MonitorSettings::blockByte},
+    {Kind::kInt, "COMMON", "NEXT_WAIT", 250, &MonitorSettings::nextWait},
+    {Kind::kBlock, "READ", nullptr, 0, nullptr, &MonitorSettings::read},
+    {Kind::kInt, "READ", "VERIFY", 0, &MonitorSettings::readVerify},
+    {Kind::kBlock, "WRITE", nullptr, 0, nullptr, &MonitorSettings::write},
+    {Kind::kInt, "INVENTORY", "TIMEOUT", 200, &MonitorSettings::inventoryTimeout},
+};
 
 // The name matches "*.ini": it ends with ".ini" in any letter case. A file named just ".ini"
 // matches too, although the path library sees no extension in it.
@@ -107,51 +138,44 @@ MonitorSettings ValuesOf(const SettingsWorkingCopy& copy) {
 int SettingsVersion(const ProfileDocument& doc) { return doc.GetInt("BASE", "VERSION", 0); }
 
 void ReadSettingsKeys(const ProfileDocument& doc, MonitorSettings& s) {
-  s.id = doc.GetInt("BASE", "ID", 0);
-  s.name = doc.GetString("COM", "NAME", s.name);
-  s.speed = doc.GetInt("COM", "SPEED", 115200);
-  s.data = doc.GetInt("COM", "DATA", 8);
-  s.parity = doc.GetInt("COM", "PARITY", 0);
-  s.stop = doc.GetInt("COM", "STOP", 0);
-  s.rxInput = doc.GetInt("BASE", "RX_INPUT", 0);
-  s.rxInputAuto = doc.GetInt("BASE", "RX_INPUT_AUTO", 0);
-  s.protocol = doc.GetInt("BASE", "PROTOCOL", 2);
-  s.testCount = doc.GetInt("BASE", "TEST_COUNT", 100);
-  s.subCarrier = doc.GetInt("COMMON", "SUB_CARRIER", 0);
-  s.dataRate = doc.GetInt("COMMON", "DATA_RATE", 1);
-  s.optionWrite = doc.GetInt("COMMON", "OPTION_WRITE", 0);
-  s.blockByte = doc.GetInt("COMMON", "BLOCK_BYTE", 8);
-  s.nextWait = doc.GetInt("COMMON", "NEXT_WAIT", 250);
-  ReadBlockKeys(doc, "READ", s.read);
-  s.readVerify = doc.GetInt("READ", "VERIFY", 0);
-  ReadBlockKeys(doc, "WRITE", s.write);
-  s.inventoryTimeout = doc.GetInt("INVENTORY", "TIMEOUT", 200);
-  // The port name is at most 259 characters, as the platform's path buffers hold; a cut never
-  // splits a character.
-  s.name = CutUtf8(std::move(s.name), 259);
+  for (const SettingsKey& k : kSettingsKeys) {
+    switch (k.kind) {
+      case Kind::kInt:
+        s.*k.field = doc.GetInt(k.section, k.key, k.missing);
+        break;
+      case Kind::kName:
+        // The port name is at most 259 characters, as the platform's path buffers hold; a cut
+        // never splits a character.
+        s.name = CutUtf8(doc.GetString(k.section, k.key, s.name), 259);
+        break;
+      case Kind::kVersion:
+        break;
+      case Kind::kBlock:
+        for (const BlockKey& b : kBlockKeys) {
+          (s.*k.block).*b.field = doc.GetInt(k.section, b.key, b.missing);
+        }
+        break;
+    }
+  }
 }
 
 void WriteSettingsKeys(const MonitorSettings& s, int version, ProfileDocument& doc) {
-  doc.Set("COM", "NAME", s.name);
-  doc.SetInt("COM", "SPEED", s.speed);
-  doc.SetInt("COM", "DATA", s.data);
-  doc.SetInt("COM", "PARITY", s.parity);
-  doc.SetInt("COM", "STOP", s.stop);
-  doc.SetInt("BASE", "VERSION", version);
-  doc.SetInt("BASE", "ID", s.id);
-  doc.SetInt("BASE", "RX_INPUT", s.rxInput);
-  doc.SetInt("BASE", "RX_INPUT_AUTO", s.rxInputAuto);
-  doc.SetInt("BASE", "PROTOCOL", s.protocol);
-  doc.SetInt("BASE", "TEST_COUNT", s.testCount);
-  doc.SetInt("COMMON", "SUB_CARRIER", s.subCarrier);
-  doc.SetInt("COMMON", "DATA_RATE", s.dataRate);
-  doc.SetInt("COMMON", "OPTION_WRITE", s.optionWrite);
-  doc.SetInt("COMMON", "BLOCK_BYTE", s.blockByte);
-  doc.SetInt("COMMON", "NEXT_WAIT", s.nextWait);
-  WriteBlockKeys(s.read, "READ", doc);
-  doc.SetInt("READ", "VERIFY", s.readVerify);
-  WriteBlockKeys(s.write, "WRITE", doc);
-  doc.SetInt("INVENTORY", "TIMEOUT", s.inventoryTimeout);
+  for (const SettingsKey& k : kSettingsKeys) {
+    switch (k.kind) {
+      case Kind::kInt:
+        doc.SetInt(k.section, k.key, s.*k.field);
+        break;
+      case Kind::kName:
+        doc.Set(k.section, k.key, s.name);
+        break;
+      case Kind::kVersion:
+        doc.SetInt(k.section, k.key, version);
+        break;
+      case Kind::kBlock:
+        for (const BlockKey& b : kBlockKeys) doc.SetInt(k.section, b.key, (s.*k.block).*b.field);
+        break;
+    }
+  }
 }
 
 // Kept apart from the setting program's NewestIniFile: this one compares whole seconds.
