@@ -9,14 +9,14 @@
 #include "link/port_discovery.h"
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
+#include "setup/engine/auto_search.h"
 #include "setup/engine/setting_table.h"
 
 namespace {
 
 constexpr int kCaptionText = 138;
-constexpr int kTimerResponse = 1;
-constexpr int kTimerBlink = 2;
-constexpr uint32_t kBlinkMs = 250;
+constexpr int kTimerResponse = setup_timer::kResponse;
+constexpr int kTimerBlink = setup_timer::kBlink;
 
 const SetupExchange* FindExchange(int request) { return FindSetupExchange(request); }
 
@@ -94,18 +94,19 @@ std::string LineCodeText(uint8_t code, int count, std::string (*text)(int)) {
   return code < count ? text(code) : std::to_string(code);
 }
 
-void SetRecordLine(OpenLineRecord& r, int baud, int dataBits, int parity, int stopBits) {
-  r.baudIndex = baud;
-  r.dataBitsIndex = dataBits;
-  r.parityIndex = parity;
-  r.stopBitsIndex = stopBits;
-  r.baud = static_cast<int>(BaudAt(baud));
-  r.dataBits = DataBitsAt(dataBits);
-  r.parity = ParityAt(parity);
-  r.stopBits = StopBitsAt(stopBits);
-}
-
 }  // namespace
+
+void OpenLineRecord::SetLine(int baudPosition, int dataBitsPosition, int parityPosition,
+                             int stopBitsPosition) {
+  baudIndex = baudPosition;
+  dataBitsIndex = dataBitsPosition;
+  parityIndex = parityPosition;
+  stopBitsIndex = stopBitsPosition;
+  baud = static_cast<int>(BaudAt(baudPosition));
+  dataBits = DataBitsAt(dataBitsPosition);
+  parity = ParityAt(parityPosition);
+  stopBits = StopBitsAt(stopBitsPosition);
+}
 
 ExchangeEngine::ExchangeEngine(Host& host, View& view, Link& link, SetupValues& values, Post post)
     : host_(host),
@@ -113,7 +114,8 @@ ExchangeEngine::ExchangeEngine(Host& host, View& view, Link& link, SetupValues& 
       link_(link),
       values_(values),
       post_(std::move(post)),
-      session_(link, host, post_, [this](const LinkNotification& n) { OnLinkNotification(n); }) {}
+      session_(link, host, post_, [this](const LinkNotification& n) { OnLinkNotification(n); }),
+      search_(std::make_unique<SetupAutoSearch>(*this)) {}
 
 ExchangeEngine::~ExchangeEngine() {
   host_.KillTimer(kTimerResponse);
@@ -197,7 +199,7 @@ bool ExchangeEngine::CheckLink() {
     return true;
 
   record_.portName = panel.portName;
-  SetRecordLine(record_, panel.baud, panel.dataBits, panel.parity, panel.stopBits);
+  record_.SetLine(panel.baud, panel.dataBits, panel.parity, panel.stopBits);
   session_.CloseAndWait();
   if (record_.portName.empty()) {
     Message(LoadText(228));
@@ -216,10 +218,10 @@ bool ExchangeEngine::CheckLink() {
 bool ExchangeEngine::Request(int request) {
   if (request == setup_request::kAutoSearch) {
     if (request_ == setup_request::kAutoSearch) {
-      StopSearch();
+      search_->Stop();
       return true;
     }
-    return StartSearch();
+    return search_->Start();
   }
   if (request == setup_request::kFirmware) return FirmwareCheck();
   const SetupExchange* def = FindExchange(request);
@@ -313,7 +315,7 @@ void ExchangeEngine::OnLinkNotification(const LinkNotification& n) {
   }
   // A line that failed validation is left to the response time-out.
   if (n.IsBadLine() || !Busy()) return;
-  if (request_ == setup_request::kAutoSearch && stopped_) return;
+  if (request_ == setup_request::kAutoSearch && search_->Stopped()) return;
   OnResponse(n.bytes);
 }
 
@@ -321,7 +323,7 @@ void ExchangeEngine::OnLinkNotification(const LinkNotification& n) {
 // next exchange opens the port again and says so when it cannot; an exchange on the way ends now,
 // with the message of a port that cannot be used, instead of running into its time-outs.
 void ExchangeEngine::OnPortLost() {
-  const bool running = Busy() && !(request_ == setup_request::kAutoSearch && stopped_);
+  const bool running = Busy() && !(request_ == setup_request::kAutoSearch && search_->Stopped());
   const bool searching = request_ == setup_request::kAutoSearch;
   session_.Close();
   if (!running) return;
@@ -332,7 +334,8 @@ void ExchangeEngine::OnPortLost() {
 
 void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   const bool searching = request_ == setup_request::kAutoSearch;
-  if (!IsAnswerTo(r, deviceId_, command_) && !(searching && IsAnswerTo(r, foundId_, command_)))
+  if (!IsAnswerTo(r, deviceId_, command_) &&
+      !(searching && IsAnswerTo(r, search_->FoundId(), command_)))
     return;
   const std::optional<uint8_t> status = ResponseStatus(r);
   if (!status) return;
@@ -363,14 +366,14 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
       return;
     case kCmdFirmware:
       ShowFirmware(*ReadFirmwareText(r));
-      if (searching) SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(191));
+      if (searching) search_->OnFound();
       EndExchange(ExchangeOutcome::kOk);
       return;
     default:
       break;
   }
   if (searching) {
-    OnSearchResponse(r);
+    search_->OnResponse(r);
     return;
   }
 
@@ -522,16 +525,14 @@ void ExchangeEngine::ShowFirmware(const std::string& text) {
 
 void ExchangeEngine::OnTimer(int id) {
   if (id == kTimerBlink) {
-    if (request_ != setup_request::kAutoSearch || stopped_) return;
-    blink_ = !blink_;
-    SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, blink_ ? LoadText(190) : "");
+    if (request_ == setup_request::kAutoSearch && !search_->Stopped()) search_->OnBlink();
     return;
   }
   if (id != kTimerResponse) return;
   host_.KillTimer(kTimerResponse);
   if (!Busy()) return;
   if (request_ == setup_request::kAutoSearch) {
-    if (!stopped_) OnSearchTimeout();
+    if (!search_->Stopped()) search_->OnTimeout();
     return;
   }
   OnTimeout();
@@ -540,104 +541,4 @@ void ExchangeEngine::OnTimer(int id) {
 void ExchangeEngine::OnTimeout() {
   Message(LoadText(request_ == setup_request::kFirmware ? 194 : 211));
   EndExchange(ExchangeOutcome::kNoAnswer);
-}
-
-// --- auto-search ---
-
-bool ExchangeEngine::StartSearch() {
-  // A page exchange that is still running gives way.
-  if (Busy()) EndExchange(ExchangeOutcome::kAbandoned);
-  stopped_ = false;
-  PanelValues& panel = values_.panel;
-  // The search does not use the device ID, so a bad one is reported and the search goes on.
-  const Validation v = panel.Validate();
-  if (!v.ok) Message(v.message, MsgIcon::Warning);
-  lowBaud_ = panel.lowBaud;
-  record_.portName = panel.portName;
-  position_ = kSearchStart;
-  if (record_.portName.empty()) {
-    Message(LoadText(228));
-    return false;
-  }
-  if (!OpenWithRetry(SearchLineSettings(position_))) {
-    Message(record_.portName + LoadText(139));
-    return false;
-  }
-  // The record follows the line the search has the link at, so that an exchange after a search
-  // that ended with the link open compares the panel with what the link really uses.
-  SetRecordLine(record_, position_.baud, position_.dataBits, position_.parity, position_.stopBits);
-
-  request_ = setup_request::kAutoSearch;
-  lastStatus_ = 0;
-  EnterBusy();
-  blink_ = true;
-  SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(190));
-  host_.StartTimer(kTimerBlink, kBlinkMs);
-  SendProbe();
-  return true;
-}
-
-void ExchangeEngine::SendProbe() {
-  foundId_ = kBroadcastId;
-  Send(kBroadcastId, kCmdIdQuery, {}, ProbeWaitMs(position_.baud));
-}
-
-void ExchangeEngine::OnSearchTimeout() {
-  switch (command_) {
-    case kCmdIdQuery:
-      if (!AdvanceSearchPosition(position_, lowBaud_) || !link_.IsOpen()) {
-        FinishSearch(ExchangeOutcome::kNotFound, 192);
-        return;
-      }
-      link_.SetLineSettings(SearchLineSettings(position_));
-      SetRecordLine(record_, position_.baud, position_.dataBits, position_.parity,
-                    position_.stopBits);
-      host_.Sleep(100);
-      SendProbe();
-      return;
-    case kCmdLineSettingsRead:
-      FinishSearch(ExchangeOutcome::kNotFound, 192);
-      return;
-    default:  // the firmware read
-      Message(LoadText(193));
-      EndExchange(ExchangeOutcome::kNotFound);
-      session_.CloseAndWait();
-      return;
-  }
-}
-
-void ExchangeEngine::OnSearchResponse(const std::vector<uint8_t>& r) {
-  if (command_ == kCmdIdQuery) {
-    foundId_ = ReadIdQueryAnswer(r)->deviceId;
-    host_.Sleep(300);
-    Send(foundId_, kCmdLineSettingsRead, {}, ResponseTimeoutMs(position_.baud));
-    return;
-  }
-  if (command_ != kCmdLineSettingsRead) return;
-  const LinePositions p = LinePositionsOfCodes(ReadLineSettingsAnswer(r)->codes);
-  SetRecordLine(record_, p.baud, p.dataBits, p.parity, p.stopBits);
-  deviceId_ = foundId_;
-  PanelValues& panel = values_.panel;
-  panel.baud = p.baud;
-  panel.dataBits = p.dataBits;
-  panel.parity = p.parity;
-  panel.stopBits = p.stopBits;
-  panel.deviceId = foundId_;
-  panel.Show();
-  if (onPanelChanged) onPanelChanged();
-  Send(foundId_, kCmdFirmware, FirmwareQueryData(), ResponseTimeoutMs(p.baud));
-}
-
-void ExchangeEngine::FinishSearch(ExchangeOutcome outcome, int statusText) {
-  EndExchange(outcome);
-  SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(statusText));
-  session_.CloseAndWait();
-}
-
-void ExchangeEngine::StopSearch() {
-  host_.KillTimer(kTimerResponse);
-  stopped_ = true;
-  EndExchange(ExchangeOutcome::kStopped);
-  SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(224));
-  session_.CloseAndWait();
 }

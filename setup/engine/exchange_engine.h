@@ -15,6 +15,7 @@
 #include "setup/engine/page_values.h"
 
 class Host;
+class SetupAutoSearch;
 class View;
 
 // Which port and line settings the link was last opened with (list positions and the values
@@ -29,7 +30,17 @@ struct OpenLineRecord {
   int dataBits = -1;
   int parity = -1;
   int stopBits = -1;
+
+  // The four list positions and the values the link is given for them.
+  void SetLine(int baudPosition, int dataBitsPosition, int parityPosition, int stopBitsPosition);
 };
+
+// Window timers of the setting program's main dialog.
+namespace setup_timer {
+inline constexpr int kResponse = 1;
+inline constexpr int kBlink = 2;  // the search status
+inline constexpr uint32_t kBlinkMs = 250;
+}  // namespace setup_timer
 
 // Request numbers of the exchanges (what the pages post with WM_APP+2).
 namespace setup_request {
@@ -152,16 +163,8 @@ class ExchangeEngine {
   // Whether a successful answer to the last frame carries what this step takes from it.
   bool Complete(const std::vector<uint8_t>& r, bool searching) const;
   void OnSettingReply(uint32_t value);
-  void OnSearchResponse(const std::vector<uint8_t>& r);
   void ShowFirmware(const std::string& text);
   void OnTimeout();
-
-  // Auto-search.
-  bool StartSearch();
-  void StopSearch();
-  void SendProbe();
-  void OnSearchTimeout();
-  void FinishSearch(ExchangeOutcome outcome, int statusText);
 
   Host& host_;
   View& view_;
@@ -181,16 +184,12 @@ class ExchangeEngine {
   std::size_t chainStep_ = 0;
   uint8_t lastStatus_ = 0;
 
-  // Auto-search state.
-  SearchPosition position_;
-  uint8_t foundId_ = 255;
-  bool stopped_ = false;
-  bool lowBaud_ = false;
-  bool blink_ = false;
-
   std::optional<uint8_t> idChangeAddress_;
   std::map<int, std::vector<uint8_t>> reported_;
   std::string firmware_;
   // Opens with its retry, drops notifications of an ended open period, closes with its wait.
   LinkSession session_;
+  // Exchange 1; it works with the exchange state above.
+  std::unique_ptr<SetupAutoSearch> search_;
+  friend class SetupAutoSearch;
 };
