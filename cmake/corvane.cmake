@@ -41,8 +41,16 @@ function(corvane_add_test name)
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator (Wine) each executable is one test: starting it once per case would
     # cost more than the cases themselves.
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    if("Qt6::Test" IN_LIST T_LIBS)
+      # The Qt tests run on the Windows platform on the virtual display of the run (Wine does
+      # not hand QT_* variables on, hence the argument), one at a time, since windows of two
+      # programs on one display would take each other's focus.
+      add_test(NAME ${name} COMMAND ${name} -platform windows)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_display)
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+      set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()

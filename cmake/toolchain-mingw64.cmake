@@ -6,19 +6,22 @@
 #
 # Tests run under Wine through CMAKE_CROSSCOMPILING_EMULATOR, with a Wine prefix of the build
 # folder's own (scripts/wine-run.sh), so nothing touches ~/.wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw64-compilers.cmake)
 
-set(CORVANE_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${CORVANE_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${CORVANE_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${CORVANE_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${CORVANE_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Qt for MinGW (scripts/build-qt-mingw.sh) lives outside the clone; the search roots take its
+# prefix, since CMAKE_PREFIX_PATH alone is not searched with the package mode ONLY.
+if(NOT CORVANE_QT_MINGW_PREFIX AND DEFINED ENV{CORVANE_QT_MINGW_PREFIX})
+  set(CORVANE_QT_MINGW_PREFIX $ENV{CORVANE_QT_MINGW_PREFIX})
+endif()
+if(CORVANE_QT_MINGW_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${CORVANE_QT_MINGW_PREFIX})
+  list(APPEND CMAKE_PREFIX_PATH ${CORVANE_QT_MINGW_PREFIX})
+  # The cross-built Qt runs its code generators (moc, rcc, uic) from the host's Qt.
+  set(QT_HOST_PATH /usr)
+  execute_process(COMMAND dpkg-architecture -qDEB_HOST_MULTIARCH
+                  OUTPUT_VARIABLE corvane_host_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${corvane_host_multiarch}/cmake)
+endif()
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 

@@ -7,7 +7,10 @@
 
 QFont DialogFont(const char* face, int points) {
   QFont font;
+  // Where the layout's face is missing, the Japanese UI faces every Windows has, then the
+  // Japanese faces of a Linux desktop.
   font.setFamilies({QString::fromUtf8(face), QStringLiteral("MS UI Gothic"),
+                    QStringLiteral("Yu Gothic UI"), QStringLiteral("Meiryo UI"),
                     QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")});
   font.setPixelSize((points * 96 + 36) / 72);
   return font;

@@ -5,7 +5,7 @@
 
 QIcon DrawIcon(const std::function<void(QPainter& p, int side)>& draw) {
   QIcon icon;
-  for (int side : {16, 32, 48}) {
+  for (int side : {16, 32, 48, 256}) {
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);

@@ -52,6 +52,16 @@ first_line() {
   return 1
 }
 
+# A virtual display for the Qt programs (Xvfb picks a free display number). Wine's desktop
+# takes its display when the server starts: a desktop started without one stays without.
+exec 3> "$run/xvfb.display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$run/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+export CORVANE_WINE_DISPLAY=:$(first_line "$run/xvfb.display")
+export DISPLAY=$CORVANE_WINE_DISPLAY
+echo "Virtual display $CORVANE_WINE_DISPLAY"
+
 # One Wine server for the whole run, started first: Wine's device manager lays the prefix's COM
 # links when it starts, so ours must come after it. Its own output (an object dump when it is
 # stopped) goes to a log file.
@@ -67,6 +77,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 else
   wineboot > "$run/wineboot.log" 2>&1 || true
 fi
+
+# Fonts for Wine's own dialogs (scripts/wine-fontlink.reg).
+wine regedit /S "$(winepath -w "$here/wine-fontlink.reg")" > /dev/null 2>&1
 
 python3 "$here/echo-ptys.py" 3 1 > "$run/echo.out" 2> "$run/echo.err" &
 pids+=($!)

@@ -10,6 +10,12 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
-# Console programs need no display; without one Wine does not try to reach an X server.
-unset DISPLAY WAYLAND_DISPLAY
+# Console programs need no display; without one Wine does not try to reach an X server. The
+# windows of the Qt programs go to the run's virtual display (scripts/windows-tests.sh).
+unset WAYLAND_DISPLAY
+if [ -n "${CORVANE_WINE_DISPLAY:-}" ]; then
+  export DISPLAY=$CORVANE_WINE_DISPLAY
+else
+  unset DISPLAY
+fi
 exec wine "$program" "$@"

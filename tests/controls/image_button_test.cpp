@@ -25,13 +25,17 @@ QColor Centre(QWidget* widget) {
 class ImageButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    button_ = std::make_unique<CImageButton>();
+    // A child of a window, as in the programs: Windows gives a top-level window a minimum width
+    // (about 104 pixels) that would widen the button.
+    window_.resize(200, 100);
+    button_ = std::make_unique<CImageButton>(&window_);
     button_->setText(QStringLiteral("実行"));
     button_->SetImages(Solid(Qt::green), Solid(Qt::blue), Solid(Qt::gray));
     button_->SizeToContent();
-    button_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(button_.get()));
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
   }
+  QWidget window_;
   std::unique_ptr<CImageButton> button_;
 };
 

@@ -2,9 +2,14 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <fstream>
 #include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "controls/edit_ex.h"
 #include "monitor/engine/control_ids.h"
@@ -420,6 +425,13 @@ TEST(MainWindow, SavingAPausedRunProposesATimeStampedName) {
 }
 
 TEST(MainWindow, DraggingByTheHeaderBandOnly) {
+#ifdef _WIN32
+  // Under Wine on a bare virtual display the system move has no window manager to do it.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "moving a window needs a window manager, which Wine's virtual display lacks";
+  }
+#endif
   TagscopeRig rig;
   const QPoint start = rig.window->pos();
   auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
@@ -558,4 +570,26 @@ TEST(MainWindow, AStartUpFileWithAnUnsendableValueDoesNotStart) {
   EXPECT_EQ(rig.boxes.boxes[0].text,
             "次の設定値はコマンドで送信できないため、実行できません。\n[BASE] ID=300 (0～255)");
   EXPECT_TRUE(rig.Enabled(ctl::kSettings));
+}
+
+// The firmware query of the parameter dialog, then "適用": the first click on "実行" starts the
+// run, as it does without the query.
+TEST(MainWindow, TheFirstStartAfterTheFirmwareQueryAndApplyRuns) {
+  for (bool query : {false, true}) {
+    TagscopeRig rig;
+    ASSERT_TRUE(rig.exposed);
+    rig.window->onSettingsDialog = [&](CSetting& d) {
+      if (query) {
+        QTest::mouseClick(d.Button(1065), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Button(1065)->isEnabled(); }, 5000));
+      }
+      QTest::mouseClick(d.Button(1), Qt::LeftButton);
+    };
+    rig.Click(ctl::kSettings);
+    ASSERT_TRUE(rig.window->MainLink().IsOpen()) << query;
+    rig.Click(ctl::kStart);
+    EXPECT_NE(rig.window->RunState(), kStateIdle) << query;
+    EXPECT_TRUE(rig.WaitState(kStateFinished)) << query;
+    EXPECT_TRUE(rig.boxes.boxes.empty()) << query;
+  }
 }

@@ -100,7 +100,10 @@ class WorkFolder {
     std::filesystem::remove_all(path_, ec);
   }
   std::string Path() const { return path_.string(); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // `name` with "/" between its parts, as the platform writes it.
+  std::string File(const std::string& name) const {
+    return (path_ / std::filesystem::path(name).make_preferred()).string();
+  }
   void Write(const std::string& name, const std::string& text) const {
     std::ofstream(path_ / name, std::ios::binary) << text;
   }

@@ -9,6 +9,9 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
+  // The tests read back what a file dialog was given before it runs; Windows' native dialog only
+  // reports its selection after it has run, Qt's own dialog at once.
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QApplication app(argc, argv);
   SetStringTable(SetupStringTable());
   return RUN_ALL_TESTS();
