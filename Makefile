@@ -104,24 +104,49 @@ fuzz: deps fuzz-deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target corvane_fuzzers
 	$(SANITIZER_ENV) $(NO_ASLR) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# test-windows: the Windows cross build (MinGW-w64, preset `windows`) in build-windows/, and its
-# test programs under Wine, headless, with the native corvane-sim behind Wine's COM ports
-# (scripts/windows-tests.sh). Its own package list, so `make test` never pulls in Wine.
+# windows:      the Windows cross build (MinGW-w64, preset `windows`) in build-windows/: tagscope.exe,
+#               tagprep.exe and the console programs, each one static .exe. Qt for MinGW comes from
+#               scripts/build-qt-mingw.sh, built once from Debian's qt6-base source into a cache
+#               outside the clone (minutes the first time, nothing after).
+# test-windows: that build's test programs under Wine, headless (the Qt ones on the Windows
+#               platform on Xvfb), with the native corvane-sim behind Wine's COM ports
+#               (scripts/windows-tests.sh). Its own package list, so `make test` never pulls in Wine.
 WINDOWS_BUILD    := build-windows
 WINDOWS_PACKAGES := cmake ninja-build g++ make python3 googletest g++-mingw-w64-x86-64-posix \
-                    wine wine64
+                    wine wine64 qt6-base-dev dpkg-dev xvfb xauth fonts-noto-cjk imagemagick
+QT_MINGW          = $(shell scripts/build-qt-mingw.sh --print-prefix)
 
-.PHONY: test-windows
+.PHONY: windows test-windows
 
-test-windows:
+windows:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)"
-	@[ -f $(WINDOWS_BUILD)/build.ninja ] || cmake --preset windows
+	@JOBS=$(JOBS) scripts/build-qt-mingw.sh > /dev/null
+	@grep -qs '^CORVANE_QT_MINGW_PREFIX:[A-Z]*=$(QT_MINGW)$$' $(WINDOWS_BUILD)/CMakeCache.txt || \
+	  CORVANE_QT_MINGW_PREFIX=$(QT_MINGW) cmake --preset windows -DCORVANE_QT_MINGW_PREFIX=$(QT_MINGW)
+	@ninja -C $(WINDOWS_BUILD) -t query tagscope >/dev/null 2>&1 || \
+	  { echo "windows: tagscope is not configured (Qt for MinGW not found)" >&2; exit 1; }
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows
 	@[ -f $(WINDOWS_BUILD)/host/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD)/host -G Ninja \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_TESTS=OFF \
 	  -DCORVANE_BUILD_BENCH=OFF
-	cmake --build $(WINDOWS_BUILD)/host -j $(JOBS) --target corvane-sim
+	cmake --build $(WINDOWS_BUILD)/host -j $(JOBS) --target corvane-sim tagscope-cli
 	JOBS=$(JOBS) scripts/windows-tests.sh $(WINDOWS_BUILD) $(WINDOWS_BUILD)/host/bin
+
+# package: the packages, each tried: from build/ the Linux .deb (into build/packages/), from
+#          build-windows/ the zip and the NSIS installer (into build-windows/packages/); the .deb
+#          is listed and checked with lintian, the zip and the installer are unpacked and
+#          installed under Wine and their programs started (scripts/package-check.sh).
+PACKAGE_PACKAGES := nsis dpkg-dev lintian imagemagick
+
+.PHONY: package
+
+package: build windows
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_PACKAGES)"
+	cd $(BUILD) && cpack -G DEB
+	cd $(WINDOWS_BUILD) && cpack -G "ZIP;NSIS"
+	scripts/package-check.sh $(BUILD) $(WINDOWS_BUILD)
 
 # bench: the benchmarks in build/ (the default RelWithDebInfo configuration, -O2): Google
 # Benchmark programs for the pure parts and corvane-bench for the end-to-end figures against a
