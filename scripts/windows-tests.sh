@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test run of `make test-windows`: the cross-built test programs under Wine, headless.
+# The test run of `make test-windows`: the cross-built test programs under Wine, the Qt ones on a
+# virtual display (Xvfb) of the run.
 #
 #   scripts/windows-tests.sh BUILD_DIR HOST_BIN_DIR
 #
