@@ -98,3 +98,25 @@ inline constexpr int kIso2RfOffShown = 1079;
 inline constexpr int kIso2RfOnShown = 1080;
 inline constexpr int kEtcRssi = 1081;
 }  // namespace setup_ctl
+
+// The device buttons of the pages (layout numbers; fold in the page's SetupWindow).
+namespace setup_ctl {
+inline constexpr int kWriteButton = 1012;  // the line-settings, ID, ISO2 and ship pages
+inline constexpr int kRfRxWriteButton = 1033;
+inline constexpr int kRfRxReadButton = 1035;
+inline constexpr int kRfProtocolWriteButton = 1039;
+inline constexpr int kRfProtocolReadButton = 1040;
+inline constexpr int kIsoInventoryWriteButton = 1038;
+inline constexpr int kIsoInventoryReadButton = 1043;
+inline constexpr int kIsoGeneralWriteButton = 1045;
+inline constexpr int kIsoGeneralReadButton = 1046;
+inline constexpr int kIso2ReadButton = 1078;
+inline constexpr int kHostResponseReadButton = 1027;
+inline constexpr int kHostResponseWriteButton = 1028;
+inline constexpr int kHostReceivingWriteButton = 1035;
+inline constexpr int kHostReceivingReadButton = 1036;
+inline constexpr int kEtcLedWriteButton = 1069;
+inline constexpr int kEtcLedReadButton = 1070;
+inline constexpr int kEtcRssiWriteButton = 1074;
+inline constexpr int kEtcRssiReadButton = 1075;
+}  // namespace setup_ctl

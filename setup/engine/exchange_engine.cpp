@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "base/host.h"
 #include "base/string_table.h"
@@ -10,6 +11,7 @@
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
 #include "setup/engine/auto_search.h"
+#include "setup/engine/page_buttons.h"
 #include "setup/engine/setting_table.h"
 
 namespace {
@@ -19,49 +21,6 @@ constexpr int kTimerResponse = setup_timer::kResponse;
 constexpr int kTimerBlink = setup_timer::kBlink;
 
 const SetupExchange* FindExchange(int request) { return FindSetupExchange(request); }
-
-// Every device button, disabled while an exchange runs.
-struct ButtonRef {
-  SetupWindow window;
-  int id;
-};
-constexpr ButtonRef kDeviceButtons[] = {
-    {SetupWindow::kMain, 1065},     {SetupWindow::kLineSettings, 1012},
-    {SetupWindow::kId, 1012},       {SetupWindow::kRf, 1033},
-    {SetupWindow::kRf, 1035},       {SetupWindow::kRf, 1039},
-    {SetupWindow::kRf, 1040},       {SetupWindow::kIso15693, 1038},
-    {SetupWindow::kIso15693, 1043}, {SetupWindow::kIso15693, 1045},
-    {SetupWindow::kIso15693, 1046}, {SetupWindow::kIso2, 1012},
-    {SetupWindow::kIso2, 1078},     {SetupWindow::kHost, 1027},
-    {SetupWindow::kHost, 1028},     {SetupWindow::kHost, 1035},
-    {SetupWindow::kHost, 1036},     {SetupWindow::kEtc, 1069},
-    {SetupWindow::kEtc, 1070},      {SetupWindow::kEtc, 1074},
-    {SetupWindow::kEtc, 1075},      {SetupWindow::kShip, 1012},
-};
-
-// Where a setting's reported value is shown, and how many value bytes it has.
-struct SettingView {
-  uint8_t setting;
-  SetupWindow window;
-  int label;
-  int bytes;
-};
-constexpr SettingView kSettingViews[] = {
-    {0, SetupWindow::kHost, 1030, 2},      {1, SetupWindow::kHost, 1031, 1},
-    {2, SetupWindow::kHost, 1032, 3},      {3, SetupWindow::kHost, 1038, 1},
-    {4, SetupWindow::kHost, 1039, 3},      {5, SetupWindow::kHost, 1040, 3},
-    {17, SetupWindow::kRf, 1042, 2},       {18, SetupWindow::kRf, 1044, 2},
-    {24, SetupWindow::kEtc, 1077, 1},      {28, SetupWindow::kEtc, 1072, 2},
-    {32, SetupWindow::kIso15693, 1044, 1}, {33, SetupWindow::kIso15693, 1047, 1},
-    {34, SetupWindow::kIso15693, 1048, 1}, {48, SetupWindow::kIso2, 1079, 1},
-    {49, SetupWindow::kIso2, 1080, 1},
-};
-
-const SettingView* FindSettingView(uint8_t setting) {
-  for (const SettingView& v : kSettingViews)
-    if (v.setting == setting) return &v;
-  return nullptr;
-}
 
 // Byte i of `bytes`, 0 beyond its end: answers shorter than expected never read past the data.
 uint8_t At(const std::vector<uint8_t>& bytes, std::size_t i) {
@@ -75,6 +34,13 @@ uint32_t LittleEndian(const std::vector<uint8_t>& bytes, std::size_t from, int c
   return v;
 }
 
+// The first texts of the two-entry lists: "OFF"/"ON", "RX_IN1"/"RX_IN2", "Selected"/"Maximum".
+constexpr int kTextOff = 232;
+constexpr int kTextRxIn1 = 205;
+constexpr int kTextSelected = 234;
+// The first protocol text ("IDLE"); the ten follow in list order.
+constexpr int kTextProtocolIdle = 195;
+
 // A two-entry text list (OFF/ON, RX_IN1/RX_IN2, Selected/Maximum); codes outside the list are
 // shown as their number.
 std::string ListText(int firstText, uint8_t code) {
@@ -86,7 +52,7 @@ std::string ProtocolText(uint8_t mode, uint8_t variant) {
   const ProtocolSetting p{mode, variant};
   const int index = ProtocolPositionOf(p);
   if (ProtocolAtPosition(index) != p) return std::to_string(mode) + "/" + std::to_string(variant);
-  return LoadText(195 + index);
+  return LoadText(kTextProtocolIdle + index);
 }
 
 // A line-settings code outside its list is shown as its number.
@@ -163,7 +129,7 @@ void ExchangeEngine::Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t
 }
 
 void ExchangeEngine::EnterBusy() {
-  for (const ButtonRef& b : kDeviceButtons) view_.SetEnabled(ControlOf(b.window, b.id), false);
+  ForEachDeviceButton([this](SetupWindow w, int id) { view_.SetEnabled(ControlOf(w, id), false); });
   if (request_ == setup_request::kAutoSearch)
     view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton), LoadText(226));
 }
@@ -173,7 +139,7 @@ void ExchangeEngine::EndExchange(ExchangeOutcome outcome) {
   host_.KillTimer(kTimerBlink);
   host_.KillTimer(kTimerResponse);
   request_ = 0;
-  for (const ButtonRef& b : kDeviceButtons) view_.SetEnabled(ControlOf(b.window, b.id), true);
+  ForEachDeviceButton([this](SetupWindow w, int id) { view_.SetEnabled(ControlOf(w, id), true); });
   view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton), LoadText(225));
   host_.PumpPaint();
   if (onExchangeEnd) onExchangeEnd(request, outcome);
@@ -353,7 +319,7 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   host_.KillTimer(kTimerResponse);
   if (!success) {
     lastStatus_ = *status;
-    if (request_ == setup_request::kIdChange) SetLabel(SetupWindow::kId, 1013, "NG");
+    if (request_ == setup_request::kIdChange) SetLabel(SetupWindow::kId, setup_ctl::kResult, "NG");
     Message(ErrorMessage(request_, setting_, *status));
     EndExchange(ExchangeOutcome::kDeviceError);
     return;
@@ -399,8 +365,8 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
       panel.deviceId = deviceId_;
       panel.Show();
       if (onPanelChanged) onPanelChanged();
-      SetLabel(SetupWindow::kId, 1022, std::to_string(deviceId_));
-      SetLabel(SetupWindow::kId, 1013, "OK");
+      SetLabel(SetupWindow::kId, setup_ctl::kIdShown, std::to_string(deviceId_));
+      SetLabel(SetupWindow::kId, setup_ctl::kResult, "OK");
       EndExchange(ExchangeOutcome::kOk);
       break;
     case kCmdLineSettingsRead: {  // request 14
@@ -415,14 +381,14 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
     case kCmdLineSettingsWrite: {
       const LineCodes codes = *ReadLineCodes(r);
       const LinePositions p = LinePositionsOfCodes(codes);
-      SetLabel(SetupWindow::kLineSettings, 1014, BaudText(p.baud));
-      SetLabel(SetupWindow::kLineSettings, 1015,
+      SetLabel(SetupWindow::kLineSettings, setup_ctl::kLineBaud, BaudText(p.baud));
+      SetLabel(SetupWindow::kLineSettings, setup_ctl::kLineDataBits,
                LineCodeText(codes.dataBits, kDataBitsCount, DataBitsText));
-      SetLabel(SetupWindow::kLineSettings, 1016,
+      SetLabel(SetupWindow::kLineSettings, setup_ctl::kLineParity,
                LineCodeText(codes.parity, kParityCount, ParityText));
-      SetLabel(SetupWindow::kLineSettings, 1017,
+      SetLabel(SetupWindow::kLineSettings, setup_ctl::kLineStopBits,
                LineCodeText(codes.stopBits, kStopBitsCount, StopBitsText));
-      SetLabel(SetupWindow::kLineSettings, 1013, "OK");
+      SetLabel(SetupWindow::kLineSettings, setup_ctl::kResult, "OK");
       panel.baud = p.baud;
       panel.dataBits = p.dataBits;
       panel.parity = p.parity;
@@ -441,7 +407,7 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
         Send(deviceId_, kCmdFactory, FactoryExecuteData(),
              Timeout() * kFactoryExecuteAllowanceFactor);
       } else {
-        SetLabel(SetupWindow::kShip, 1013, "OK");
+        SetLabel(SetupWindow::kShip, setup_ctl::kResult, "OK");
         panel.deviceId = kFactoryDeviceId;
         panel.baud = BaudIndex(kFactoryLineSettings.baud);
         panel.dataBits = DataBitsIndex(kFactoryLineSettings.dataBits);
@@ -498,21 +464,27 @@ void ExchangeEngine::OnSettingReply(uint32_t value) {
 }
 
 void ExchangeEngine::ShowSetting(uint8_t setting, const std::vector<uint8_t>& value) {
-  const SettingView* v = FindSettingView(setting);
-  if (v == nullptr) return;
+  const SetupExchange* def = FindExchange(request_);
+  if (def == nullptr) return;
+  // The value label of `key` in the exchange's group.
+  const auto show = [&](const char* key, const std::string& text) {
+    for (const ValueLabel& v : def->values)
+      if (std::string_view(v.key) == key) SetLabel(def->window, v.label, text);
+  };
   switch (setting) {
-    case 17:
-      SetLabel(v->window, v->label, ProtocolText(At(value, 0), At(value, 1)));
+    case kSettingProtocol:
+      show("PROTOCOL", ProtocolText(At(value, 0), At(value, 1)));
       return;
-    case 18:
-      SetLabel(v->window, 1044, ListText(232, At(value, 0)));
-      SetLabel(v->window, 1037, ListText(205, At(value, 1)));
+    case kSettingRxInput:
+      show("AUTO", ListText(kTextOff, At(value, 0)));
+      show("RX_INPUT", ListText(kTextRxIn1, At(value, 1)));
       return;
-    case 24:
-      SetLabel(v->window, v->label, ListText(234, At(value, 0)));
+    case kSettingRssiSelection:
+      show("RSSI", ListText(kTextSelected, At(value, 0)));
       return;
     default:
-      SetLabel(v->window, v->label, std::to_string(LittleEndian(value, 0, v->bytes)));
+      for (const SettingKey* k : KeysOfSetting(setting))
+        show(k->key, std::to_string(LittleEndian(value, 0, SettingReadWidth(setting))));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "setup/engine/page_buttons.h"
 
+#include "setup/engine/exchange_engine.h"
+
 namespace {
 
 using W = SetupWindow;
@@ -26,30 +28,32 @@ Validation ValidateRxInput(SetupValues& v) { return v.rf.ValidateRxInput(); }
 Validation ValidateProtocol(SetupValues& v) { return v.rf.ValidateProtocol(); }
 Validation ValidateRssi(SetupValues& v) { return v.etc.ValidateRssi(); }
 
+using namespace setup_ctl;
+
 constexpr Button kButtons[] = {
-    {W::kMain, 1065, 2, nullptr},
-    {W::kPanel, 1065, 1, nullptr},
-    {W::kLineSettings, 1012, 14, nullptr},
-    {W::kId, 1012, 13, ValidateId},
-    {W::kRf, 1033, 17, ValidateRxInput},
-    {W::kRf, 1035, 6, nullptr},
-    {W::kRf, 1039, 18, ValidateProtocol},
-    {W::kRf, 1040, 7, nullptr},
-    {W::kIso15693, 1038, 20, ValidateInventory},
-    {W::kIso15693, 1043, 9, nullptr},
-    {W::kIso15693, 1045, 21, ValidateGeneral},
-    {W::kIso15693, 1046, 10, nullptr},
-    {W::kIso2, 1012, 22, ValidateIso2},
-    {W::kIso2, 1078, 11, nullptr},
-    {W::kHost, 1028, 15, ValidateResponse},
-    {W::kHost, 1027, 4, nullptr},
-    {W::kHost, 1035, 16, ValidateReceiving},
-    {W::kHost, 1036, 5, nullptr},
-    {W::kEtc, 1069, 19, ValidateLed},
-    {W::kEtc, 1070, 8, nullptr},
-    {W::kEtc, 1074, 23, ValidateRssi},
-    {W::kEtc, 1075, 12, nullptr},
-    {W::kShip, 1012, 24, nullptr},
+    {W::kMain, setup_ids::kFirmwareButton, setup_request::kFirmware, nullptr},
+    {W::kPanel, setup_ids::kPanelSearchButton, setup_request::kAutoSearch, nullptr},
+    {W::kLineSettings, kWriteButton, setup_request::kLineChange, nullptr},
+    {W::kId, kWriteButton, setup_request::kIdChange, ValidateId},
+    {W::kRf, kRfRxWriteButton, setup_request::kRxInputWrite, ValidateRxInput},
+    {W::kRf, kRfRxReadButton, setup_request::kRxInputRead, nullptr},
+    {W::kRf, kRfProtocolWriteButton, setup_request::kProtocolWrite, ValidateProtocol},
+    {W::kRf, kRfProtocolReadButton, setup_request::kProtocolRead, nullptr},
+    {W::kIso15693, kIsoInventoryWriteButton, setup_request::kInventoryWrite, ValidateInventory},
+    {W::kIso15693, kIsoInventoryReadButton, setup_request::kInventoryRead, nullptr},
+    {W::kIso15693, kIsoGeneralWriteButton, setup_request::kGeneralWrite, ValidateGeneral},
+    {W::kIso15693, kIsoGeneralReadButton, setup_request::kGeneralRead, nullptr},
+    {W::kIso2, kWriteButton, setup_request::kRfPowerWrite, ValidateIso2},
+    {W::kIso2, kIso2ReadButton, setup_request::kRfPowerRead, nullptr},
+    {W::kHost, kHostResponseWriteButton, setup_request::kHostResponseWrite, ValidateResponse},
+    {W::kHost, kHostResponseReadButton, setup_request::kHostResponseRead, nullptr},
+    {W::kHost, kHostReceivingWriteButton, setup_request::kHostReceivingWrite, ValidateReceiving},
+    {W::kHost, kHostReceivingReadButton, setup_request::kHostReceivingRead, nullptr},
+    {W::kEtc, kEtcLedWriteButton, setup_request::kLedWrite, ValidateLed},
+    {W::kEtc, kEtcLedReadButton, setup_request::kLedRead, nullptr},
+    {W::kEtc, kEtcRssiWriteButton, setup_request::kRssiWrite, ValidateRssi},
+    {W::kEtc, kEtcRssiReadButton, setup_request::kRssiRead, nullptr},
+    {W::kShip, kWriteButton, setup_request::kFactoryReset, nullptr},
 };
 
 const Button* Find(W window, int id) {
@@ -59,6 +63,14 @@ const Button* Find(W window, int id) {
 }
 
 }  // namespace
+
+void ForEachDeviceButton(const std::function<void(SetupWindow window, int layoutId)>& f) {
+  for (const Button& b : kButtons) {
+    // The panel's search button stays enabled: it stops a search, or starts one.
+    if (b.window == W::kPanel) continue;
+    f(b.window, b.id);
+  }
+}
 
 int RequestOfButton(SetupWindow window, int layoutId) {
   const Button* b = Find(window, layoutId);

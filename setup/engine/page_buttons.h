@@ -11,6 +11,9 @@ class Host;
 // button: which validation each runs and which exchange it then asks for. The Qt pages forward a
 // click here and set the focus the result names.
 
+// Every device button but the panel's search button: what the busy state disables.
+void ForEachDeviceButton(const std::function<void(SetupWindow window, int layoutId)>& f);
+
 // The request number a button posts (1 to 24), or 0 when (window, layout id) is no such button.
 int RequestOfButton(SetupWindow window, int layoutId);
 
