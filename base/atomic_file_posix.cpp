@@ -1,8 +1,6 @@
 // Atomic file replacement on POSIX systems: write a sibling file, fsync it, rename it over the
 // target (rename within one folder replaces the target atomically). A symbolic link is followed to
 // the file it names, which is replaced in its own folder, so that the link stays a link.
-#ifndef _WIN32
-
 #include "base/atomic_file.h"
 
 #include <fcntl.h>
@@ -129,5 +127,3 @@ bool AtomicFileWriter::Commit() {
   ok_ = false;
   return ok;
 }
-
-#endif

@@ -270,3 +270,8 @@ bool WriteProfileString(const std::string& section, const std::string& key,
   doc.Set(section, key, value);
   return doc.Save(path);
 }
+
+void WriteProfileInt(const std::string& section, const std::string& key, int value,
+                     const std::string& path) {
+  WriteProfileString(section, key, std::to_string(value), path);
+}

@@ -61,3 +61,6 @@ std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& def, const std::string& path);
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& path);
+// Writes "%d" of `value`; every failure is absorbed.
+void WriteProfileInt(const std::string& section, const std::string& key, int value,
+                     const std::string& path);

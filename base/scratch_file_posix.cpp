@@ -1,8 +1,4 @@
 // Scratch files on POSIX systems: tmpfile() makes an unlinked file, gone at close or exit.
-#ifndef _WIN32
-
 #include "base/scratch_file.h"
 
 std::FILE* OpenScratchFile() { return std::tmpfile(); }
-
-#endif  // !_WIN32

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-// User texts by number, UTF-8. Each program has its own table under resources/ and installs it
-// at start-up; tests install the table of the program they test.
+// User texts by number, UTF-8. Each program has its own table (resources/string_tables.h) and
+// installs it at start-up; tests install the table of the program they test.
 struct StringEntry {
   int id;
   const char* text;
@@ -20,7 +20,3 @@ void SetStringTable(const StringTable* table);
 
 // The text of the installed string table, or an empty text when the id is missing.
 std::string LoadText(int id);
-
-// The tables generated from resources/monitor/strings.txt and resources/setup/strings.txt.
-const StringTable* MonitorStringTable();
-const StringTable* SetupStringTable();

@@ -1,6 +1,4 @@
 // The arguments of a POSIX program: argv is UTF-8 already.
-#ifndef _WIN32
-
 #include "base/utf8_args.h"
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -9,5 +7,3 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 }
 
 void UseUtf8Console() {}
-
-#endif  // !_WIN32

@@ -1,8 +1,6 @@
 // The arguments of a Windows program: argv is in the ANSI code page, so they come from the wide
 // command line (split by CommandLineToArgvW, the C runtime's rules but for rare runs of quotes)
 // and go to UTF-8.
-#ifdef _WIN32
-
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
@@ -50,5 +48,3 @@ void UseUtf8Console() {
   previousOutputCodePage = current;
   std::atexit(RestoreConsoleOutput);
 }
-
-#endif  // _WIN32

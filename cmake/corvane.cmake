@@ -8,11 +8,12 @@ function(corvane_optional_subdirectory dir)
 endfunction()
 
 # corvane_product_version(<target> <a> <b> <c> <d>)
-# Compiles the product version a.b.c.d into an executable; VersionText / VersionNumber read it.
+# Compiles the product version a.b.c.d into an executable, which hands it to SetProductVersion
+# before main; VersionText / VersionNumber read it.
 function(corvane_product_version target a b c d)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_product_version.cpp)
   file(WRITE ${out}.in
-"// Generated: the product version of this program.\n#include \"base/product_version.h\"\nProductVersion CompiledProductVersion() { return ProductVersion{${a}, ${b}, ${c}, ${d}, true}; }\n")
+"// Generated: the product version of this program, handed over before main.\n#include \"base/product_version.h\"\nnamespace {\n[[maybe_unused]] const bool kVersionSet = (SetProductVersion(ProductVersion{${a}, ${b}, ${c}, ${d}, true}), true);\n}  // namespace\n")
   configure_file(${out}.in ${out} COPYONLY)
   target_sources(${target} PRIVATE ${out})
   if(WIN32)

@@ -44,7 +44,7 @@ def main():
             entries[ident] = unescape(text)
     with open(dst, 'w', encoding='utf-8') as out:
         out.write('// Generated from %s; edit that file instead.\n' % src.replace('\\', '/').split('/')[-1])
-        out.write('#include "base/string_table.h"\n\nnamespace {\nconst StringEntry kEntries[] = {\n')
+        out.write('#include "resources/string_tables.h"\n\nnamespace {\nconst StringEntry kEntries[] = {\n')
         for ident in sorted(entries):
             out.write('    {%d, %s},\n' % (ident, cpp_literal(entries[ident])))
         if not entries:

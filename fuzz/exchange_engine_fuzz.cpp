@@ -17,6 +17,7 @@
 #include "fuzz/answer_maker.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scripted_link.h"
+#include "resources/string_tables.h"
 #include "setup/engine/exchange_engine.h"
 #include "setup/engine/page_values.h"
 #include "sim/device_model.h"

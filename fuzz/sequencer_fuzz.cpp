@@ -19,11 +19,12 @@
 #include "fuzz/answer_maker.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scripted_link.h"
-#include "link/port_discovery.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/monitor_settings.h"
+#include "protocol/line_lists.h"
+#include "resources/string_tables.h"
 #include "sim/device_model.h"
 
 namespace {

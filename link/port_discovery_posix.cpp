@@ -1,5 +1,5 @@
 // Linux side of the port helpers: serial devices under /dev, the simulator's registered
-// pseudo-terminals, the adapter's USB identity in sysfs, folders by path.
+// pseudo-terminals, the adapter's USB identity in sysfs.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -107,12 +107,4 @@ std::string FindAdapterPort(const std::vector<std::string>& ports) {
     if (!tty.empty() && IsAdapterTty(root, tty)) return port;
   }
   return std::string();
-}
-
-bool IsUsableFolder(const std::string& folder) {
-  std::string path = folder;
-  if (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty()) return false;
-  std::error_code ec;
-  return fs::is_directory(path, ec);
 }

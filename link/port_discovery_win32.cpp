@@ -1,5 +1,5 @@
 // Windows side of the port helpers: COM1 to COM20 probed by opening them, the RS485 adapter's
-// port from the registry, folders and drives.
+// port from the registry.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 
 #include "link/comm_port_win32.h"
 #include "link/port_discovery.h"
-#include "link/wide_text_win32.h"
 
 namespace {
 
@@ -77,25 +76,4 @@ std::string FindAdapterPort(const std::vector<std::string>& ports) {
   }
   RegCloseKey(adapters);
   return found;
-}
-
-bool IsUsableFolder(const std::string& folder) {
-  std::string path = folder;
-  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-  if (path.size() == 2 && path[1] == ':') {
-    // A bare drive: it is usable when it answers. A removable drive without a medium would
-    // otherwise put up the system's "insert a disk" box.
-    const std::wstring root = WidenUtf8(path) + L"\\";
-    DWORD previous = 0;
-    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous);
-    ULARGE_INTEGER available{};
-    ULARGE_INTEGER total{};
-    ULARGE_INTEGER totalFree{};
-    const BOOL answered = GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree);
-    SetThreadErrorMode(previous, nullptr);
-    return answered != FALSE;
-  }
-  if (path.empty()) return false;
-  const DWORD attributes = GetFileAttributesW(WidenUtf8(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

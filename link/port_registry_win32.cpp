@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "link/port_registry_platform.h"
-#include "link/wide_text_win32.h"
+#include "base/wide_text_win32.h"
 
 namespace {
 

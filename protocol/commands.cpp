@@ -2,18 +2,18 @@
 
 #include <cstdio>
 
+#include "protocol/line_lists.h"
+
 namespace {
 
 // R[0..5] header, R[6] status, then data, then the two sum bytes.
 constexpr std::size_t kDataStart = 7;
 constexpr std::size_t kSumSize = 2;
 
-constexpr uint32_t kAllowanceBauds[10] = {600,   1200,  2400,  4800,   9600,
-                                          19200, 38400, 57600, 115200, 230400};
-constexpr uint32_t kAllowanceTable[10] = {3360, 1680, 1000, 480, 160, 140, 60, 60, 60, 60};
+// Per position of the baud list.
+constexpr uint32_t kAllowanceTable[kBaudCount] = {3360, 1680, 1000, 480, 160, 140, 60, 60, 60, 60};
 constexpr uint32_t kAllowanceMargin = 70;
 constexpr uint32_t kAllowanceOutsideList = 100;
-constexpr int kPosition115200 = 8;
 
 uint8_t Low(int value) { return static_cast<uint8_t>(value & 0xFF); }
 
@@ -137,14 +137,14 @@ std::string_view ProtocolReportName(int protocolNumber) {
 }
 
 uint32_t ResponseAllowanceMs(uint32_t baud) {
-  for (int i = 0; i < 10; ++i) {
-    if (kAllowanceBauds[i] == baud) return ResponseAllowanceAtPosition(i);
+  for (int i = 0; i < kBaudCount; ++i) {
+    if (kBaudList[i] == baud) return ResponseAllowanceAtPosition(i);
   }
-  return ResponseAllowanceAtPosition(kPosition115200);
+  return ResponseAllowanceAtPosition(kBaudPosition115200);
 }
 
 uint32_t ResponseAllowanceAtPosition(int baudPosition) {
-  if (baudPosition < 0 || baudPosition >= 10) return kAllowanceOutsideList;
+  if (baudPosition < 0 || baudPosition >= kBaudCount) return kAllowanceOutsideList;
   return kAllowanceTable[baudPosition] + kAllowanceMargin;
 }
 

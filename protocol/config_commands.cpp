@@ -1,5 +1,7 @@
 #include "protocol/config_commands.h"
 
+#include "protocol/line_lists.h"
+
 namespace {
 
 constexpr std::size_t kDataStart = 7;
@@ -25,10 +27,8 @@ const SettingWidths* FindSetting(int number) {
   return nullptr;
 }
 
-// Baud list positions 0-9 (600 ... 230,400) and their 0xE9 codes.
-constexpr uint32_t kBauds[10] = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
-constexpr uint8_t kBaudCodes[10] = {12, 13, 14, 15, 16, 1, 2, 3, 4, 5};
-constexpr int kPosition115200 = 8;
+// The 0xE9 codes of the baud list's positions 0-9 (600 ... 230,400).
+constexpr uint8_t kBaudCodes[kBaudCount] = {12, 13, 14, 15, 16, 1, 2, 3, 4, 5};
 
 }  // namespace
 
@@ -128,20 +128,20 @@ std::optional<BytePair> ReadRxInputSetting(ResponseBytes r) {
 int BaudPositionOfCode(uint8_t code) {
   if (code >= 12 && code <= 16) return code - 12;
   if (code >= 1 && code <= 5) return code + 4;
-  return kPosition115200;
+  return kBaudPosition115200;
 }
 
-uint32_t BaudRateOfCode(uint8_t code) { return kBauds[BaudPositionOfCode(code)]; }
+uint32_t BaudRateOfCode(uint8_t code) { return kBaudList[BaudPositionOfCode(code)]; }
 
 uint8_t BaudCodeOfRate(uint32_t baud) {
-  for (int i = 0; i < 10; ++i) {
-    if (kBauds[i] == baud) return kBaudCodes[i];
+  for (int i = 0; i < kBaudCount; ++i) {
+    if (kBaudList[i] == baud) return kBaudCodes[i];
   }
-  return kBaudCodes[kPosition115200];
+  return kBaudCodes[kBaudPosition115200];
 }
 
 uint8_t BaudCodeAtPosition(int baudPosition) {
-  if (baudPosition < 0 || baudPosition >= 10) return kBaudCodes[kPosition115200];
+  if (baudPosition < 0 || baudPosition >= kBaudCount) return kBaudCodes[kBaudPosition115200];
   return kBaudCodes[baudPosition];
 }
 

@@ -1,7 +1,7 @@
 #include "protocol/search_stepping.h"
 
-#include "link/port_discovery.h"
 #include "protocol/commands.h"
+#include "protocol/line_lists.h"
 
 bool AdvanceSearchPosition(SearchPosition& pos, bool lowBaud) {
   if (++pos.stopBits >= kStopBitsCount) {

@@ -34,6 +34,7 @@
 #include "controls/qt_host.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/shell/main_window.h"
+#include "resources/string_tables.h"
 
 namespace {
 

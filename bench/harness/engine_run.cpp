@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "base/event_loop.h"
+#include "base/product_version.h"
 #include "base/recording_view.h"
 #include "base/string_table.h"
 #include "link/device_frame.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/sequencer.h"
+#include "resources/string_tables.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
   }
   RecordingView view;
   TestSequencer seq(host, link, view, settings, debug);
+  seq.versionText = VersionText();
   host.onTimer = [&seq](int id) { seq.OnTimer(id); };
   host.onMessage = [](const std::string&, const std::string&, MsgButtons, MsgIcon) {
     return MsgResult::Ok;

@@ -25,11 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/product_version.h"
 #include "bench/harness/engine_run.h"
 #include "bench/harness/exchange_figures.h"
 #include "bench/harness/timed_device_server.h"
 #include "link/device_frame.h"
-#include "link/port_discovery.h"
 #include "link/serial_transport.h"
 #include "monitor/settings/monitor_settings.h"
 

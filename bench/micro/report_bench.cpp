@@ -8,6 +8,7 @@
 #include "base/view.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_writer.h"
+#include "resources/string_tables.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "cli/tagprep-cli/tagprep_runner.h"
 #include "link/port_discovery.h"
 #include "link/serial_link.h"
+#include "resources/string_tables.h"
 
 #ifdef _WIN32
 #include <io.h>

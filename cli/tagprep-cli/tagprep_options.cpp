@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "link/port_discovery.h"
+#include "protocol/line_lists.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "cli/tagprep-cli/tagprep_runner.h"
 
 #include "base/path_join.h"
+#include "base/product_version.h"
 #include "base/profile_file.h"
 #include "base/string_table.h"
-#include "link/port_discovery.h"
 #include "protocol/config_commands.h"
+#include "protocol/line_lists.h"
 #include "setup/engine/control_ids.h"
 #include "setup/engine/init_settings_file.h"
 #include "setup/engine/setting_table.h"

@@ -10,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "base/event_loop.h"
 #include "base/path_join.h"
+#include "base/product_version.h"
 #include "base/profile_file.h"
 #include "base/recording_view.h"
 #include "base/string_table.h"
@@ -24,6 +25,7 @@
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/sendable_values.h"
 #include "monitor/settings/startup_load.h"
+#include "resources/string_tables.h"
 
 namespace {
 
@@ -190,6 +192,7 @@ int main(int argc, char** argv) {
 
   SerialLink link(kMonitorPartialLinePauseMs);
   TestSequencer seq(host, link, view, live, debug);
+  seq.versionText = VersionText();
   host.onTimer = [&seq](int id) { seq.OnTimer(id); };
   const auto notify = [&loop, &seq](LinkNotification n) {
     loop.Post([&seq, n = std::move(n)] { seq.OnResponse(n); });

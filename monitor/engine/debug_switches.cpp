@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/folder_check.h"
 #include "base/profile_file.h"
 #include "base/utf8_text.h"
-#include "link/port_discovery.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "base/string_table.h"
 #include "base/view.h"
 #include "link/device_frame.h"
-#include "link/port_discovery.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/settings/sendable_values.h"
 #include "protocol/commands.h"
@@ -48,7 +47,6 @@ int ParseTestCount(const std::string& text) { return ProfileIntFromText(text); }
 TestSequencer::TestSequencer(Host& host, Link& link, View& view, const MonitorSettings& settings,
                              const DebugSwitches& debug)
     : wallClock([] { return std::time(nullptr); }),
-      versionText(VersionText()),
       host_(host),
       link_(link),
       view_(view),

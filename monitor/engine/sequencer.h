@@ -104,7 +104,7 @@ class TestSequencer {
 
   // Wall-clock time for report names and dates (default: the system clock).
   std::function<std::time_t()> wallClock;
-  // The program's version text in reports (default: VersionText()).
+  // The program's version text in reports, handed over by the program (default: none).
   std::string versionText;
   // Told about every automatic report of the endless mode. A failed one is also shown on the
   // window, without a box, until a report succeeds.

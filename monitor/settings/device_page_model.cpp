@@ -2,7 +2,6 @@
 
 #include "base/host.h"
 #include "base/string_table.h"
-#include "link/port_discovery.h"
 #include "monitor/settings/iso_page_rules.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/settings_text_ids.h"

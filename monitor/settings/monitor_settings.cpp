@@ -9,7 +9,7 @@
 #include "base/profile_file.h"
 #include "base/utf8_path.h"
 #include "base/utf8_text.h"
-#include "link/port_discovery.h"
+#include "protocol/line_lists.h"
 
 namespace {
 

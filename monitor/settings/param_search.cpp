@@ -5,7 +5,6 @@
 #include "base/host.h"
 #include "base/string_table.h"
 #include "base/view.h"
-#include "link/port_discovery.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/settings_text_ids.h"
 #include "monitor/settings/startup_load.h"

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "base/product_version.h"
 #include "base/string_table.h"
 #include "controls/dialog_units.h"
 #include "controls/static_ex.h"

@@ -4,6 +4,7 @@
 #include "base/string_table.h"
 #include "monitor/shell/app.h"
 #include "monitor/shell/main_window.h"
+#include "resources/string_tables.h"
 
 int CvelkorApp::Run(int argc, char** argv) {
   // The window's layout is in device pixels (the program declares itself DPI-aware): the

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "base/product_version.h"
 #include "base/string_table.h"
 #include "base/utf8_path.h"
 #include "controls/bgr_color.h"
@@ -17,7 +18,6 @@
 #include "controls/edit_ex.h"
 #include "controls/image_button.h"
 #include "controls/static_ex.h"
-#include "link/port_discovery.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/settings/startup_load.h"
@@ -59,6 +59,7 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
                         : std::make_unique<SerialLink>(kMonitorPartialLinePauseMs);
   host_ = std::make_unique<QtHost>(this, [this](int id) { sequencer_->OnTimer(id); });
   sequencer_ = std::make_unique<TestSequencer>(*host_, *link_, view_, live_, debug_);
+  sequencer_->versionText = VersionText();
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFont(DialogFont("MS UI Gothic", 9));
   setWindowIcon(DrawAppIcon());

@@ -1,6 +1,7 @@
 #include "setup/dialog/cvelset_app.h"
 
 #include "base/string_table.h"
+#include "resources/string_tables.h"
 #include "setup/dialog/cvelset_dlg.h"
 
 CvelsetApp::CvelsetApp(int& argc, char** argv) : QApplication(argc, argv) {

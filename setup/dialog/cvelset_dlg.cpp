@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/path_join.h"
+#include "base/product_version.h"
 #include "base/profile_file.h"
 #include "base/string_table.h"
 #include "base/utf8_path.h"

@@ -10,7 +10,7 @@
 #include "base/string_table.h"
 #include "base/utf8_path.h"
 #include "base/utf8_text.h"
-#include "link/port_discovery.h"
+#include "protocol/line_lists.h"
 #include "setup/engine/setting_table.h"
 
 namespace fs = std::filesystem;

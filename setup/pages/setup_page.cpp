@@ -9,7 +9,7 @@
 #include "base/host.h"
 #include "controls/edit_ex.h"
 #include "controls/static_ex.h"
-#include "link/port_discovery.h"
+#include "protocol/line_lists.h"
 #include "setup/engine/page_buttons.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "base/string_table.h"
+#include "resources/string_tables.h"
 
 #include <gtest/gtest.h>
 

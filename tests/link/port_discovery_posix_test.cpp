@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/folder_check.h"
+#include "base/product_version.h"
 #include "link/port_discovery.h"
 #include "link/port_registry.h"
 #include "link/serial_link.h"
 #include "tests/link/pty_pair.h"
-
-// The version this test program reports, as the monitoring program's.
-ProductVersion CompiledProductVersion() { return ProductVersion{1, 0, 2, 7, true}; }
 
 namespace {
 

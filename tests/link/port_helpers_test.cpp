@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/folder_check.h"
+#include "base/product_version.h"
 #include "base/profile_file.h"
 #include "link/port_discovery.h"
+#include "protocol/line_lists.h"
 
 namespace {
 

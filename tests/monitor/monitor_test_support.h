@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/string_table.h"
+#include "resources/string_tables.h"
 
 // A fresh folder below the system's temporary folder, removed with the fixture.
 class TempFolder {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "resources/string_tables.h"
 #include "run_fixture.h"
 
 namespace {

@@ -4,8 +4,9 @@
 
 #include "base/string_table.h"
 #include "base/virtual_host.h"
-#include "link/port_discovery.h"
 #include "monitor/settings/monitor_settings.h"
+#include "protocol/line_lists.h"
+#include "resources/string_tables.h"
 
 namespace {
 

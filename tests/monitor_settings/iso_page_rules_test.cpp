@@ -5,6 +5,7 @@
 #include "base/string_table.h"
 #include "base/virtual_host.h"
 #include "monitor/settings/monitor_settings.h"
+#include "resources/string_tables.h"
 #include "table_controls.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "monitor/settings/device_page_model.h"
 #include "monitor/settings/monitor_settings.h"
 #include "protocol/commands.h"
+#include "resources/string_tables.h"
 #include "sim/device_model.h"
 #include "sim/response_frame.h"
 #include "sim/sim_link.h"

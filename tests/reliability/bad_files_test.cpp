@@ -27,6 +27,7 @@
 #include "monitor/engine/report_writer.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/startup_load.h"
+#include "resources/string_tables.h"
 #include "setup/engine/init_settings_file.h"
 #include "setup/engine/page_values.h"
 #include "tests/base/temp_folder.h"

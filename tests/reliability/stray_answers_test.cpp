@@ -14,6 +14,7 @@
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/startup_load.h"
+#include "resources/string_tables.h"
 #include "sim/device_model.h"
 #include "sim/sim_link.h"
 

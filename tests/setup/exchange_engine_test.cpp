@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/recording_view.h"
-#include "link/port_discovery.h"
+#include "protocol/line_lists.h"
 #include "setup_rig.h"
 #include "sim/response_frame.h"
 

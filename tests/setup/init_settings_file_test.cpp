@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "base/product_version.h"
 #include "base/utf8_text.h"
 #include "base/virtual_host.h"
 #include "base/virtual_loop.h"
-#include "link/port_discovery.h"
 #include "setup_test_support.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/string_table.h"
+#include "resources/string_tables.h"
 
 // Every setup test reads the setting program's own texts.
 struct SetupStringsInstaller {

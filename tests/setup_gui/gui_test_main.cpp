@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "base/string_table.h"
+#include "resources/string_tables.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

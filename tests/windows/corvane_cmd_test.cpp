@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "link/version_resource_win32.h"
-#include "link/wide_text_win32.h"
+#include "base/version_resource_win32.h"
+#include "base/wide_text_win32.h"
 #include "test_ports.h"
 
 namespace {

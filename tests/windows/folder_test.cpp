@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "link/port_discovery.h"
-#include "link/wide_text_win32.h"
+#include "base/folder_check.h"
+#include "base/wide_text_win32.h"
 
 namespace {
 

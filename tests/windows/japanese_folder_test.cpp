@@ -12,11 +12,12 @@
 #include "base/utf8_path.h"
 #include "base/virtual_host.h"
 #include "base/virtual_loop.h"
-#include "link/wide_text_win32.h"
+#include "base/wide_text_win32.h"
 #include "monitor/engine/debug_switches.h"
 #include "monitor/engine/report_writer.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/startup_load.h"
+#include "resources/string_tables.h"
 #include "setup/engine/init_settings_file.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "link/port_discovery.h"
-#include "link/version_resource_win32.h"
+#include "base/product_version.h"
+#include "base/version_resource_win32.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "link/device_frame.h"
 #include "link/serial_link.h"
-#include "link/wide_text_win32.h"
+#include "base/wide_text_win32.h"
 #include "port_test_support.h"
 #include "protocol/commands.h"
 #include "test_ports.h"

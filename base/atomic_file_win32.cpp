@@ -1,7 +1,5 @@
 // Atomic file replacement on Windows: write a sibling file, flush it, and move it over the
 // target with MoveFileExW, which replaces an existing file in one step.
-#ifdef _WIN32
-
 #include "base/atomic_file.h"
 
 #include <windows.h>
@@ -111,5 +109,3 @@ bool AtomicFileWriter::Commit() {
   ok_ = false;
   return ok;
 }
-
-#endif

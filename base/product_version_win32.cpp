@@ -1,11 +1,11 @@
-// Windows: the version text and number come from the version resource of the program's own file,
-// as the system's installer and Explorer show it.
+// Windows: the running program's version comes from the version resource of its own file, as
+// the system's installer and Explorer show it.
 #include <windows.h>
 
 #include <vector>
 
-#include "link/port_discovery.h"
-#include "link/version_resource_win32.h"
+#include "base/product_version.h"
+#include "base/version_resource_win32.h"
 
 ProductVersion ReadVersionResource(const std::wstring& file) {
   DWORD ignored = 0;
@@ -37,6 +37,7 @@ std::wstring OwnProgramPath() {
   }
 }
 
-std::string VersionText() { return FormatVersionText(ReadVersionResource(OwnProgramPath())); }
+// The resource is what the system shows for the file, so the version handed over is not needed.
+void SetProductVersion(const ProductVersion&) {}
 
-int VersionNumber() { return VersionNumberOf(ReadVersionResource(OwnProgramPath())); }
+ProductVersion RunningProductVersion() { return ReadVersionResource(OwnProgramPath()); }

@@ -1,7 +1,5 @@
 // Scratch files on Windows: a file in the temporary folder that the system deletes when its last
 // handle closes (also when the process ends in any way), wrapped in a C stream.
-#ifdef _WIN32
-
 #include <windows.h>
 // windows.h first: io.h and fcntl.h use its types.
 #include <fcntl.h>
@@ -33,5 +31,3 @@ std::FILE* OpenScratchFile() {
   if (file == nullptr) _close(fd);
   return file;
 }
-
-#endif  // _WIN32
