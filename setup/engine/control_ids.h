@@ -50,6 +50,10 @@ inline constexpr int kPanelStatus = 1082;
 
 // Result and value labels of the pages (layout numbers; fold in the page's SetupWindow).
 namespace setup_ctl {
+inline constexpr int kLineBaudInput = 1008;
+inline constexpr int kLineDataBitsInput = 1009;
+inline constexpr int kLineParityInput = 1010;
+inline constexpr int kLineStopBitsInput = 1011;
 inline constexpr int kResult = 1013;  // the "状態" label of the ID, line-settings, ISO2, ship pages
 inline constexpr int kLineBaud = 1014;
 inline constexpr int kLineDataBits = 1015;

@@ -170,16 +170,17 @@ static Validation CheckListValue(SetupWindow window, int value, int count, int t
 }
 
 Validation RfPageValues::ValidateRxInput() const {
-  Validation v = CheckListValue(SetupWindow::kRf, dynamicSwitching, 2, 260, 1043);
-  return v.ok ? CheckListValue(SetupWindow::kRf, inputPath, 2, 260, 1034) : v;
+  Validation v = CheckListValue(SetupWindow::kRf, dynamicSwitching, 2, 260, setup_ctl::kRfDynamic);
+  return v.ok ? CheckListValue(SetupWindow::kRf, inputPath, 2, 260, setup_ctl::kRfInputPath) : v;
 }
 
 Validation RfPageValues::ValidateProtocol() const {
-  return CheckListValue(SetupWindow::kRf, protocol, kProtocolListCount, 261, 1038);
+  return CheckListValue(SetupWindow::kRf, protocol, kProtocolListCount, 261,
+                        setup_ctl::kRfProtocol);
 }
 
 Validation EtcPageValues::ValidateRssi() const {
-  return CheckListValue(SetupWindow::kEtc, rssiSelection, 2, 262, 1081);
+  return CheckListValue(SetupWindow::kEtc, rssiSelection, 2, 262, setup_ctl::kEtcRssi);
 }
 
 Validation EtcPageValues::ValidateLed() {

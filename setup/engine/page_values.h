@@ -100,7 +100,7 @@ struct LineSettingsPageValues {
 
 // CIdInit.
 struct IdPageValues {
-  NumberField newId{1020, 3, 0};
+  NumberField newId{setup_ctl::kIdNewId, 3, 0};
   Validation Validate();  // button 1012
 };
 
@@ -116,9 +116,9 @@ struct RfPageValues {
 
 // CIso15693.
 struct Iso15693PageValues {
-  NumberField inventoryTimeout{1051, 2, 3};
-  NumberField generalTimeout{1049, 2, 7};
-  NumberField eofWait{1050, 2, 7};
+  NumberField inventoryTimeout{setup_ctl::kIsoInventory, 2, 3};
+  NumberField generalTimeout{setup_ctl::kIsoGeneral, 2, 7};
+  NumberField eofWait{setup_ctl::kIsoEofWait, 2, 7};
   void TakeAll();
   Validation ValidateInventory();  // button 1038
   Validation ValidateGeneral();    // button 1045
@@ -126,19 +126,19 @@ struct Iso15693PageValues {
 
 // CIso2.
 struct Iso2PageValues {
-  NumberField rfOffTime{1076, 0, 1};
-  NumberField rfOnWait{1077, 0, 1};
+  NumberField rfOffTime{setup_ctl::kIso2RfOff, 0, 1};
+  NumberField rfOnWait{setup_ctl::kIso2RfOn, 0, 1};
   Validation Validate();  // button 1012
 };
 
 // CHostInit.
 struct HostPageValues {
-  NumberField waitTime{1023, 4, 0};
-  NumberField dummyBytes{1024, 2, 0};
-  NumberField idleTime{1025, 4, 0};
-  NumberField flashBytes{1026, 2, 0};
-  NumberField mainUnitTimeout{1033, 8, 0};
-  NumberField lineFeedTimeout{1034, 8, 0};
+  NumberField waitTime{setup_ctl::kHostWait, 4, 0};
+  NumberField dummyBytes{setup_ctl::kHostDummy, 2, 0};
+  NumberField idleTime{setup_ctl::kHostIdle, 4, 0};
+  NumberField flashBytes{setup_ctl::kHostFlash, 2, 0};
+  NumberField mainUnitTimeout{setup_ctl::kHostMainTimeout, 8, 0};
+  NumberField lineFeedTimeout{setup_ctl::kHostLineFeedTimeout, 8, 0};
 
   // Smallest non-zero main-unit and line-feed time-out (× 8 µs) at a baud position of the panel;
   // 52 for a position outside the list.
@@ -153,7 +153,7 @@ struct HostPageValues {
 
 // CEtcInit.
 struct EtcPageValues {
-  NumberField ledHoldTime{1068, 5, 250};
+  NumberField ledHoldTime{setup_ctl::kEtcLed, 5, 250};
   int rssiSelection = 0;            // 0 Selected, 1 Maximum
   Validation ValidateLed();         // button 1069
   Validation ValidateRssi() const;  // button 1074

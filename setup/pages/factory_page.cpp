@@ -9,7 +9,7 @@ CShip::CShip(SetupValues&, const PageServices& services, QWidget* parent)
       "注意して、実行して下さい。",
       {18, 18, 300, 30});
   // The factory reset starts at once, without a question.
-  DeviceButton(1012, {18, 54, 60, 14}, "出荷設定");
+  DeviceButton(setup_ctl::kWriteButton, {18, 54, 60, 14}, "出荷設定");
   Text("実行結果", {240, 56, 40, 8});
-  Result(1013, {282, 54, 64, 12});
+  Result(setup_ctl::kResult, {282, 54, 64, 12});
 }

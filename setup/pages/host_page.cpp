@@ -38,15 +38,18 @@ CHostInit::CHostInit(SetupValues& values, const PageServices& services, QWidget*
     }
   };
 
-  const Row sending[3] = {{"待ち時間", &v.waitTime, 30, "* 8us", 1030},
-                          {"ダミーバイト", &v.dummyBytes, 30, "bytes", 1031},
-                          {"アイドル時間", &v.idleTime, 30, "* 8us", 1032}};
-  group("レスポンス送出設定　変更／読み出し", 4, sending, 1028, 1027, 1029);
+  const Row sending[3] = {{"待ち時間", &v.waitTime, 30, "* 8us", setup_ctl::kHostWaitShown},
+                          {"ダミーバイト", &v.dummyBytes, 30, "bytes", setup_ctl::kHostDummyShown},
+                          {"アイドル時間", &v.idleTime, 30, "* 8us", setup_ctl::kHostIdleShown}};
+  group("レスポンス送出設定　変更／読み出し", 4, sending, setup_ctl::kHostResponseWriteButton,
+        setup_ctl::kHostResponseReadButton, setup_ctl::kHostResponseResult);
 
-  const Row receiving[3] = {{"フラッシュバイト", &v.flashBytes, 30, "bytes", 1038},
-                            {"本体タイムアウト", &v.mainUnitTimeout, 40, "* 8us", 1039},
-                            {"改行タイムアウト", &v.lineFeedTimeout, 40, "* 8us", 1040}};
-  group("コマンド受信設定　変更／読み出し", 104, receiving, 1035, 1036, 1037);
+  const Row receiving[3] = {
+      {"フラッシュバイト", &v.flashBytes, 30, "bytes", setup_ctl::kHostFlashShown},
+      {"本体タイムアウト", &v.mainUnitTimeout, 40, "* 8us", setup_ctl::kHostMainTimeoutShown},
+      {"改行タイムアウト", &v.lineFeedTimeout, 40, "* 8us", setup_ctl::kHostLineFeedTimeoutShown}};
+  group("コマンド受信設定　変更／読み出し", 104, receiving, setup_ctl::kHostReceivingWriteButton,
+        setup_ctl::kHostReceivingReadButton, setup_ctl::kHostReceivingResult);
 
   mainUnitTimeout_ = Control(v.mainUnitTimeout.controlId);
   lineFeedTimeout_ = Control(v.lineFeedTimeout.controlId);

@@ -10,9 +10,9 @@ CIdInit::CIdInit(SetupValues& values, const PageServices& services, QWidget* par
   Group("実行結果", OutBox(16, 2));
   Text("装置ID", InText(30));
   Edit(InEdit(30, 30), v.newId);
-  DeviceButton(1012, ButtonAt(30), "機器書込");
+  DeviceButton(setup_ctl::kWriteButton, ButtonAt(30), "機器書込");
   Text("実行結果", OutText(30));
-  Result(1013, OutLabel(30));
+  Result(setup_ctl::kResult, OutLabel(30));
   Text("装置ID", OutText(46));
-  Result(1022, OutLabel(46));
+  Result(setup_ctl::kIdShown, OutLabel(46));
 }

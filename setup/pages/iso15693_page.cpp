@@ -12,12 +12,12 @@ CIso15693::CIso15693(SetupValues& values, const PageServices& services, QWidget*
   Text("タイムアウト", InText(30));
   Edit(InEdit(30, 24), v.inventoryTimeout);
   Text("ms", InUnit(30, 128));
-  DeviceButton(1038, ButtonAt(30), "機器書込");
-  DeviceButton(1043, ButtonAt(46), "機器読出");
+  DeviceButton(setup_ctl::kIsoInventoryWriteButton, ButtonAt(30), "機器書込");
+  DeviceButton(setup_ctl::kIsoInventoryReadButton, ButtonAt(46), "機器読出");
   Text("状態", OutText(30));
-  Result(1073, OutLabel(30));
+  Result(setup_ctl::kIsoInventoryResult, OutLabel(30));
   Text("タイムアウト", OutText(46));
-  Result(1044, OutLabel(46));
+  Result(setup_ctl::kIsoInventoryShown, OutLabel(46));
   Text("ms", OutUnit(46));
 
   Group("機器本体 ISO15693 汎用コマンド関連設定", {7, 76, 438, 82});
@@ -29,14 +29,14 @@ CIso15693::CIso15693(SetupValues& values, const PageServices& services, QWidget*
   Text("単一EOFウェイト", InText(118));
   Edit(InEdit(118, 24), v.eofWait);
   Text("ms", InUnit(118, 128));
-  DeviceButton(1045, ButtonAt(102), "機器書込");
-  DeviceButton(1046, ButtonAt(118), "機器読出");
+  DeviceButton(setup_ctl::kIsoGeneralWriteButton, ButtonAt(102), "機器書込");
+  DeviceButton(setup_ctl::kIsoGeneralReadButton, ButtonAt(118), "機器読出");
   Text("状態", OutText(102));
-  Result(1075, OutLabel(102));
+  Result(setup_ctl::kIsoGeneralResult, OutLabel(102));
   Text("タイムアウト", OutText(118));
-  Result(1047, OutLabel(118));
+  Result(setup_ctl::kIsoGeneralShown, OutLabel(118));
   Text("ms", OutUnit(118));
   Text("単一EOFウェイト", OutText(134));
-  Result(1048, OutLabel(134));
+  Result(setup_ctl::kIsoEofWaitShown, OutLabel(134));
   Text("ms", OutUnit(134));
 }

@@ -15,14 +15,14 @@ CIso2::CIso2(SetupValues& values, const PageServices& services, QWidget* parent)
   Text("RF給電ON後の待ち時間", InText(46));
   Edit(InEdit(46, 30), v.rfOnWait);
   Text("ms", InUnit(46, 134));
-  DeviceButton(1012, ButtonAt(30), "機器書込");
-  DeviceButton(1078, ButtonAt(46), "機器読出");
+  DeviceButton(setup_ctl::kWriteButton, ButtonAt(30), "機器書込");
+  DeviceButton(setup_ctl::kIso2ReadButton, ButtonAt(46), "機器読出");
   Text("状態", OutText(30));
-  Result(1013, OutLabel(30));
+  Result(setup_ctl::kResult, OutLabel(30));
   Text("RF給電OFF時間", OutText(46));
-  Result(1079, OutLabel(46));
+  Result(setup_ctl::kIso2RfOffShown, OutLabel(46));
   Text("ms", OutUnit(46));
   Text("RF給電ON後の待ち時間", OutText(62));
-  Result(1080, OutLabel(62));
+  Result(setup_ctl::kIso2RfOnShown, OutLabel(62));
   Text("ms", OutUnit(62));
 }

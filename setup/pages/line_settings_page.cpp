@@ -18,14 +18,17 @@ CComInit::CComInit(SetupValues& values, const PageServices& services, QWidget* p
     int result;
   };
   const Row rows[] = {
-      {"ボーレート", 1008, BaudItems(), &v.baud, "bps", 1014},
-      {"データ", 1009, DataBitsItems(), &v.dataBits, "bit", 1015},
-      {"パリティ", 1010, ParityItems(), &v.parity, "", 1016},
-      {"ストップ", 1011, StopBitsItems(), &v.stopBits, "bit", 1017},
+      {"ボーレート", setup_ctl::kLineBaudInput, BaudItems(), &v.baud, "bps", setup_ctl::kLineBaud},
+      {"データ", setup_ctl::kLineDataBitsInput, DataBitsItems(), &v.dataBits, "bit",
+       setup_ctl::kLineDataBits},
+      {"パリティ", setup_ctl::kLineParityInput, ParityItems(), &v.parity, "",
+       setup_ctl::kLineParity},
+      {"ストップ", setup_ctl::kLineStopBitsInput, StopBitsItems(), &v.stopBits, "bit",
+       setup_ctl::kLineStopBits},
   };
   int y = 30;
   Text("実行結果", OutText(y));
-  Result(1013, OutLabel(y));
+  Result(setup_ctl::kResult, OutLabel(y));
   for (const Row& r : rows) {
     Text(r.text, InText(y));
     Combo(r.combo, InEdit(y, 48), r.items, *r.value);
@@ -36,5 +39,5 @@ CComInit::CComInit(SetupValues& values, const PageServices& services, QWidget* p
     if (*r.unit != '\0') Text(r.unit, OutUnit(y));
   }
   // No validation: the engine reads the four positions once the device has answered.
-  DeviceButton(1012, ButtonAt(30), "機器書込");
+  DeviceButton(setup_ctl::kWriteButton, ButtonAt(30), "機器書込");
 }
