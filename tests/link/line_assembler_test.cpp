@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,44 @@ struct AssemblyCase {
   std::vector<Expected> lines;
 };
 
+// Bytes as a C string literal would show them: printable ASCII as is, the rest escaped.
+std::string Escaped(const std::string& bytes) {
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+void PrintTo(const Event& e, std::ostream* os) {
+  *os << Escaped(e.bytes) << " at " << e.atMs << " ms";
+}
+
+// A line as emitted or expected.
+std::string LineText(const std::string& text, bool valid, int bufferIndex) {
+  return Escaped(text) + (valid ? " valid" : " bad") + " index " + std::to_string(bufferIndex);
+}
+
+void PrintTo(const Expected& e, std::ostream* os) {
+  *os << LineText(e.text, e.valid, e.bufferIndex);
+}
+
+// The case by its name: the name is also the test's, and a failure prints the events it fed.
+void PrintTo(const AssemblyCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<AssembledLine> FeedAll(LineAssembler& assembler, const std::vector<Event>& events) {
   std::vector<AssembledLine> out;
   for (const Event& e : events) {
@@ -46,11 +86,17 @@ class LineAssemblyTest : public ::testing::TestWithParam<AssemblyCase> {};
 
 TEST_P(LineAssemblyTest, EmitsExpectedLines) {
   const AssemblyCase& c = GetParam();
+  SCOPED_TRACE("fed " + ::testing::PrintToString(c.events) + " with a pause of " +
+               std::to_string(c.pauseMs) + " ms, expecting " + ::testing::PrintToString(c.lines));
   LineAssembler assembler(c.pauseMs);
   const std::vector<AssembledLine> got = FeedAll(assembler, c.events);
-  ASSERT_EQ(got.size(), c.lines.size());
+  std::string gotText;
+  for (const AssembledLine& line : got) {
+    gotText += "\n    " + LineText(line.text, line.valid, line.bufferIndex);
+  }
+  ASSERT_EQ(got.size(), c.lines.size()) << "emitted:" << gotText;
   for (std::size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE(i);
+    SCOPED_TRACE("emitted line " + std::to_string(i));
     EXPECT_EQ(got[i].text, c.lines[i].text);
     EXPECT_EQ(got[i].valid, c.lines[i].valid);
     EXPECT_EQ(got[i].bufferIndex, c.lines[i].bufferIndex);

@@ -5,6 +5,18 @@
 
 namespace {
 
+// 2026/01/02 03:04:05, when every report of these tests is saved.
+const std::tm kWhen = [] {
+  std::tm when{};
+  when.tm_year = 126;
+  when.tm_mon = 0;
+  when.tm_mday = 2;
+  when.tm_hour = 3;
+  when.tm_min = 4;
+  when.tm_sec = 5;
+  return when;
+}();
+
 std::string Crlf(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -53,16 +65,10 @@ class ReportTest : public RunFixture {
     };
   }
 
+  // The report file of the run as it stands, saved at kWhen.
   std::string Report() {
-    std::tm when{};
-    when.tm_year = 126;
-    when.tm_mon = 0;
-    when.tm_mday = 2;
-    when.tm_hour = 3;
-    when.tm_min = 4;
-    when.tm_sec = 5;
     const std::string path = folder.File("r.csv");
-    EXPECT_TRUE(seq.WriteReportTo(path, when));
+    EXPECT_TRUE(seq.WriteReportTo(path, kWhen));
     return ReadText(path);
   }
 
@@ -70,102 +76,8 @@ class ReportTest : public RunFixture {
   int inventories = 0;
 };
 
-const char kHead[] =
-    "\"[CREATE]\"\n"
-    "\"DATE\",\"2026/01/02 03:04:05\"\n"
-    "\"MONITOR\",\"1.27\"\n"
-    "\n"
-    "\"[RS485]\"\n"
-    "\"PORT\",\"COM3\"\n"
-    "\n"
-    "\"[MODULE]\"\n"
-    "\"DEV_ID\",\"0\"\n"
-    "\"FIRMWARE\",\"FW1\"\n"
-    "\n";
-
-std::string Tail(const std::string& elapsed) {
-  return "\"[REPORT_TIME]\"\n"
-         "\"COMMAND\",\"AVERAGE\",\"SIGMA\",\"3_SIGMA\"\n"
-         "\"INVENTORY\",\"3.906\",\"0.000\",\"0.000\"\n"
-         "\"WRITE\",\"3.906\",\"0.000\",\"0.000\"\n"
-         "\"READ\",\"3.906\",\"0.000\",\"0.000\"\n"
-         "\n"
-         "\"[REPORT_RSSI]\"\n"
-         "\"COMMAND\",\"AVERAGE\",\"SIGMA\"\n"
-         "\"INVENTORY\",\"170.00\",\"0.00\"\n"
-         "\"WRITE\",\"170.00\",\"0.00\"\n"
-         "\"READ\",\"170.00\",\"0.00\"\n"
-         "\n"
-         "\"[REPORT_RATING]\"\n"
-         "\"COMMAND\",\"PASS\",\"EXEC\",\"RATIO\"\n"
-         "\"INVENTORY\",\"1\",\"2\",\"50\"\n"
-         "\"WRITE\",\"1\",\"2\",\"50\"\n"
-         "\"READ\",\"1\",\"2\",\"50\"\n"
-         "\n"
-         "\"[REPORT_TEST]\"\n"
-         "\"ELAPSED_TIME\",\"<" +
-         elapsed + ">\"\n\n";
-}
-
-TEST_F(ReportTest, DefaultSettingsWithoutAux) {
-  settings.name = "COM3";
-  ScriptDevice(8);
-  Run("2");
-  ASSERT_EQ(seq.RunState(), kStateFinished);
-  const std::string expected =
-      std::string(kHead) +
-      "\"[UART]\"\n"
-      "\"SPEED\",\"115200\"\n"
-      "\"DATA\",\"8-BIT\"\n"
-      "\"PARITY\",\"NONE\"\n"
-      "\"STOP\",\"1-BIT\"\n"
-      "\n"
-      "\"[RF_SETTING]\"\n"
-      "\"RX_INPUT_AUTO\",\"OFF\"\n"
-      "\"RX_INPUT_SEL\",\"RX_IN1\"\n"
-      "\"PROTOCOL\",\"ISO15693_HIGH_SINGLE_1_OF_4\"\n"
-      "\n"
-      "\"[CMD_COMMON]\"\n"
-      "\"SUB_CARRIER\",\"Single\"\n"
-      "\"DATA_RATE\",\"High\"\n"
-      "\"OPTION_WRITE\",\"Off\"\n"
-      "\"BLOCK_SIZE\",\"8\"\n"
-      "\n"
-      "\"[CMD_WRITE]\"\n"
-      "\"ENABLE\",\"ON\"\n"
-      "\"CMD\",\"STD_SINGLE\"\n"
-      "\"START\",\"0\"\n"
-      "\"TIMEOUT\",\"5000\"\n"
-      "\"BYTES_PER_CMD\",\"8\"\n"
-      "\n"
-      "\"[CMD_READ]\"\n"
-      "\"ENABLE\",\"ON\"\n"
-      "\"CMD\",\"STD_SINGLE\"\n"
-      "\"START\",\"0\"\n"
-      "\"TIMEOUT\",\"5000\"\n"
-      "\"BYTES_PER_CMD\",\"8\"\n"
-      "\"VERIFY\",\"OFF\"\n"
-      "\n"
-      "\"[CMD_INVENTORY]\"\n"
-      "\"TIMEOUT\",\"200\"\n"
-      "\n"
-      "\"[TEST]\"\n"
-      "\"COUNT\",\"2\"\n"
-      "\n"
-      "\"[REPORT_EACH]\"\n"
-      "\"DATA_NO\",\"UID\",\"I_RESULT\",\"I_TIME\",\"I_RSSI\",\"I_RX_INP\",\"W_RESULT\",\"W_TIME\","
-      "\"W_RSSI\",\"W_RX_INP\",\"R_RESULT\",\"R_TIME\",\"R_RSSI\",\"R_RX_INP\"\n"
-      "\"1\",\"E007015010203040\",\"OK\",\"3.906\",\"170\",\"IN1\",\"OK\",\"3.906\",\"170\","
-      "\"IN1\","
-      "\"OK\",\"3.906\",\"170\",\"IN1\"\n"
-      "\"2\",\"\",\"NG\",\"3.906\",\"170\",\"IN1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"
-      "\n" +
-      Tail(seq.Store().ElapsedText());
-  EXPECT_EQ(Report(), Crlf(expected));
-}
-
-TEST_F(ReportTest, OtherSettingsWithAux) {
-  settings.name = "COM3";
+// The settings of the second golden report: every line and command setting off its default.
+void SetOtherSettings(MonitorSettings& settings) {
   settings.stop = 2;
   settings.parity = 2;
   settings.data = 7;
@@ -185,67 +97,92 @@ TEST_F(ReportTest, OtherSettingsWithAux) {
   settings.read.byte = 24;
   settings.read.timeout = 700;
   settings.inventoryTimeout = -5;
+}
+
+// A report file under tests/monitor/golden/, "\n" line ends.
+std::string Golden(const std::string& name) {
+  return ReadText(std::string(CORVANE_GOLDEN_DIR) + "/" + name);
+}
+
+std::string Lf(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// The report of a run with its elapsed time as the fixture without a run shows it.
+std::string WithoutElapsed(std::string text, const std::string& elapsed) {
+  const std::string shown = "\"<" + elapsed + ">\"";
+  const std::size_t at = text.find(shown);
+  if (at != std::string::npos) text.replace(at, shown.size(), "\"<00:00:00.000>\"");
+  return text;
+}
+
+// What the run of ReportTest leaves for the report, without a run: two cycles, the first passing
+// every command, the second finding no tag; 3.906 ms and RSSI 170 on RX input 1 (RSSI_M 160,
+// RSSI_A 165) for every command measured.
+class ReportTextTest : public MonitorTexts {
+ protected:
+  ReportTextTest() : store(view) {
+    for (int k = 0; k < kCommandCount; ++k) Measure(k, CmdResult::kOk);
+    store.SetUid({0x40, 0x30, 0x20, 0x10, 0x50, 0x01, 0x07, 0xE0});
+    store.StoreRecord();
+    Measure(kInventory, CmdResult::kNg);
+    store.CountExecution(kWrite, false);
+    store.CountExecution(kRead, false);
+    store.StoreRecord();
+    for (int k = 0; k < kCommandCount; ++k) store.ShowCounts(k);
+    data.settings = &settings;
+    data.store = &store;
+    data.versionText = "1.27";
+    data.firmwareText = "FW1";
+    data.rssiSelection = 1;
+    data.testCount = 2;
+    settings.name = "COM3";
+  }
+
+  void Measure(int k, CmdResult result) {
+    store.SetResult(k, result);
+    store.RecordTime(k, 0x10);
+    store.RecordRssi(k, 170, 0, 160, 165);
+    store.CountExecution(k, result == CmdResult::kOk);
+  }
+
+  RecordingView view;
+  MeasurementStore store;
+  MonitorSettings settings;
+  ReportData data;
+};
+
+TEST_F(ReportTextTest, DefaultSettingsWithoutAux) {
+  EXPECT_EQ(ReportText(data, kWhen), Golden("report_default.csv"));
+}
+
+TEST_F(ReportTextTest, OtherSettingsWithAux) {
+  SetOtherSettings(settings);
+  data.aux = true;
+  EXPECT_EQ(ReportText(data, kWhen), Golden("report_other_aux.csv"));
+}
+
+// A run hands the report what it measured and read: the fixture's report, with CR LF line ends.
+TEST_F(ReportTest, DefaultSettingsWithoutAux) {
+  settings.name = "COM3";
+  ScriptDevice(8);
+  Run("2");
+  ASSERT_EQ(seq.RunState(), kStateFinished);
+  const std::string report = Report();
+  EXPECT_EQ(report, Crlf(Lf(report)));
+  EXPECT_EQ(WithoutElapsed(Lf(report), seq.Store().ElapsedText()), Golden("report_default.csv"));
+}
+
+TEST_F(ReportTest, OtherSettingsWithAux) {
+  settings.name = "COM3";
+  SetOtherSettings(settings);
   debug.aux = 1;
   ScriptDevice(24);
   Run("2");
   ASSERT_EQ(seq.RunState(), kStateFinished);
-  const std::string expected =
-      std::string(kHead) +
-      "\"[UART]\"\n"
-      "\"SPEED\",\"115200\"\n"
-      "\"DATA\",\"7-BIT\"\n"
-      "\"PARITY\",\"EVEN\"\n"
-      "\"STOP\",\"2-BIT\"\n"
-      "\n"
-      "\"[RF_SETTING]\"\n"
-      "\"RX_INPUT_AUTO\",\"ON\"\n"
-      "\"RX_INPUT_SEL\",\"RX_IN2\"\n"
-      "\"PROTOCOL\",\"ISO15693_HIGH_DOUBLE_1_OF_256\"\n"
-      "\"RSSI_RPT_SEL\",\"1\"\n"
-      "\n"
-      "\"[CMD_COMMON]\"\n"
-      "\"SUB_CARRIER\",\"Double\"\n"
-      "\"DATA_RATE\",\"Low\"\n"
-      "\"OPTION_WRITE\",\"On\"\n"
-      "\"BLOCK_SIZE\",\"8\"\n"
-      "\n"
-      "\"[CMD_WRITE]\"\n"
-      "\"ENABLE\",\"ON\"\n"
-      "\"CMD\",\"STD_MULTI\"\n"
-      "\"START\",\"4\"\n"
-      "\"BLOCKS\",\"2\"\n"
-      "\"TIMEOUT\",\"5000\"\n"
-      "\"BYTES_PER_CMD\",\"16\"\n"
-      "\n"
-      "\"[CMD_READ]\"\n"
-      "\"ENABLE\",\"ON\"\n"
-      "\"CMD\",\"EXTEND\"\n"
-      "\"START\",\"5\"\n"
-      "\"BLOCKS\",\"3\"\n"
-      "\"BLK_PER_CMD\",\"1\"\n"
-      "\"TIMEOUT\",\"700\"\n"
-      "\"BYTES_PER_CMD\",\"24\"\n"
-      "\"VERIFY\",\"OFF\"\n"
-      "\n"
-      "\"[CMD_INVENTORY]\"\n"
-      "\"TIMEOUT\",\"-5\"\n"
-      "\n"
-      "\"[TEST]\"\n"
-      "\"COUNT\",\"2\"\n"
-      "\n"
-      "\"[REPORT_EACH]\"\n"
-      "\"DATA_NO\",\"UID\",\"I_RESULT\",\"I_TIME\",\"I_RSSI\",\"I_RX_INP\",\"I_RSSI_M\",\"I_RSSI_"
-      "A\","
-      "\"W_RESULT\",\"W_TIME\",\"W_RSSI\",\"W_RX_INP\",\"W_RSSI_M\",\"W_RSSI_A\",\"R_RESULT\","
-      "\"R_TIME\",\"R_RSSI\",\"R_RX_INP\",\"R_RSSI_M\",\"R_RSSI_A\"\n"
-      "\"1\",\"E007015010203040\",\"OK\",\"3.906\",\"170\",\"IN1\",\"160\",\"165\",\"OK\",\"3."
-      "906\","
-      "\"170\",\"IN1\",\"160\",\"165\",\"OK\",\"3.906\",\"170\",\"IN1\",\"160\",\"165\"\n"
-      "\"2\",\"\",\"NG\",\"3.906\",\"170\",\"IN1\",\"160\",\"165\",\"\",\"\",\"\",\"\",\"\",\"\","
-      "\"\",\"\",\"\",\"\",\"\",\"\"\n"
-      "\n" +
-      Tail(seq.Store().ElapsedText());
-  EXPECT_EQ(Report(), Crlf(expected));
+  EXPECT_EQ(WithoutElapsed(Lf(Report()), seq.Store().ElapsedText()),
+            Golden("report_other_aux.csv"));
 }
 
 TEST_F(ReportTest, DisabledWriteAndEarlySave) {
