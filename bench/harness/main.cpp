@@ -307,13 +307,8 @@ int HostMain(int argc, char** argv) {
   return r.finished ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "host") == 0) return HostMain(argc, argv);
-  if (argc >= 2 && std::strcmp(argv[1], "floor") == 0) return FloorMain(argc, argv);
-
-  if (std::getenv("CORVANE_BENCH_NO_RT")) gRealtime = false;
+// The options of a run and the command lines of its hosts, shared by every figure family.
+struct Bench {
   int cycles = 3000;
   int wireCycles = 400;
   int longCycles = 100000;
@@ -325,6 +320,54 @@ int main(int argc, char** argv) {
   std::string work = std::filesystem::temp_directory_path().string();
   // --only gui: the window's figures alone (while working on the window).
   bool onlyGui = false;
+  std::string self;
+  std::string baud = std::to_string(kBenchBaud);
+
+  // A host's command line: the words before the port and those after it.
+  using CommandLine = std::pair<std::vector<std::string>, std::vector<std::string>>;
+
+  // Our engine as the host, in this program (`corvane-bench host`).
+  CommandLine Engine(int n, const std::vector<std::string>& extra) const {
+    std::vector<std::string> after = {"--baud",          baud,          "--cycles",
+                                      std::to_string(n), "--next-wait", "0"};
+    after.insert(after.end(), extra.begin(), extra.end());
+    return {{self, "host", "--port"}, after};
+  }
+
+  // The console runner, when given, is the host of every figure: it is what ships. It runs in a
+  // working folder of its own with a settings file for the run (no debug.ini there).
+  CommandLine Host(int n, const std::string& report) const {
+    if (cli.empty()) {
+      return Engine(n, report.empty() ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"--report", report});
+    }
+    const std::filesystem::path folder = std::filesystem::path(work) / "corvane-bench-cli";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    MonitorSettings settings;
+    settings.speed = static_cast<int>(kBenchBaud);
+    settings.nextWait = 0;
+    settings.testCount = n;
+    const std::string file = (folder / ("bench-" + std::to_string(n) + ".ini")).string();
+    WriteSettingsFile(file, WorkingCopyOf(settings), static_cast<int>(VersionNumber()));
+    const std::string out = report.empty() ? (folder / "report.csv").string() : report;
+    return {{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", folder.string(), cli, "--quiet",
+             "--settings", file, "--report", out, "--port"},
+            {}};
+  }
+
+  // The one-thread floor host of `corvane-bench floor`.
+  CommandLine Floor(int n) const {
+    return {{self, "floor", "--port"}, {"--cycles", std::to_string(n)}};
+  }
+};
+
+Session RunSession(bool wireTime, const Bench::CommandLine& host) {
+  return RunSession(wireTime, host.first, host.second);
+}
+
+// The options into `bench`; false (after saying why) on an unknown one.
+bool ParseOptions(int argc, char** argv, Bench& bench) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-spin") == 0) {
       gSpin = false;
@@ -334,287 +377,329 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const std::string v = argv[++i];
     if (arg == "--cycles") {
-      cycles = std::atoi(v.c_str());
+      bench.cycles = std::atoi(v.c_str());
     } else if (arg == "--wire-cycles") {
-      wireCycles = std::atoi(v.c_str());
+      bench.wireCycles = std::atoi(v.c_str());
     } else if (arg == "--long-cycles") {
-      longCycles = std::atoi(v.c_str());
+      bench.longCycles = std::atoi(v.c_str());
     } else if (arg == "--peer-cycles") {
-      peerCycles = std::atoi(v.c_str());
+      bench.peerCycles = std::atoi(v.c_str());
     } else if (arg == "--peer") {
-      peer = v;
+      bench.peer = v;
     } else if (arg == "--python") {
-      python = v;
+      bench.python = v;
     } else if (arg == "--tagscope-cli") {
-      cli = v;
+      bench.cli = v;
     } else if (arg == "--gui") {
-      gui = v;
+      bench.gui = v;
     } else if (arg == "--work") {
-      work = v;
+      bench.work = v;
     } else if (arg == "--only" && v == "gui") {
-      onlyGui = true;
+      bench.onlyGui = true;
     } else {
       std::fprintf(stderr, "corvane-bench: unknown option %s\n", arg.c_str());
-      return 2;
+      return false;
     }
   }
-  work = std::filesystem::absolute(work).string();
-  const std::string self = SelfPath();
-  const std::string baud = std::to_string(kBenchBaud);
-  auto engine = [&](int n, const std::vector<std::string>& extra) {
-    std::vector<std::string> after = {"--baud",          baud,          "--cycles",
-                                      std::to_string(n), "--next-wait", "0"};
-    after.insert(after.end(), extra.begin(), extra.end());
-    return std::make_pair(std::vector<std::string>{self, "host", "--port"}, after);
-  };
-  // The console runner, when given, is the host of every figure: it is what ships. It runs in a
-  // working folder of its own with a settings file for the run (no debug.ini there).
-  const std::filesystem::path cliFolder = std::filesystem::path(work) / "corvane-bench-cli";
-  auto host = [&](int n, const std::string& report) {
-    if (cli.empty()) {
-      return engine(n, report.empty() ? std::vector<std::string>{}
-                                      : std::vector<std::string>{"--report", report});
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(cliFolder, ec);
-    MonitorSettings settings;
-    settings.speed = static_cast<int>(kBenchBaud);
-    settings.nextWait = 0;
-    settings.testCount = n;
-    const std::string file = (cliFolder / ("bench-" + std::to_string(n) + ".ini")).string();
-    WriteSettingsFile(file, WorkingCopyOf(settings), static_cast<int>(VersionNumber()));
-    const std::string out = report.empty() ? (cliFolder / "report.csv").string() : report;
-    return std::make_pair(
-        std::vector<std::string>{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", cliFolder.string(),
-                                 cli, "--quiet", "--settings", file, "--report", out, "--port"},
-        std::vector<std::string>{});
-  };
-  Print("cores", std::thread::hardware_concurrency(), "");
-  if (!onlyGui) {
-    // Turnaround of our side: no wire time, so the answers arrive whole and at once.
-    const auto [tb, ta] = host(cycles, "");
-    const Session ours = RunSession(false, tb, ta);
-    if (ours.ok && !ours.figures.turnaroundUs.empty()) {
-      Print("turnaround_us_median", Percentile(ours.figures.turnaroundUs, 0.5), "us");
-      Print("turnaround_us_p99", Percentile(ours.figures.turnaroundUs, 0.99), "us");
-      Print("turnaround_us_max", Percentile(ours.figures.turnaroundUs, 1.0), "us");
-      Print("turnaround_us_mean", Mean(ours.figures.turnaroundUs), "us");
-      Print("cycle_us_nowire", ours.figures.cycleUs, "us");
-    } else {
-      PrintMissing("turnaround_us_median", "the engine run failed");
-    }
+  bench.work = std::filesystem::absolute(bench.work).string();
+  bench.self = SelfPath();
+  return true;
+}
 
-    // Where a turnaround goes, hop by hop, with our engine host timing its own side; answers at
-    // once and on the wire. With CORVANE_BENCH_DIRECT_WRITE=1 the same again with the requests
-    // written from the loop thread instead of the writer thread (an experiment, not what ships).
-    const bool directToo = std::getenv("CORVANE_BENCH_DIRECT_WRITE") != nullptr;
-    for (const bool direct : {false, true}) {
-      if (direct && !directToo) break;
-      for (const bool wireTime : {false, true}) {
-        const std::string hopsFile =
-            (std::filesystem::path(work) / "corvane-bench-hops.txt").string();
-        const auto [hb, ha] = engine(wireTime ? wireCycles : cycles,
-                                     {"--hops", hopsFile, "--direct-write", direct ? "1" : "0"});
-        TimedDeviceServer server(BenchDevice());
-        if (server.Start(wireTime, gSpin, gRealtime)) {
-          std::vector<std::string> argv = hb;
-          argv.push_back(server.Path());
-          argv.insert(argv.end(), ha.begin(), ha.end());
-          const ChildResult child = RunChild(argv);
-          server.Stop();
-          std::string prefix = wireTime ? "hop_wire_" : "hop_";
-          if (direct) prefix = "direct_" + prefix;
-          PrintHops(server, hopsFile, child.ran && child.exitCode == 0, prefix);
-          if (direct) {
-            const ExchangeFigures f = AnalyseExchanges(server, wireTime);
-            Print(("direct_" + std::string(wireTime ? "turnaround_wire" : "turnaround") +
-                   "_us_median")
-                      .c_str(),
-                  Percentile(f.turnaroundUs, 0.5), "us");
-            if (wireTime && f.wireUs > 0) {
-              Print("direct_cycle_over_wire", f.cycleUs / f.wireUs, "");
-            }
+// The machine's load changes from one session to the next, more than the margins of the goals:
+// a ratio of two hosts is taken from `pairs` sessions of each, run in pairs one right after the
+// other, the first host first in one pair and second in the next. The median ratio of a pair
+// counts. `ratio` gives a pair's ratio from (first host's session, second host's session).
+struct PairedRatio {
+  bool ok = false;
+  double median = 0;
+  std::vector<double> ratios;
+};
+
+PairedRatio RunPairs(int pairs, const std::function<Session()>& first,
+                     const std::function<Session()>& second,
+                     const std::function<double(const Session&, const Session&)>& ratio) {
+  PairedRatio result;
+  for (int rep = 0; rep < pairs; ++rep) {
+    Session a, b;
+    if (rep % 2 == 0) {
+      a = first();
+      if (a.ok) b = second();
+    } else {
+      b = second();
+      if (b.ok) a = first();
+    }
+    if (!a.ok || !b.ok || a.figures.cycles == 0 || b.figures.cycles == 0) return result;
+    result.ratios.push_back(ratio(a, b));
+  }
+  result.ok = !result.ratios.empty();
+  result.median = result.ok ? Percentile(result.ratios, 0.5) : 0;
+  return result;
+}
+
+// Turnaround of our side: no wire time, so the answers arrive whole and at once.
+void TurnaroundFigures(const Bench& bench) {
+  const Session ours = RunSession(false, bench.Host(bench.cycles, ""));
+  if (!ours.ok || ours.figures.turnaroundUs.empty()) {
+    PrintMissing("turnaround_us_median", "the engine run failed");
+    return;
+  }
+  Print("turnaround_us_median", Percentile(ours.figures.turnaroundUs, 0.5), "us");
+  Print("turnaround_us_p99", Percentile(ours.figures.turnaroundUs, 0.99), "us");
+  Print("turnaround_us_max", Percentile(ours.figures.turnaroundUs, 1.0), "us");
+  Print("turnaround_us_mean", Mean(ours.figures.turnaroundUs), "us");
+  Print("cycle_us_nowire", ours.figures.cycleUs, "us");
+}
+
+// Where a turnaround goes, hop by hop, with our engine host timing its own side; answers at once
+// and on the wire. With CORVANE_BENCH_DIRECT_WRITE=1 the same again with the requests written
+// from the loop thread instead of the writer thread (an experiment, not what ships).
+void HopFigures(const Bench& bench) {
+  const bool directToo = std::getenv("CORVANE_BENCH_DIRECT_WRITE") != nullptr;
+  for (const bool direct : {false, true}) {
+    if (direct && !directToo) break;
+    for (const bool wireTime : {false, true}) {
+      const std::string hopsFile =
+          (std::filesystem::path(bench.work) / "corvane-bench-hops.txt").string();
+      const auto [hb, ha] =
+          bench.Engine(wireTime ? bench.wireCycles : bench.cycles,
+                       {"--hops", hopsFile, "--direct-write", direct ? "1" : "0"});
+      TimedDeviceServer server(BenchDevice());
+      if (server.Start(wireTime, gSpin, gRealtime)) {
+        std::vector<std::string> argv = hb;
+        argv.push_back(server.Path());
+        argv.insert(argv.end(), ha.begin(), ha.end());
+        const ChildResult child = RunChild(argv);
+        server.Stop();
+        std::string prefix = wireTime ? "hop_wire_" : "hop_";
+        if (direct) prefix = "direct_" + prefix;
+        PrintHops(server, hopsFile, child.ran && child.exitCode == 0, prefix);
+        if (direct) {
+          const ExchangeFigures f = AnalyseExchanges(server, wireTime);
+          Print(
+              ("direct_" + std::string(wireTime ? "turnaround_wire" : "turnaround") + "_us_median")
+                  .c_str(),
+              Percentile(f.turnaroundUs, 0.5), "us");
+          if (wireTime && f.wireUs > 0) {
+            Print("direct_cycle_over_wire", f.cycleUs / f.wireUs, "");
           }
         }
-        std::error_code ec;
-        std::filesystem::remove(hopsFile, ec);
       }
+      std::error_code ec;
+      std::filesystem::remove(hopsFile, ec);
     }
+  }
+}
 
-    // The floor of this machine's pty and scheduler, for scale.
-    for (const bool wireTime : {false, true}) {
-      const Session f = RunSession(wireTime, {self, "floor", "--port"},
-                                   {"--cycles", std::to_string(wireTime ? wireCycles : cycles)});
-      if (f.ok) {
-        Print(wireTime ? "floor_turnaround_wire_us_median" : "floor_turnaround_us_median",
-              Percentile(f.figures.turnaroundUs, 0.5), "us");
-        Print(wireTime ? "floor_turnaround_wire_us_p99" : "floor_turnaround_us_p99",
-              Percentile(f.figures.turnaroundUs, 0.99), "us");
-        if (wireTime && f.figures.wireUs > 0) {
-          Print("floor_cycle_over_wire", f.figures.cycleUs / f.figures.wireUs, "");
-        }
-      }
+// The floor of this machine's pty and scheduler, for scale.
+void FloorFigures(const Bench& bench) {
+  for (const bool wireTime : {false, true}) {
+    const Session f = RunSession(wireTime, bench.Floor(wireTime ? bench.wireCycles : bench.cycles));
+    if (!f.ok) continue;
+    Print(wireTime ? "floor_turnaround_wire_us_median" : "floor_turnaround_us_median",
+          Percentile(f.figures.turnaroundUs, 0.5), "us");
+    Print(wireTime ? "floor_turnaround_wire_us_p99" : "floor_turnaround_us_p99",
+          Percentile(f.figures.turnaroundUs, 0.99), "us");
+    if (wireTime && f.figures.wireUs > 0) {
+      Print("floor_cycle_over_wire", f.figures.cycleUs / f.figures.wireUs, "");
     }
+  }
+}
 
-    // The scripted peer on the same kind of line. The machine's load changes from one session to
-    // the next: the peer and our host run back to back, three pairs in turn, and the median of the
-    // three ratios counts (as for the window below).
-    if (!peer.empty()) {
-      std::vector<double> ratios, peerMedians, peerP99s;
-      for (int rep = 0; rep < 3; ++rep) {
-        const Session p = RunSession(false, {python, peer, "--port"},
-                                     {"--baud", baud, "--cycles", std::to_string(peerCycles)});
-        const auto [pb, pa] = host(peerCycles, "");
-        const Session o = RunSession(false, pb, pa);
-        if (!p.ok || p.figures.turnaroundUs.empty() || !o.ok || o.figures.turnaroundUs.empty()) {
-          ratios.clear();
-          break;
-        }
+// The scripted peer on the same kind of line, in pairs with our host (three).
+void PeerFigures(const Bench& bench) {
+  if (bench.peer.empty()) {
+    PrintMissing("peer_turnaround_ratio", "no peer script given");
+    return;
+  }
+  std::vector<double> peerMedians, peerP99s;
+  const PairedRatio r = RunPairs(
+      3,
+      [&] {
+        return RunSession(false, {bench.python, bench.peer, "--port"},
+                          {"--baud", bench.baud, "--cycles", std::to_string(bench.peerCycles)});
+      },
+      [&] { return RunSession(false, bench.Host(bench.peerCycles, "")); },
+      [&](const Session& p, const Session& o) {
         const double peerMedian = Percentile(p.figures.turnaroundUs, 0.5);
         peerMedians.push_back(peerMedian);
         peerP99s.push_back(Percentile(p.figures.turnaroundUs, 0.99));
-        ratios.push_back(peerMedian / Percentile(o.figures.turnaroundUs, 0.5));
-      }
-      if (!ratios.empty()) {
-        Print("peer_turnaround_us_median", Percentile(peerMedians, 0.5), "us");
-        Print("peer_turnaround_us_p99", Percentile(peerP99s, 0.5), "us");
-        Print("peer_turnaround_ratio", Percentile(ratios, 0.5), "");
-      } else {
-        PrintMissing("peer_turnaround_ratio", "the peer run failed");
-      }
-    } else {
-      PrintMissing("peer_turnaround_ratio", "no peer script given");
-    }
-
-    // The cycle against the wire: answers paced at the bit rate, requests given their wire time.
-    const auto [wb, wa] = host(wireCycles, "");
-    const Session wire = RunSession(true, wb, wa);
-    if (wire.ok && wire.figures.cycles > 0) {
-      Print("cycle_over_wire", wire.figures.cycleUs / wire.figures.wireUs, "");
-      Print("cycle_ms", wire.figures.cycleUs / 1000, "ms");
-      Print("wire_ms", wire.figures.wireUs / 1000, "ms");
-      Print("turnaround_wire_us_median", Percentile(wire.figures.turnaroundUs, 0.5), "us");
-      Print("turnaround_wire_us_p99", Percentile(wire.figures.turnaroundUs, 0.99), "us");
-      Print("turnaround_wire_us_mean", Mean(wire.figures.turnaroundUs), "us");
-      Print("cycle_host_ms", wire.figures.hostUsPerCycle / 1000, "ms");
-      // Our side alone: the wire plus the host's turnarounds, without the simulator's own lateness.
-      Print("cycle_over_wire_host_only",
-            (wire.figures.wireUs + wire.figures.hostUsPerCycle) / wire.figures.wireUs, "");
-      Print("sim_late_us_median", Percentile(wire.figures.simLateUs, 0.5), "us");
-      Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
-    } else {
-      PrintMissing("cycle_over_wire", "the engine run failed");
-    }
-
-    // A long run: peak memory and the report.
-    const std::string report = (std::filesystem::path(work) / "corvane-bench-100k.csv").string();
-    const auto [lb, la] = host(longCycles, report);
-    const Session lng = RunSession(false, lb, la);
-    if (lng.ok) {
-      Print("rss_100k_mb", static_cast<double>(lng.child.maxRssKb) / 1024.0, "MB");
-      if (const std::optional<double> kb = Field(lng.child.out, "rss_before_report_kb")) {
-        Print("rss_100k_before_report_mb", *kb / 1024.0, "MB");
-      }
-      if (const std::optional<double> s = Field(lng.child.out, "report_s")) {
-        Print("report_100k_s", *s, "s");
-      } else {
-        // The console runner does not time its report: take the time from the last answer of the
-        // run to the runner's exit, which holds closing the link, the report and the summary.
-        Print("report_100k_s", (lng.exitUs - lng.lastAnswerUs) / 1e6, "s");
-      }
-      Print("turnaround_100k_us_median", Percentile(lng.figures.turnaroundUs, 0.5), "us");
-      Print("turnaround_100k_us_p99", Percentile(lng.figures.turnaroundUs, 0.99), "us");
-      if (const std::optional<double> s = Field(lng.child.out, "run_s"))
-        Print("run_100k_s", *s, "s");
-    } else {
-      PrintMissing("rss_100k_mb", "the long run failed");
-    }
-    std::error_code ec;
-    std::filesystem::remove(report, ec);
+        return peerMedian / Percentile(o.figures.turnaroundUs, 0.5);
+      });
+  if (!r.ok) {
+    PrintMissing("peer_turnaround_ratio", "the peer run failed");
+    return;
   }
+  Print("peer_turnaround_us_median", Percentile(peerMedians, 0.5), "us");
+  Print("peer_turnaround_us_p99", Percentile(peerP99s, 0.5), "us");
+  Print("peer_turnaround_ratio", r.median, "");
+}
 
-  // The window against the console runner, same settings, one right after the other: first with
-  // answers at once (the programs' own pace, where a repaint per answer would show most), then on
-  // the wire.
-  if (gui.empty()) {
+// The cycle against the wire: answers paced at the bit rate, requests given their wire time.
+// cycle_over_floor_wire: our host's cycle over the floor host's, five pairs; the other figures
+// come from the session of our host in the pair of the median ratio.
+void WireFigures(const Bench& bench) {
+  std::vector<Session> ours;
+  const PairedRatio r = RunPairs(
+      5, [&] { return RunSession(true, bench.Host(bench.wireCycles, "")); },
+      [&] { return RunSession(true, bench.Floor(bench.wireCycles)); },
+      [&](const Session& o, const Session& f) {
+        ours.push_back(o);
+        return o.figures.cycleUs / f.figures.cycleUs;
+      });
+  if (!r.ok) {
+    PrintMissing("cycle_over_floor_wire", "the engine run failed");
+    PrintMissing("cycle_over_wire", "the engine run failed");
+    return;
+  }
+  Print("cycle_over_floor_wire", r.median, "");
+  const std::size_t median = static_cast<std::size_t>(
+      std::find(r.ratios.begin(), r.ratios.end(), r.median) - r.ratios.begin());
+  const Session& wire = ours[median < ours.size() ? median : 0];
+  Print("cycle_over_wire", wire.figures.cycleUs / wire.figures.wireUs, "");
+  Print("cycle_ms", wire.figures.cycleUs / 1000, "ms");
+  Print("wire_ms", wire.figures.wireUs / 1000, "ms");
+  Print("turnaround_wire_us_median", Percentile(wire.figures.turnaroundUs, 0.5), "us");
+  Print("turnaround_wire_us_p99", Percentile(wire.figures.turnaroundUs, 0.99), "us");
+  Print("turnaround_wire_us_mean", Mean(wire.figures.turnaroundUs), "us");
+  Print("cycle_host_ms", wire.figures.hostUsPerCycle / 1000, "ms");
+  // Our side alone: the wire plus the host's turnarounds, without the simulator's own lateness.
+  Print("cycle_over_wire_host_only",
+        (wire.figures.wireUs + wire.figures.hostUsPerCycle) / wire.figures.wireUs, "");
+  Print("sim_late_us_median", Percentile(wire.figures.simLateUs, 0.5), "us");
+  Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
+}
+
+// A long run: peak memory and the report.
+void LongRunFigures(const Bench& bench) {
+  const std::string report =
+      (std::filesystem::path(bench.work) / "corvane-bench-100k.csv").string();
+  const Session lng = RunSession(false, bench.Host(bench.longCycles, report));
+  if (lng.ok) {
+    Print("rss_100k_mb", static_cast<double>(lng.child.maxRssKb) / 1024.0, "MB");
+    if (const std::optional<double> kb = Field(lng.child.out, "rss_before_report_kb")) {
+      Print("rss_100k_before_report_mb", *kb / 1024.0, "MB");
+    }
+    if (const std::optional<double> s = Field(lng.child.out, "report_s")) {
+      Print("report_100k_s", *s, "s");
+    } else {
+      // The console runner does not time its report: take the time from the last answer of the
+      // run to the runner's exit, which holds closing the link, the report and the summary.
+      Print("report_100k_s", (lng.exitUs - lng.lastAnswerUs) / 1e6, "s");
+    }
+    Print("turnaround_100k_us_median", Percentile(lng.figures.turnaroundUs, 0.5), "us");
+    Print("turnaround_100k_us_p99", Percentile(lng.figures.turnaroundUs, 0.99), "us");
+    if (const std::optional<double> s = Field(lng.child.out, "run_s")) Print("run_100k_s", *s, "s");
+  } else {
+    PrintMissing("rss_100k_mb", "the long run failed");
+  }
+  std::error_code ec;
+  std::filesystem::remove(report, ec);
+}
+
+// The window's command line for a run of `n` cycles on `port`, its settings file written into
+// `folder` first.
+std::vector<std::string> GuiArgv(const Bench& bench, const std::filesystem::path& folder,
+                                 const std::string& port, int n) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::create_directories(folder / "INI", ec);
+  MonitorSettings settings;
+  settings.name = port;
+  settings.speed = static_cast<int>(kBenchBaud);
+  settings.nextWait = 0;
+  settings.testCount = n;
+  WriteSettingsFile((folder / "INI" / kDefaultSettingsFileName).string(), WorkingCopyOf(settings),
+                    static_cast<int>(VersionNumber()));
+  // CORVANE_BENCH_GUI_PREFIX: a profiler's command line to run the window under.
+  std::vector<std::string> argv;
+  if (const char* prefix = std::getenv("CORVANE_BENCH_GUI_PREFIX")) {
+    std::string word;
+    for (const char* c = prefix;; ++c) {
+      if (*c == ' ' || *c == '\0') {
+        if (!word.empty()) argv.push_back(word);
+        word.clear();
+        if (*c == '\0') break;
+      } else {
+        word += *c;
+      }
+    }
+  }
+  argv.insert(argv.end(), {bench.gui, "--folder", folder.string()});
+  return argv;
+}
+
+// The window against the console runner, same settings, in five pairs: first with answers at
+// once (the programs' own pace, where a repaint per answer would show most), then on the wire,
+// then at once with the chart window open beside the main window.
+void GuiFigures(const Bench& bench) {
+  if (bench.gui.empty()) {
     PrintMissing("gui_over_headless", "no offscreen tagscope given");
-    return 0;
+    return;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::filesystem::path guiFolder = std::filesystem::path(work) / "corvane-bench-gui";
-  // The machine's load changes from one session to the next: the pair is run five times, the
-  // window first in one pair and second in the next, and the median ratio counts.
+  const std::filesystem::path guiFolder = std::filesystem::path(bench.work) / "corvane-bench-gui";
   constexpr int kPairs = 5;
-  // The third pass: answers at once with the chart window open beside the main window.
   for (const auto& [wireTime, chart] : {std::pair{false, false}, {true, false}, {false, true}}) {
-    const int n = wireTime ? wireCycles : cycles;
+    const int n = wireTime ? bench.wireCycles : bench.cycles;
     if (chart) {
       setenv("CORVANE_BENCH_GUI_CHART", "1", 1);
     } else {
       unsetenv("CORVANE_BENCH_GUI_CHART");
     }
-    std::vector<double> ratios;
     double guiCycle = 0, cliCycle = 0, repaints = 0, paints = 0, repaintUs = 0;
-    bool failed = false;
-    for (int rep = 0; rep < kPairs && !failed; ++rep) {
-      const auto [cb, ca] = host(n, "");
-      Session c;
-      if (rep % 2 == 1) c = RunSession(wireTime, cb, ca);
-      const Session g = RunSessionWith(wireTime, [&](const std::string& port) {
-        std::error_code ec;
-        std::filesystem::remove_all(guiFolder, ec);
-        std::filesystem::create_directories(guiFolder / "INI", ec);
-        MonitorSettings settings;
-        settings.name = port;
-        settings.speed = static_cast<int>(kBenchBaud);
-        settings.nextWait = 0;
-        settings.testCount = n;
-        WriteSettingsFile((guiFolder / "INI" / kDefaultSettingsFileName).string(),
-                          WorkingCopyOf(settings), static_cast<int>(VersionNumber()));
-        // CORVANE_BENCH_GUI_PREFIX: a profiler's command line to run the window under.
-        std::vector<std::string> argv;
-        if (const char* prefix = std::getenv("CORVANE_BENCH_GUI_PREFIX")) {
-          std::string word;
-          for (const char* c = prefix;; ++c) {
-            if (*c == ' ' || *c == '\0') {
-              if (!word.empty()) argv.push_back(word);
-              word.clear();
-              if (*c == '\0') break;
-            } else {
-              word += *c;
-            }
-          }
-        }
-        argv.insert(argv.end(), {gui, "--folder", guiFolder.string()});
-        return argv;
-      });
-      if (rep % 2 == 0) c = RunSession(wireTime, cb, ca);
-      if (!g.ok || !c.ok || g.figures.cycles == 0 || c.figures.cycles == 0) {
-        failed = true;
-        break;
-      }
-      ratios.push_back(c.figures.cycleUs / g.figures.cycleUs);
-      std::fprintf(stderr,
-                   "corvane-bench: a cycle of the window %.0f us, of the console runner %.0f us\n",
-                   g.figures.cycleUs, c.figures.cycleUs);
-      guiCycle += g.figures.cycleUs / kPairs;
-      cliCycle += c.figures.cycleUs / kPairs;
-      const double cyclesDone = Field(g.child.out, "cycles").value_or(1);
-      repaints += Field(g.child.out, "update_requests").value_or(0) / cyclesDone / kPairs;
-      paints += Field(g.child.out, "paint_events").value_or(0) / cyclesDone / kPairs;
-      repaintUs += Field(g.child.out, "update_us").value_or(0) / cyclesDone / kPairs;
-    }
+    const PairedRatio r = RunPairs(
+        kPairs, [&] { return RunSession(wireTime, bench.Host(n, "")); },
+        [&] {
+          return RunSessionWith(wireTime, [&](const std::string& port) {
+            return GuiArgv(bench, guiFolder, port, n);
+          });
+        },
+        [&](const Session& c, const Session& g) {
+          std::fprintf(stderr,
+                       "corvane-bench: a cycle of the window %.0f us, of the console runner %.0f "
+                       "us\n",
+                       g.figures.cycleUs, c.figures.cycleUs);
+          guiCycle += g.figures.cycleUs / kPairs;
+          cliCycle += c.figures.cycleUs / kPairs;
+          const double cyclesDone = Field(g.child.out, "cycles").value_or(1);
+          repaints += Field(g.child.out, "update_requests").value_or(0) / cyclesDone / kPairs;
+          paints += Field(g.child.out, "paint_events").value_or(0) / cyclesDone / kPairs;
+          repaintUs += Field(g.child.out, "update_us").value_or(0) / cyclesDone / kPairs;
+          return c.figures.cycleUs / g.figures.cycleUs;
+        });
     const std::string w = wireTime ? "_wire" : chart ? "_chart" : "";
-    if (failed) {
+    if (!r.ok) {
       PrintMissing(("gui_over_headless" + w).c_str(), "a run failed");
       continue;
     }
-    Print(("gui_over_headless" + w).c_str(), Percentile(ratios, 0.5), "");
+    Print(("gui_over_headless" + w).c_str(), r.median, "");
     Print(("gui_cycle" + w + "_us").c_str(), guiCycle, "us");
     Print(("headless_cycle" + w + "_us").c_str(), cliCycle, "us");
     Print(("gui_window_repaints_per_cycle" + w).c_str(), repaints, "");
     Print(("gui_widget_paints_per_cycle" + w).c_str(), paints, "");
     Print(("gui_repaint_us_per_cycle" + w).c_str(), repaintUs, "us");
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "host") == 0) return HostMain(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "floor") == 0) return FloorMain(argc, argv);
+
+  if (std::getenv("CORVANE_BENCH_NO_RT")) gRealtime = false;
+  Bench bench;
+  if (!ParseOptions(argc, argv, bench)) return 2;
+  Print("cores", std::thread::hardware_concurrency(), "");
+  if (!bench.onlyGui) {
+    TurnaroundFigures(bench);
+    HopFigures(bench);
+    FloorFigures(bench);
+    PeerFigures(bench);
+    WireFigures(bench);
+    LongRunFigures(bench);
+  }
+  GuiFigures(bench);
   return 0;
 }
