@@ -142,14 +142,14 @@ MsgResult ConsoleHost::MessageBox(const std::string& text, const std::string& ca
   if (onMessage) return onMessage(text, caption, buttons, icon);
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   switch (buttons) {
-    case MsgButtons::Ok:
-    case MsgButtons::OkCancel:
-      return MsgResult::Ok;
-    case MsgButtons::YesNo:
+    case MsgButtons::kOk:
+    case MsgButtons::kOkCancel:
+      return MsgResult::kOk;
+    case MsgButtons::kYesNo:
       // No one is there to agree; No is the answer a Yes/No box can give without doing anything.
-      return MsgResult::No;
-    case MsgButtons::YesNoCancel:
+      return MsgResult::kNo;
+    case MsgButtons::kYesNoCancel:
       break;
   }
-  return MsgResult::Cancel;
+  return MsgResult::kCancel;
 }

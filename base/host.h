@@ -8,17 +8,17 @@
 // clock, the paint pump, message boxes and file dialogs. The Qt shells, the console programs and
 // the tests (virtual time) each provide one. Every call comes from the thread owning the engine.
 
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+enum class MsgIcon { kNone, kInformation, kWarning, kError, kQuestion };
 // Values as the desktop's message box returns them.
-enum class MsgResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+enum class MsgResult { kOk = 1, kCancel = 2, kYes = 6, kNo = 7 };
 
 struct FileDialogRequest {
   std::string title;
-  std::string filter;          // "Description|*.ext|Description|*.*" pairs
-  std::string defaultExt;      // without the dot, may be empty
-  std::string initialPath;     // proposed file name (may include a folder)
-  std::string initialFolder;   // may be empty
+  std::string filter;         // "Description|*.ext|Description|*.*" pairs
+  std::string defaultExt;     // without the dot, may be empty
+  std::string initialPath;    // proposed file name (may include a folder)
+  std::string initialFolder;  // may be empty
 };
 
 class Host {
@@ -38,6 +38,10 @@ class Host {
   virtual MsgResult MessageBox(const std::string& text, const std::string& caption,
                                MsgButtons buttons, MsgIcon icon) = 0;
   // The chosen path, or nothing when the user cancelled.
-  virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest&) { return std::nullopt; }
-  virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest&) { return std::nullopt; }
+  virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest&) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest&) {
+    return std::nullopt;
+  }
 };

@@ -107,7 +107,7 @@ ProfileDocument ProfileDocument::Parse(const std::string& bytes) {
     if (!trimmed.empty() && trimmed[0] == '[') {
       const std::size_t close = trimmed.rfind(']');
       if (close != std::string::npos) {
-        line.kind = Line::kSection;
+        line.kind = Line::Kind::kSection;
         line.section = Trim(trimmed.substr(1, close - 1));
         inSection = true;
       }
@@ -116,7 +116,7 @@ ProfileDocument ProfileDocument::Parse(const std::string& bytes) {
       if (eq != std::string::npos) {
         std::string key = Trim(trimmed.substr(0, eq));
         if (!key.empty()) {
-          line.kind = Line::kKey;
+          line.kind = Line::Kind::kKey;
           line.key = std::move(key);
           line.value = Trim(trimmed.substr(eq + 1));
         }
@@ -163,11 +163,12 @@ std::optional<std::string> ProfileDocument::Get(const std::string& section,
   const std::string k = Trim(key);
   if (!UsableSection(s) || !UsableKey(k)) return std::nullopt;
   std::size_t i = 0;
-  while (i < lines_.size() && !(lines_[i].kind == Line::kSection && SameName(lines_[i].section, s)))
+  while (i < lines_.size() &&
+         !(lines_[i].kind == Line::Kind::kSection && SameName(lines_[i].section, s)))
     ++i;
   if (i == lines_.size()) return std::nullopt;
-  for (++i; i < lines_.size() && lines_[i].kind != Line::kSection; ++i) {
-    if (lines_[i].kind != Line::kKey || !SameName(lines_[i].key, k)) continue;
+  for (++i; i < lines_.size() && lines_[i].kind != Line::Kind::kSection; ++i) {
+    if (lines_[i].kind != Line::Kind::kKey || !SameName(lines_[i].key, k)) continue;
     const std::string& v = lines_[i].value;
     // Like the platform, one pair of double quotes around the value is not part of it.
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
@@ -196,18 +197,18 @@ void ProfileDocument::Set(const std::string& section, const std::string& key,
   if (!UsableSection(s) || !UsableKey(k)) return;
   const std::string v = CleanValue(value);
   Line keyLine;
-  keyLine.kind = Line::kKey;
+  keyLine.kind = Line::Kind::kKey;
   keyLine.key = k;
   keyLine.value = Trim(v);
   keyLine.text = k + "=" + v;
 
   std::size_t header = 0;
   while (header < lines_.size() &&
-         !(lines_[header].kind == Line::kSection && SameName(lines_[header].section, s)))
+         !(lines_[header].kind == Line::Kind::kSection && SameName(lines_[header].section, s)))
     ++header;
   if (header == lines_.size()) {
     Line sectionLine;
-    sectionLine.kind = Line::kSection;
+    sectionLine.kind = Line::Kind::kSection;
     sectionLine.section = s;
     sectionLine.text = "[" + s + "]";
     lines_.push_back(std::move(sectionLine));
@@ -218,8 +219,9 @@ void ProfileDocument::Set(const std::string& section, const std::string& key,
   // A new key goes after the section's last key line, so comments and blank lines that end the
   // section stay in front of the next one.
   std::size_t insertAt = header + 1;
-  for (std::size_t i = header + 1; i < lines_.size() && lines_[i].kind != Line::kSection; ++i) {
-    if (lines_[i].kind != Line::kKey) continue;
+  for (std::size_t i = header + 1; i < lines_.size() && lines_[i].kind != Line::Kind::kSection;
+       ++i) {
+    if (lines_[i].kind != Line::Kind::kKey) continue;
     if (SameName(lines_[i].key, k)) {
       // The key keeps the spelling it has in the file.
       lines_[i].text = lines_[i].key + "=" + v;
@@ -238,7 +240,7 @@ void ProfileDocument::SetInt(const std::string& section, const std::string& key,
 bool ProfileDocument::HasSection(const std::string& section) const {
   const std::string s = Trim(section);
   for (const Line& line : lines_) {
-    if (line.kind == Line::kSection && SameName(line.section, s)) return true;
+    if (line.kind == Line::Kind::kSection && SameName(line.section, s)) return true;
   }
   return false;
 }

@@ -45,7 +45,7 @@ class ProfileDocument {
     std::string section;  // for a section header: its name
     std::string key;      // for a key line: its name (trimmed)
     std::string value;    // for a key line: its value (trimmed)
-    enum Kind { kOther, kSection, kKey } kind = kOther;
+    enum class Kind { kOther, kSection, kKey } kind = Kind::kOther;
   };
   std::vector<Line> lines_;
   Encoding encoding_ = Encoding::kUtf8;

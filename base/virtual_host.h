@@ -54,8 +54,8 @@ class VirtualHost : public Host {
       answers.pop_front();
       return r;
     }
-    return buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel ? MsgResult::Ok
-                                                                         : MsgResult::Cancel;
+    return buttons == MsgButtons::kOk || buttons == MsgButtons::kOkCancel ? MsgResult::kOk
+                                                                          : MsgResult::kCancel;
   }
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& r) override {
     fileDialogs.push_back(r);

@@ -16,15 +16,15 @@ QString Qt8(const std::string& text) { return QString::fromStdString(text); }
 
 QMessageBox::Icon BoxIcon(MsgIcon icon) {
   switch (icon) {
-    case MsgIcon::Information:
+    case MsgIcon::kInformation:
       return QMessageBox::Information;
-    case MsgIcon::Warning:
+    case MsgIcon::kWarning:
       return QMessageBox::Warning;
-    case MsgIcon::Error:
+    case MsgIcon::kError:
       return QMessageBox::Critical;
-    case MsgIcon::Question:
+    case MsgIcon::kQuestion:
       return QMessageBox::Question;
-    case MsgIcon::None:
+    case MsgIcon::kNone:
       break;
   }
   return QMessageBox::NoIcon;
@@ -32,13 +32,13 @@ QMessageBox::Icon BoxIcon(MsgIcon icon) {
 
 QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
   switch (buttons) {
-    case MsgButtons::OkCancel:
+    case MsgButtons::kOkCancel:
       return QMessageBox::Ok | QMessageBox::Cancel;
-    case MsgButtons::YesNo:
+    case MsgButtons::kYesNo:
       return QMessageBox::Yes | QMessageBox::No;
-    case MsgButtons::YesNoCancel:
+    case MsgButtons::kYesNoCancel:
       return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case MsgButtons::Ok:
+    case MsgButtons::kOk:
       break;
   }
   return QMessageBox::Ok;
@@ -48,19 +48,19 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
 MsgResult ResultOf(int button, MsgButtons buttons) {
   switch (button) {
     case QMessageBox::Ok:
-      return MsgResult::Ok;
+      return MsgResult::kOk;
     case QMessageBox::Yes:
-      return MsgResult::Yes;
+      return MsgResult::kYes;
     case QMessageBox::No:
-      return MsgResult::No;
+      return MsgResult::kNo;
     case QMessageBox::Cancel:
-      return MsgResult::Cancel;
+      return MsgResult::kCancel;
     default:
       break;
   }
-  if (buttons == MsgButtons::Ok) return MsgResult::Ok;
-  if (buttons == MsgButtons::YesNo) return MsgResult::No;
-  return MsgResult::Cancel;
+  if (buttons == MsgButtons::kOk) return MsgResult::kOk;
+  if (buttons == MsgButtons::kYesNo) return MsgResult::kNo;
+  return MsgResult::kCancel;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class QtHost : public Host {
   explicit QtHost(QWidget* window, std::function<void(int)> onTimer = nullptr);
   ~QtHost() override;
 
-  // Where the timer expiries go (the window's WM_TIMER handler).
+  // Where the timer expiries go: the window's handler, called with the expired timer's id.
   std::function<void(int)> onTimer;
   // Runs a message box or a file dialog modally and returns its result code (QMessageBox's
   // standard button, QDialog::Accepted / Rejected). Tests replace it to look at the dialog the

@@ -51,7 +51,7 @@ void FillBlock(FuzzInput& in, BlockCommandSettings& b) {
 }
 
 bool InRun(const TestSequencer& s) {
-  return s.RunState() == kStateRunning || s.RunState() == kStateStopRequested;
+  return s.RunState() == RunStateValue::kRunning || s.RunState() == RunStateValue::kStopRequested;
 }
 
 void CheckCounts(const TestSequencer& s, const MonitorSettings& settings) {
@@ -145,11 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     loop.RunFor(1000);
     if (std::getenv("FUZZ_TRACE")) {
-      std::fprintf(stderr,
-                   "event %u: state %d step %d cycles %d inv %d records %zu sent %zu t1 %d t2 %d\n",
-                   event % 16, seq.RunState(), seq.Step(), seq.Store().CyclesDone(),
-                   seq.Store().Executions(kInventory), seq.Store().Records().size(),
-                   link.requests.size(), host.TimerRunning(1), host.TimerRunning(2));
+      std::fprintf(
+          stderr, "event %u: state %d step %d cycles %d inv %d records %zu sent %zu t1 %d t2 %d\n",
+          event % 16, static_cast<int>(seq.RunState()), seq.Step(), seq.Store().CyclesDone(),
+          seq.Store().Executions(kInventory), seq.Store().Records().size(), link.requests.size(),
+          host.TimerRunning(1), host.TimerRunning(2));
     }
     CheckCounts(seq, settings);
   }
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     loop.RunUntil([&seq] { return !InRun(seq); }, 3600ull * 1000 * 1000);
     if (std::getenv("FUZZ_TRACE")) {
       std::fprintf(stderr, "end: state %d step %d cycles %d inv %d sent %zu t1 %d t2 %d now %llu\n",
-                   seq.RunState(), seq.Step(), seq.Store().CyclesDone(),
+                   static_cast<int>(seq.RunState()), seq.Step(), seq.Store().CyclesDone(),
                    seq.Store().Executions(kInventory), link.requests.size(), host.TimerRunning(1),
                    host.TimerRunning(2), static_cast<unsigned long long>(loop.NowUs()));
     }

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   QtHost::messageHook() = [](const std::string& text, const std::string& caption, MsgButtons,
                              MsgIcon) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return MsgResult::Ok;
+    return MsgResult::kOk;
   };
 
   CvelkorDlg::Options options;
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
   bool same = true;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
-    const int state = dialog.RunState();
-    const bool running = state == kStateRunning || state == kStateStopRequested;
+    const RunStateValue state = dialog.RunState();
+    const bool running = state == RunStateValue::kRunning || state == RunStateValue::kStopRequested;
     if (shots.isEmpty()) {
       if (started && !running) application.quit();
       return;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         break;
       case Shots::kPausing:
         // The window is left alone for a while once it is paused, then looked at.
-        if (state != kStatePaused) break;
+        if (state != RunStateValue::kPaused) break;
         next = Shots::kPaused;
         QTimer::singleShot(500, &dialog, [&] {
           same = Shoot(dialog, shots, "paused") && same;
@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
   application.exec();
 
   const MeasurementStore& store = dialog.Sequencer().Store();
-  std::printf("finished: %d\ncycles: %d\n", dialog.RunState() == kStateFinished ? 1 : 0,
+  std::printf("finished: %d\ncycles: %d\n", dialog.RunState() == RunStateValue::kFinished ? 1 : 0,
               store.CyclesDone());
   std::printf("update_requests: %ld\npaint_events: %ld\nupdate_us: %.0f\n", application.updates,
               application.paints, application.updateUs);
-  return dialog.RunState() == kStateFinished ? 0 : 1;
+  return dialog.RunState() == RunStateValue::kFinished ? 0 : 1;
 }

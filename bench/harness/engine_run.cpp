@@ -91,7 +91,7 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
   seq.versionText = VersionText();
   host.onTimer = [&seq](int id) { seq.OnTimer(id); };
   host.onMessage = [](const std::string&, const std::string&, MsgButtons, MsgIcon) {
-    return MsgResult::Ok;
+    return MsgResult::kOk;
   };
 
   LineSettings line;
@@ -115,7 +115,10 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
     started = true;
   });
   loop.RunUntil(
-      [&] { return started && (seq.RunState() == kStateFinished || seq.RunState() == kStateIdle); },
+      [&] {
+        return started && (seq.RunState() == RunStateValue::kFinished ||
+                           seq.RunState() == RunStateValue::kIdle);
+      },
       3'600'000);
   result.runSeconds = SecondsSince(start);
   link.Close();
@@ -132,7 +135,7 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
   }
 
   const MeasurementStore& store = seq.Store();
-  result.finished = seq.RunState() == kStateFinished;
+  result.finished = seq.RunState() == RunStateValue::kFinished;
   result.cycles = store.CyclesDone();
   for (int k = 0; k < kCommandCount; ++k) {
     result.successes[k] = store.Successes(k);

@@ -90,7 +90,7 @@ class TagprepRunner::CapturingHost : public Host {
   uint32_t Now() override { return inner_.Now(); }
   MsgResult MessageBox(const std::string& text, const std::string&, MsgButtons, MsgIcon) override {
     messages.push_back(text);
-    return MsgResult::Ok;
+    return MsgResult::kOk;
   }
   std::vector<std::string> messages;
 

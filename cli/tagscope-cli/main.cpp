@@ -38,14 +38,15 @@ void OnInterrupt(int) {
 }
 
 void Show(Host& host, int textId, const std::string& prefix = std::string()) {
-  host.MessageBox(prefix + LoadText(textId), LoadText(str::kCaption), MsgButtons::Ok,
-                  MsgIcon::None);
+  host.MessageBox(prefix + LoadText(textId), LoadText(str::kCaption), MsgButtons::kOk,
+                  MsgIcon::kNone);
 }
 
 void Complain(const std::string& text) { std::fprintf(stderr, "tagscope-cli: %s\n", text.c_str()); }
 
 bool InRun(const TestSequencer& seq) {
-  return seq.RunState() == kStateRunning || seq.RunState() == kStateStopRequested;
+  return seq.RunState() == RunStateValue::kRunning ||
+         seq.RunState() == RunStateValue::kStopRequested;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -79,8 +80,8 @@ bool WriteReportSomewhere(const TestSequencer& seq, const std::string& path,
   written = path;
   if (seq.WriteReportTo(path, when)) return true;
   written.clear();
-  host.MessageBox(LoadText(str::kReportNotWritten) + path, LoadText(str::kCaption), MsgButtons::Ok,
-                  MsgIcon::Error);
+  host.MessageBox(LoadText(str::kReportNotWritten) + path, LoadText(str::kCaption), MsgButtons::kOk,
+                  MsgIcon::kError);
   for (const std::string& folder : FallbackFolders(workingFolder)) {
     const std::string other = UnusedReportPath(folder, when);
     if (seq.WriteReportTo(other, when)) {
@@ -160,8 +161,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (const std::vector<UnsendableValue> bad = UnsendableValues(live); !bad.empty()) {
-    host.MessageBox(UnsendableMessage(bad), LoadText(str::kCaption), MsgButtons::Ok,
-                    MsgIcon::Error);
+    host.MessageBox(UnsendableMessage(bad), LoadText(str::kCaption), MsgButtons::kOk,
+                    MsgIcon::kError);
     return kExitUsage;
   }
   for (const std::string& refused : DialogRefusedValues(live)) Complain("warning: " + refused);
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
                                     : options.reportPath;
   if (!TakesFile(probePath)) {
     host.MessageBox(LoadText(str::kReportNotWritten) + probePath, LoadText(str::kCaption),
-                    MsgButtons::Ok, MsgIcon::Error);
+                    MsgButtons::kOk, MsgIcon::kError);
     Complain("the folder " + FolderOf(probePath) +
              " does not exist or takes no file (or the path is a folder); nothing was run");
     return kExitReport;
@@ -212,7 +213,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "report: %s\n", path.c_str());
     } else {
       host.MessageBox(LoadText(str::kReportNotWritten) + path + LoadText(str::kReportKept),
-                      LoadText(str::kCaption), MsgButtons::Ok, MsgIcon::Warning);
+                      LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kWarning);
     }
   };
 
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
   std::size_t drawn = 0;
   while (InRun(seq)) {
     loop.RunUntil([&] { return !InRun(seq) || (interrupted && !stopSent); }, 200);
-    if (interrupted && !stopSent && seq.RunState() == kStateRunning) {
+    if (interrupted && !stopSent && seq.RunState() == RunStateValue::kRunning) {
       seq.OnButton(ctl::kStop);
       stopSent = true;
     }
@@ -239,8 +240,8 @@ int main(int argc, char** argv) {
   if (progress) std::printf("\n");
   link.Close();
 
-  const bool failed = seq.RunState() == kStateIdle;
-  const bool paused = seq.RunState() == kStatePaused;
+  const bool failed = seq.RunState() == RunStateValue::kIdle;
+  const bool paused = seq.RunState() == RunStateValue::kPaused;
   const bool records = !seq.Store().Records().empty();
   // What the run did is kept whatever ended it; only a batch of the endless mode without a single
   // cycle has nothing to keep (its predecessors are in their own reports).

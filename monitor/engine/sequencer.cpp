@@ -74,36 +74,36 @@ void TestSequencer::OnButton(int id) {
 
 void TestSequencer::OnStart() {
   switch (runState_) {
-    case kStateIdle: {
+    case RunStateValue::kIdle: {
       const int count = ParseTestCount(countText_);
       if (count < kMinTestCount || count > kMaxTestCount) {
-        host_.MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::Ok,
-                         MsgIcon::None);
+        host_.MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::kOk,
+                         MsgIcon::kNone);
         return;
       }
       // The settings file is read without the dialog's checks: a value that its request cannot
       // carry would be sent as something else (block 44 for 300, a count of 0 as 0xFF).
       if (const std::vector<UnsendableValue> bad = UnsendableValues(settings_); !bad.empty()) {
-        host_.MessageBox(UnsendableMessage(bad), LoadText(str::kCaption), MsgButtons::Ok,
-                         MsgIcon::Error);
+        host_.MessageBox(UnsendableMessage(bad), LoadText(str::kCaption), MsgButtons::kOk,
+                         MsgIcon::kError);
         return;
       }
       testCount_ = count;
       batchEnd_ = count;
       ShowReportNotice(std::string());  // the records it spoke of are gone with the fresh start
-      SetRunState(kRequestStartFresh);
+      SetRunState(RunRequest::kStartFresh);
       accumulatedMs_ = 0;
       runStartMs_ = host_.Now();
       SendStep(debug_.start != 0 ? kStepProtocolSet : kStepFirmware);
       break;
     }
-    case kStatePaused:
-      SetRunState(kRequestResume);
+    case RunStateValue::kPaused:
+      SetRunState(RunRequest::kResume);
       runStartMs_ = host_.Now();
       SendStep(kStepInventory);
       break;
-    case kStateFinished:
-      SetRunState(kRequestReset);
+    case RunStateValue::kFinished:
+      SetRunState(RunRequest::kReset);
       break;
     default:
       break;
@@ -111,10 +111,10 @@ void TestSequencer::OnStart() {
 }
 
 void TestSequencer::OnStop() {
-  if (runState_ == kStateRunning) {
-    SetRunState(kStateStopRequested);
-  } else if (runState_ == kStatePaused) {
-    SetRunState(kRequestReset);
+  if (runState_ == RunStateValue::kRunning) {
+    SetRunState(RunRequest::kStopRequested);
+  } else if (runState_ == RunStateValue::kPaused) {
+    SetRunState(RunRequest::kReset);
   }
 }
 
@@ -152,16 +152,16 @@ bool TestSequencer::OnSave() {
     return true;
   }
   host_.MessageBox(LoadText(str::kReportNotWritten) + *path, LoadText(str::kCaption),
-                   MsgButtons::Ok, MsgIcon::Error);
+                   MsgButtons::kOk, MsgIcon::kError);
   return false;
 }
 
-void TestSequencer::SetRunState(int request) {
-  const bool readOnly = request != kStateIdle && request != kRequestReset;
+void TestSequencer::SetRunState(RunRequest request) {
+  const bool readOnly = request != RunRequest::kIdle && request != RunRequest::kReset;
   view_.SetEnabled(ctl::kCountBox, !readOnly);
   switch (request) {
-    case kStateIdle:
-    case kRequestReset:
+    case RunRequest::kIdle:
+    case RunRequest::kReset:
       host_.KillTimer(kElapsedTimer);
       view_.SetEnabled(ctl::kSettings, true);
       view_.SetEnabled(ctl::kExit, true);
@@ -169,11 +169,11 @@ void TestSequencer::SetRunState(int request) {
       view_.SetImages(ctl::kStop, img::kStop[0], img::kStop[1], img::kStop[2]);
       view_.SetEnabled(ctl::kStop, false);
       view_.SetEnabled(ctl::kSave, false);
-      if (request == kRequestReset) store_.ResetRun();
-      runState_ = kStateIdle;
+      if (request == RunRequest::kReset) store_.ResetRun();
+      runState_ = RunStateValue::kIdle;
       break;
-    case kRequestStartFresh:
-    case kRequestResume:
+    case RunRequest::kStartFresh:
+    case RunRequest::kResume:
       host_.StartTimer(kElapsedTimer, kElapsedPeriodMs);
       view_.SetEnabled(ctl::kSettings, false);
       view_.SetEnabled(ctl::kExit, false);
@@ -182,16 +182,16 @@ void TestSequencer::SetRunState(int request) {
       view_.SetImages(ctl::kStop, img::kStop[0], img::kStop[1], img::kStop[2]);
       view_.SetEnabled(ctl::kStop, true);
       view_.SetEnabled(ctl::kSave, false);
-      if (request == kRequestStartFresh) store_.ResetRun();
-      runState_ = kStateRunning;
+      if (request == RunRequest::kStartFresh) store_.ResetRun();
+      runState_ = RunStateValue::kRunning;
       break;
-    case kStateStopRequested:
+    case RunRequest::kStopRequested:
       view_.SetEnabled(ctl::kSettings, false);
       view_.SetEnabled(ctl::kStart, false);
       view_.SetEnabled(ctl::kStop, false);
-      runState_ = kStateStopRequested;
+      runState_ = RunStateValue::kStopRequested;
       break;
-    case kStatePaused:
+    case RunRequest::kPaused:
       host_.KillTimer(kElapsedTimer);
       view_.SetEnabled(ctl::kSettings, false);
       view_.SetEnabled(ctl::kExit, true);
@@ -200,9 +200,9 @@ void TestSequencer::SetRunState(int request) {
       view_.SetImages(ctl::kStop, img::kReset[0], img::kReset[1], img::kReset[2]);
       view_.SetEnabled(ctl::kStop, true);
       view_.SetEnabled(ctl::kSave, true);
-      runState_ = kStatePaused;
+      runState_ = RunStateValue::kPaused;
       break;
-    case kStateFinished:
+    case RunRequest::kFinished:
       host_.KillTimer(kElapsedTimer);
       view_.SetEnabled(ctl::kSettings, false);
       view_.SetEnabled(ctl::kExit, true);
@@ -210,14 +210,12 @@ void TestSequencer::SetRunState(int request) {
       view_.SetEnabled(ctl::kStart, true);
       view_.SetEnabled(ctl::kStop, false);
       view_.SetEnabled(ctl::kSave, !store_.Records().empty());
-      runState_ = kStateFinished;
+      runState_ = RunStateValue::kFinished;
       break;
-    default:
-      return;
   }
   // Out of a run no request is outstanding and no wait is pending: a time-out or a wait that
   // fired now would continue a run that has ended or halted.
-  if (runState_ != kStateRunning && runState_ != kStateStopRequested) {
+  if (runState_ != RunStateValue::kRunning && runState_ != RunStateValue::kStopRequested) {
     awaiting_ = false;
     host_.KillTimer(kResponseTimer);
     host_.KillTimer(kWaitTimer);
@@ -323,7 +321,7 @@ StepRequest TestSequencer::BuildRequest(int step) {
 
 void TestSequencer::SendStep(int step, bool resend) {
   host_.PumpPaint();
-  if (runState_ == kStateIdle) return;
+  if (runState_ == RunStateValue::kIdle) return;
   step_ = step;
   if (!resend) retry_ = 0;
   StepRequest request = BuildRequest(step);
@@ -334,7 +332,7 @@ void TestSequencer::SendStep(int step, bool resend) {
 }
 
 void TestSequencer::ShowElapsed() {
-  if (runState_ != kStateRunning && runState_ != kStateStopRequested) return;
+  if (runState_ != RunStateValue::kRunning && runState_ != RunStateValue::kStopRequested) return;
   store_.ShowElapsed(host_.Now() + accumulatedMs_ - runStartMs_);
 }
 
@@ -366,7 +364,7 @@ void TestSequencer::OnResponse(const LinkNotification& n) {
     PortLost();
     return;
   }
-  if (runState_ != kStateRunning && runState_ != kStateStopRequested) return;
+  if (runState_ != RunStateValue::kRunning && runState_ != RunStateValue::kStopRequested) return;
   // Without a request on the way there is no step to answer: a stray answer or bad line in the
   // wait between commands would otherwise count as a second answer to the step handled last.
   if (!awaiting_) return;
@@ -397,26 +395,26 @@ void TestSequencer::OnResponse(const LinkNotification& n) {
 }
 
 void TestSequencer::CommunicationFailure() {
-  SetRunState(kStateIdle);
-  host_.MessageBox(LoadText(str::kCommFailure), LoadText(str::kCaption), MsgButtons::Ok,
-                   MsgIcon::None);
+  SetRunState(RunRequest::kIdle);
+  host_.MessageBox(LoadText(str::kCommFailure), LoadText(str::kCaption), MsgButtons::kOk,
+                   MsgIcon::kNone);
 }
 
 // The link has stopped reading: the adapter or the device is gone. A run ends at once as a
 // communication failure, instead of sending every step into a dead port until its retries run
 // out; the cycles done stay in the store. Outside a run the user is told all the same.
 void TestSequencer::PortLost() {
-  if (runState_ == kStateRunning || runState_ == kStateStopRequested) {
+  if (runState_ == RunStateValue::kRunning || runState_ == RunStateValue::kStopRequested) {
     ShowElapsed();
-    SetRunState(kStateIdle);
+    SetRunState(RunRequest::kIdle);
   }
   host_.MessageBox(settings_.name + LoadText(str::kPortLost), LoadText(str::kCaption),
-                   MsgButtons::Ok, MsgIcon::None);
+                   MsgButtons::kOk, MsgIcon::kNone);
 }
 
 void TestSequencer::Pause() {
   accumulatedMs_ += host_.Now() - runStartMs_;
-  SetRunState(kStatePaused);
+  SetRunState(RunRequest::kPaused);
 }
 
 // Answers that lack a field the step reads count as failed answers of the step (the failure
@@ -512,7 +510,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
 }
 
 void TestSequencer::InventoryAnswer(bool accepted, const std::vector<uint8_t>& r) {
-  if (runState_ == kStateStopRequested) return Pause();
+  if (runState_ == RunStateValue::kStopRequested) return Pause();
   const std::optional<uint8_t> count = ReadUidCount(r);
   if (accepted && !count) return Fail();
   if (accepted && *count == 1) {
@@ -532,7 +530,7 @@ void TestSequencer::InventoryAnswer(bool accepted, const std::vector<uint8_t>& r
 }
 
 void TestSequencer::InventoryFailed() {
-  if (runState_ == kStateStopRequested) return Pause();
+  if (runState_ == RunStateValue::kStopRequested) return Pause();
   store_.SetResult(kInventory, CmdResult::kNg);
   inventoryFailed_ = true;
   store_.CountExecution(kInventory, false);
@@ -653,7 +651,7 @@ void TestSequencer::AfterWriteRssi(bool wait) {
 void TestSequencer::EndOfCycle(bool wait) {
   const int done = store_.CountCycle();
   if (done < batchEnd_) return ThroughWait(kStepInventory, wait);
-  if (debug_.infinite == 0) return SetRunState(kStateFinished);
+  if (debug_.infinite == 0) return SetRunState(RunRequest::kFinished);
   AutoReport();
   ThroughWait(kStepInventory, wait);
 }

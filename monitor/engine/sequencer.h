@@ -18,18 +18,25 @@ class Host;
 class View;
 
 // Run states of the main window.
-enum RunStateValue : int {
-  kStateIdle = 0,
-  kStateRunning = 2,
-  kStateStopRequested = 3,
-  kStatePaused = 4,
-  kStateFinished = 5,
+enum class RunStateValue {
+  kIdle = 0,
+  kRunning = 2,
+  kStopRequested = 3,
+  kPaused = 4,
+  kFinished = 5,
 };
 
-// Requests of SetRunState besides the states themselves: 1 start afresh, 6 reset to idle.
-inline constexpr int kRequestStartFresh = 1;
-inline constexpr int kRequestResume = 2;
-inline constexpr int kRequestReset = 6;
+// What SetRunState is asked for: a state to enter, or a run to start afresh (the store emptied)
+// or resume, or a reset to idle (the store emptied).
+enum class RunRequest {
+  kIdle = 0,
+  kStartFresh = 1,
+  kResume = 2,
+  kStopRequested = 3,
+  kPaused = 4,
+  kFinished = 5,
+  kReset = 6,
+};
 
 // Steps of a run: preparation 0-5, then per cycle the inventory (8), write (11) and read (14),
 // each followed by its processing-time and RSSI queries.
@@ -84,9 +91,9 @@ class TestSequencer {
   void OnTimer(int id);
 
   // The looks of the count box and the buttons for a run state, and the state itself.
-  void SetRunState(int request);
+  void SetRunState(RunRequest request);
 
-  int RunState() const { return runState_; }
+  RunStateValue RunState() const { return runState_; }
   int Step() const { return step_; }
   int TestCount() const { return testCount_; }
   const MeasurementStore& Store() const { return store_; }
@@ -142,7 +149,7 @@ class TestSequencer {
   MeasurementStore store_;
 
   std::string countText_ = "100";
-  int runState_ = kStateIdle;
+  RunStateValue runState_ = RunStateValue::kIdle;
   int step_ = kStepNone;
   int retry_ = 0;
   int nextStepAfterWait_ = kStepInventory;

@@ -37,9 +37,9 @@ DeviceIdCheck ConvertDeviceId(const std::string& text, int& id) {
 
 void ShowDeviceIdMessage(DeviceIdCheck check, const std::string& caption, Host& host) {
   if (check == DeviceIdCheck::kNotInteger) {
-    host.MessageBox(LoadText(settings_str::kNotInteger), caption, MsgButtons::Ok, MsgIcon::None);
+    host.MessageBox(LoadText(settings_str::kNotInteger), caption, MsgButtons::kOk, MsgIcon::kNone);
   } else if (check == DeviceIdCheck::kOutOfRange) {
-    host.MessageBox(DeviceIdRangeText(), caption, MsgButtons::Ok, MsgIcon::Warning);
+    host.MessageBox(DeviceIdRangeText(), caption, MsgButtons::kOk, MsgIcon::kWarning);
   }
 }
 

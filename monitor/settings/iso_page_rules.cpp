@@ -113,8 +113,8 @@ void IsoPage::ShowTransfer() {
 bool IsoPage::ReadInteger(int id, int& field) {
   const std::optional<int> v = ParseEditInteger(controls_.Text(id));
   if (!v) {
-    host_.MessageBox(LoadText(settings_str::kNotInteger), integerCaption_, MsgButtons::Ok,
-                     MsgIcon::None);
+    host_.MessageBox(LoadText(settings_str::kNotInteger), integerCaption_, MsgButtons::kOk,
+                     MsgIcon::kNone);
     controls_.SetFocus(id);
     return false;
   }
@@ -234,8 +234,8 @@ bool IsoPage::CheckRange(const std::string& text, int low, int high, int& field,
     field = v;
     return true;
   }
-  host_.MessageBox(LoadText(messageId), LoadText(settings_str::kCaption), MsgButtons::Ok,
-                   MsgIcon::Warning);
+  host_.MessageBox(LoadText(messageId), LoadText(settings_str::kCaption), MsgButtons::kOk,
+                   MsgIcon::kWarning);
   controls_.SetFocus(focusId);
   return false;
 }
@@ -245,7 +245,7 @@ bool IsoPage::Collect() {
   const bool readOk = ReadControls();
   if (fields.nextWait < 0 || fields.nextWait > 10000) {
     host_.MessageBox(LoadText(settings_str::kNextWaitRange), LoadText(settings_str::kCaption),
-                     MsgButtons::Ok, MsgIcon::Warning);
+                     MsgButtons::kOk, MsgIcon::kWarning);
     controls_.SetFocus(kNextWait);
     return false;
   }

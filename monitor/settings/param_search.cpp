@@ -27,7 +27,7 @@ bool ParamSearch::OpenWithRetry(const std::string& port, const LineSettings& lin
   port_ = port;
   if (session_.Open(port, line)) return true;
   host_.MessageBox(port + LoadText(settings_str::kCannotOpen), LoadText(settings_str::kCaption),
-                   MsgButtons::Ok, MsgIcon::None);
+                   MsgButtons::kOk, MsgIcon::kNone);
   return false;
 }
 
@@ -195,7 +195,7 @@ void ParamSearch::OnResponse(const std::vector<uint8_t>& r) {
 
 void ParamSearch::FirmwareFailed() {
   host_.MessageBox(LoadText(settings_str::kFirmwareFailed), LoadText(settings_str::kCaption),
-                   MsgButtons::Ok, MsgIcon::None);
+                   MsgButtons::kOk, MsgIcon::kNone);
   view_.SetEnabled(param_ids::kFirmwareButton, true);
   view_.SetText(param_ids::kSearchButton, LoadText(settings_str::kSearchRun));
   if (searching_) {
@@ -211,7 +211,7 @@ void ParamSearch::FirmwareFailed() {
 void ParamSearch::PortLost() {
   host_.KillTimer(kParamResponseTimer);
   host_.MessageBox(port_ + LoadText(settings_str::kCannotOpen), LoadText(settings_str::kCaption),
-                   MsgButtons::Ok, MsgIcon::None);
+                   MsgButtons::kOk, MsgIcon::kNone);
   Finish(settings_str::kFinishNg);
 }
 

@@ -61,7 +61,8 @@ class ParamSearch {
   ParamSearch(const ParamSearch&) = delete;
   ParamSearch& operator=(const ParamSearch&) = delete;
 
-  // WM_APP+5 of the device page's search button: starts a search, or stops the one that runs.
+  // The device page's search button, posted to the dialog: starts a search, or stops the one
+  // that runs.
   void OnSearchRequest();
   // "FW確認".
   void OnFirmwareButton();

@@ -18,7 +18,7 @@ inline constexpr int kStopped = 611;
 inline constexpr int kSearchRun = 612;
 inline constexpr int kSearchStop = 613;
 inline constexpr int kSettingsFilter = 614;
-// The framework's own texts of integer edits.
+// The texts an integer edit shows for a value that is not an integer or out of its range.
 inline constexpr int kNotInteger = 61712;
 inline constexpr int kIntegerRange = 61713;
 }  // namespace settings_str

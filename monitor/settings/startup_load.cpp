@@ -18,8 +18,8 @@ StartupFileResult LoadStartupSettingsFile(const std::string& path, MonitorSettin
   doc.Load(path);
   if (SettingsVersion(doc) < kMinSettingsVersion) {
     currentPath.clear();
-    host.MessageBox(LoadText(str::kBadIniFormat), LoadText(str::kCaption), MsgButtons::Ok,
-                    MsgIcon::None);
+    host.MessageBox(LoadText(str::kBadIniFormat), LoadText(str::kCaption), MsgButtons::kOk,
+                    MsgIcon::kNone);
     return StartupFileResult::kRefused;
   }
   ReadSettingsKeys(doc, live);
@@ -54,8 +54,8 @@ PortOpenResult OpenMainPort(MonitorSettings& live, Link& link, LinkNotify notify
   if (live.name.empty() && adapterPort) live.name = adapterPort();
   if (live.name.empty()) return PortOpenResult::kNoPort;
   if (!link.Open(live.name, LineOf(live), std::move(notify))) {
-    host.MessageBox(live.name + LoadText(str::kCannotOpen), LoadText(str::kCaption), MsgButtons::Ok,
-                    MsgIcon::None);
+    host.MessageBox(live.name + LoadText(str::kCannotOpen), LoadText(str::kCaption),
+                    MsgButtons::kOk, MsgIcon::kNone);
     return PortOpenResult::kFailed;
   }
   if (debug.log != 0) link.EnableTrace(debug.path);
@@ -78,8 +78,8 @@ bool LoadSettingsForDialog(const std::string& path, SettingsWorkingCopy& copy,
                            std::string& currentPath, Host& host) {
   currentPath = path;
   if (ReadSettingsFile(path, copy)) return true;
-  host.MessageBox(LoadText(str::kNotSettingsFile), LoadText(str::kCaption), MsgButtons::Ok,
-                  MsgIcon::None);
+  host.MessageBox(LoadText(str::kNotSettingsFile), LoadText(str::kCaption), MsgButtons::kOk,
+                  MsgIcon::kNone);
   return false;
 }
 

@@ -239,8 +239,8 @@ void CvelkorDlg::ShowDeviceId() { view_.SetText(ctl::kDeviceId, std::to_string(l
 void CvelkorDlg::ReopenLink() {
   if (live_.name.empty()) {
     view_.SetEnabled(ctl::kStart, false);
-    host_->MessageBox(LoadText(str::kNoPort), LoadText(str::kCaption), MsgButtons::Ok,
-                      MsgIcon::None);
+    host_->MessageBox(LoadText(str::kNoPort), LoadText(str::kCaption), MsgButtons::kOk,
+                      MsgIcon::kNone);
     return;
   }
   if (link_->Open(live_.name, LineOf(live_), Notifier())) {
@@ -250,15 +250,15 @@ void CvelkorDlg::ReopenLink() {
   }
   view_.SetEnabled(ctl::kStart, false);
   host_->MessageBox(live_.name + LoadText(str::kCannotOpen), LoadText(str::kCaption),
-                    MsgButtons::Ok, MsgIcon::None);
+                    MsgButtons::kOk, MsgIcon::kNone);
 }
 
 void CvelkorDlg::OnSettings() {
   testCountText_ = countBox_->text().toStdString();
   const int count = ParseTestCount(testCountText_);
   if (count < kMinTestCount || count > kMaxTestCount) {
-    host_->MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::Ok,
-                      MsgIcon::None);
+    host_->MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::kOk,
+                      MsgIcon::kNone);
     return;
   }
   link_->Close();
@@ -300,13 +300,13 @@ void CvelkorDlg::OnChart() {
 }
 
 void CvelkorDlg::reject() {
-  const int state = sequencer_->RunState();
-  if (state == kStatePaused || state == kStateFinished) {
+  const RunStateValue state = sequencer_->RunState();
+  if (state == RunStateValue::kPaused || state == RunStateValue::kFinished) {
     const MsgResult answer =
         host_->MessageBox(LoadText(str::kSaveQuestion), LoadText(str::kCaption),
-                          MsgButtons::YesNoCancel, MsgIcon::None);
-    if (answer == MsgResult::Cancel) return;
-    if (answer == MsgResult::Yes) sequencer_->OnSave();
+                          MsgButtons::kYesNoCancel, MsgIcon::kNone);
+    if (answer == MsgResult::kCancel) return;
+    if (answer == MsgResult::kYes) sequencer_->OnSave();
   }
   QDialog::reject();
 }

@@ -42,7 +42,7 @@ class CvelkorDlg : public QDialog {
   void Initialize();
 
   // The looks of a run state (requests 0-6) and the device-ID label.
-  void SetRunState(int request) { sequencer_->SetRunState(request); }
+  void SetRunState(RunRequest request) { sequencer_->SetRunState(request); }
   void ShowDeviceId();
 
   // Button handlers, as the clicks call them.
@@ -53,7 +53,7 @@ class CvelkorDlg : public QDialog {
   // Null until the chart button was first pressed.
   CChartWindow* ChartWindow() const { return chart_; }
 
-  int RunState() const { return sequencer_->RunState(); }
+  RunStateValue RunState() const { return sequencer_->RunState(); }
   const MonitorSettings& Settings() const { return live_; }
   const std::string& SettingsFolder() const { return settingsFolder_; }
   const std::string& CurrentSettingsPath() const { return currentPath_; }

@@ -45,11 +45,12 @@ class CvelsetDlg : public QDialog {
   explicit CvelsetDlg(const SetupDialogEnvironment& environment = {}, QWidget* parent = nullptr);
   ~CvelsetDlg() override;
 
-  // WM_APP+2: runs exchange `request` (1 starts or stops the auto-search).
+  // An exchange request posted by a page or the panel: runs exchange `request` (1 starts or
+  // stops the auto-search).
   void OnExchangeRequest(int request);
-  // WM_TIMER.
+  // A timer of the dialog expired (ids of setup_timer).
   void OnTimer(int id);
-  // WM_APP+6: the panel's baud position, 0 when its list has no selection.
+  // The panel's baud position as the pages ask for it, 0 when its list has no selection.
   int PanelBaudPosition() const;
 
   int CurrentTab() const { return currentTab_; }

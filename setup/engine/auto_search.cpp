@@ -14,7 +14,7 @@ bool SetupAutoSearch::Start() {
   PanelValues& panel = e_.values_.panel;
   // The search does not use the device ID, so a bad one is reported and the search goes on.
   const Validation v = panel.Validate();
-  if (!v.ok) e_.Message(v.message, MsgIcon::Warning);
+  if (!v.ok) e_.Message(v.message, MsgIcon::kWarning);
   lowBaud_ = panel.lowBaud;
   e_.record_.portName = panel.portName;
   position_ = kSearchStart;

@@ -118,7 +118,7 @@ void ExchangeEngine::SetLabel(SetupWindow window, int id, const std::string& tex
 }
 
 void ExchangeEngine::Message(const std::string& text, MsgIcon icon) {
-  host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::Ok, icon);
+  host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::kOk, icon);
 }
 
 void ExchangeEngine::Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t> data,
@@ -153,7 +153,7 @@ bool ExchangeEngine::CheckLink() {
   PanelValues& panel = values_.panel;
   const Validation v = panel.Validate();
   if (!v.ok) {
-    Message(v.message, MsgIcon::Warning);
+    Message(v.message, MsgIcon::kWarning);
     return false;
   }
   deviceId_ = static_cast<uint8_t>(panel.deviceId);
@@ -202,7 +202,7 @@ bool ExchangeEngine::Request(int request) {
         const int text = k->setting == kSettingProtocol        ? setup_str::kProtocolNotListed
                          : k->setting == kSettingRssiSelection ? setup_str::kRssiNotListed
                                                                : setup_str::kRxInputNotListed;
-        Message(LoadText(text), MsgIcon::Warning);
+        Message(LoadText(text), MsgIcon::kWarning);
         return false;
       }
     }

@@ -42,7 +42,7 @@ inline constexpr int kBlink = 2;  // the search status
 inline constexpr uint32_t kBlinkMs = 250;
 }  // namespace setup_timer
 
-// Request numbers of the exchanges (what the pages post with WM_APP+2).
+// Request numbers of the exchanges (what the pages post as their exchange requests).
 namespace setup_request {
 inline constexpr int kAutoSearch = 1;
 inline constexpr int kFirmware = 2;
@@ -81,8 +81,9 @@ enum class ExchangeOutcome {
   kPortLost,     // the port went away during the exchange (port + 139 was shown)
 };
 
-// The setting program's device exchanges (CvelsetDlg's handlers of WM_APP+1, WM_APP+2, WM_TIMER
-// and the firmware button), driven by those events on the owner's thread. It talks to the device
+// The setting program's device exchanges (what CvelsetDlg does on a link notification, an
+// exchange request, a timer and the firmware button), driven by those events on the owner's
+// thread. It talks to the device
 // through `link`, writes result labels through `view` (controls named with ControlOf), shows
 // messages through `host` and reads and updates the panel and page values of `values`.
 class ExchangeEngine {
@@ -105,12 +106,12 @@ class ExchangeEngine {
   // several devices, where all of them would answer the broadcast query. Nothing: broadcast.
   void SetIdChangeAddress(std::optional<uint8_t> id) { idChangeAddress_ = id; }
 
-  // WM_APP+2: run exchange `request` (1 starts or stops the auto-search). False when nothing
-  // was started (busy, unknown request, failed link check).
+  // An exchange request: run exchange `request` (1 starts or stops the auto-search). False when
+  // nothing was started (busy, unknown request, failed link check).
   bool Request(int request);
   // Button 1065 of the main dialog.
   bool FirmwareCheck();
-  // WM_APP+1 (a decoded response or a bad line) and WM_TIMER.
+  // A link notification (a decoded response or a bad line) and a timer's expiry.
   void OnLinkNotification(const LinkNotification& n);
   void OnTimer(int id);
 
@@ -149,7 +150,7 @@ class ExchangeEngine {
   void EnterBusy();
   void EndExchange(ExchangeOutcome outcome);
   void SetLabel(SetupWindow window, int id, const std::string& text);
-  void Message(const std::string& text, MsgIcon icon = MsgIcon::None);
+  void Message(const std::string& text, MsgIcon icon = MsgIcon::kNone);
   void Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t> data, uint32_t timeoutMs);
   uint32_t Timeout() const { return ResponseTimeoutMs(record_.baudIndex); }
 

@@ -190,7 +190,7 @@ std::optional<std::string> NewestIniFile(const std::string& folder) {
 // --- InitSettingsFile ---
 
 void InitSettingsFile::Message(const std::string& text) {
-  host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::Ok, MsgIcon::None);
+  host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::kOk, MsgIcon::kNone);
 }
 
 bool InitSettingsFile::ReadFile(const std::string& path, int refusedText) {
@@ -212,7 +212,7 @@ bool InitSettingsFile::ReadFile(const std::string& path, int refusedText) {
     std::string text = LoadText(setup_str::kValuesNotListed);
     for (std::size_t i = 0; i < report.refused.size(); ++i)
       text += (i == 0 ? "" : "\n") + report.refused[i];
-    host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::Ok, MsgIcon::Warning);
+    host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::kOk, MsgIcon::kWarning);
   }
   return true;
 }

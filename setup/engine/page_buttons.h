@@ -24,6 +24,6 @@ struct ButtonPress {
 };
 
 // Runs the button's validation on `values` (showing its message box on failure) and, when it
-// passes, calls `post` with the request number — the WM_APP+2 of the page.
+// passes, calls `post` with the request number: the page's exchange request.
 ButtonPress PressButton(SetupWindow window, int layoutId, SetupValues& values, Host& host,
                         const std::function<void(int request)>& post);

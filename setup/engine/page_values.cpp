@@ -53,7 +53,7 @@ Validation CheckSingleBox(SetupWindow window, NumberField& field, int text, int 
 
 bool ShowValidation(Host& host, const Validation& v) {
   if (v.ok) return true;
-  host.MessageBox(v.message, LoadText(kCaptionText), MsgButtons::Ok, MsgIcon::Warning);
+  host.MessageBox(v.message, LoadText(kCaptionText), MsgButtons::kOk, MsgIcon::kWarning);
   return false;
 }
 

@@ -60,7 +60,7 @@ struct ValueLabel {
   const char* key;
 };
 
-// One exchange a page, the panel or the main dialog asks for (WM_APP+2 with its number).
+// One exchange a page, the panel or the main dialog asks for (an exchange request with its number).
 struct SetupExchange {
   int request;
   const char* name;               // how tagprep-cli names it

@@ -15,7 +15,7 @@ class CComAll : public SetupPage {
   // Fills the port list from the values' entries (after PanelValues::SetPorts) and shows the
   // values.
   void ShowPorts();
-  // WM_APP+6: the selection of the baud list, 0 when nothing is selected.
+  // The selection of the baud list, 0 when nothing is selected (the pages' panel baud position).
   int BaudPosition() const;
 
  private:

@@ -25,7 +25,7 @@ class QLineEdit;
 class QPushButton;
 
 // What a page needs of the main dialog: the message boxes, the way to post an exchange request
-// (WM_APP+2) and the panel's baud position (WM_APP+6).
+// and the panel's baud position.
 struct PageServices {
   Host* host = nullptr;
   SetupValues* values = nullptr;

@@ -196,15 +196,15 @@ TEST(ConsoleHostTest, MessageBoxesGoToTheHandlerOrToStderr) {
     MsgButtons buttons;
     MsgResult answer;
   };
-  const Case cases[] = {{MsgButtons::Ok, MsgResult::Ok},
-                        {MsgButtons::OkCancel, MsgResult::Ok},
-                        {MsgButtons::YesNo, MsgResult::No},
-                        {MsgButtons::YesNoCancel, MsgResult::Cancel}};
+  const Case cases[] = {{MsgButtons::kOk, MsgResult::kOk},
+                        {MsgButtons::kOkCancel, MsgResult::kOk},
+                        {MsgButtons::kYesNo, MsgResult::kNo},
+                        {MsgButtons::kYesNoCancel, MsgResult::kCancel}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.buttons));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(host.MessageBox("COM3がオープンできません", "Corvane R/W Monitoring Software",
-                              c.buttons, MsgIcon::Warning),
+                              c.buttons, MsgIcon::kWarning),
               c.answer);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Corvane R/W Monitoring Software: COM3がオープンできません\n");
@@ -213,11 +213,11 @@ TEST(ConsoleHostTest, MessageBoxesGoToTheHandlerOrToStderr) {
   std::string seen;
   host.onMessage = [&](const std::string& text, const std::string& caption, MsgButtons, MsgIcon) {
     seen = caption + "|" + text;
-    return MsgResult::Yes;
+    return MsgResult::kYes;
   };
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(host.MessageBox("save?", "cap", MsgButtons::YesNoCancel, MsgIcon::Question),
-            MsgResult::Yes);
+  EXPECT_EQ(host.MessageBox("save?", "cap", MsgButtons::kYesNoCancel, MsgIcon::kQuestion),
+            MsgResult::kYes);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(seen, "cap|save?");
 }

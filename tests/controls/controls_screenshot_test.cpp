@@ -30,7 +30,7 @@ struct LabelSample {
 struct ButtonSample {
   QPoint at;
   int normal, pressed, disabled;
-  enum { kNormal, kDown, kDisabled } state;
+  enum class State { kNormal, kDown, kDisabled } state;
 };
 
 TEST(ControlsScreenshot, WritesASampleOfEveryControl) {
@@ -103,35 +103,35 @@ TEST(ControlsScreenshot, WritesASampleOfEveryControl) {
   edit->setText(QStringLiteral("100000"));
 
   const ButtonSample buttons[] = {
-      {{10, 270}, 154, 156, 155, ButtonSample::kNormal},
-      {{220, 270}, 154, 156, 155, ButtonSample::kDown},
-      {{430, 270}, 154, 156, 155, ButtonSample::kDisabled},
-      {{640, 270}, 157, 158, 157, ButtonSample::kNormal},
-      {{10, 350}, 163, 165, 164, ButtonSample::kNormal},
-      {{220, 350}, 163, 165, 164, ButtonSample::kDown},
-      {{430, 350}, 163, 165, 164, ButtonSample::kDisabled},
-      {{640, 350}, 157, 158, 157, ButtonSample::kDown},
-      {{10, 430}, 159, 160, 159, ButtonSample::kNormal},
-      {{220, 430}, 159, 160, 159, ButtonSample::kDown},
-      {{430, 430}, 170, 171, 170, ButtonSample::kNormal},
-      {{640, 430}, 170, 171, 170, ButtonSample::kDown},
-      {{10, 510}, 161, 162, 172, ButtonSample::kNormal},
-      {{224, 510}, 161, 162, 172, ButtonSample::kDown},
-      {{438, 510}, 161, 162, 172, ButtonSample::kDisabled},
-      {{660, 510}, 166, 167, 179, ButtonSample::kNormal},
-      {{716, 510}, 166, 167, 179, ButtonSample::kDown},
-      {{772, 510}, 166, 167, 179, ButtonSample::kDisabled},
-      {{660, 570}, 168, 169, 178, ButtonSample::kNormal},
-      {{716, 570}, 168, 169, 178, ButtonSample::kDown},
-      {{772, 570}, 168, 169, 178, ButtonSample::kDisabled},
+      {{10, 270}, 154, 156, 155, ButtonSample::State::kNormal},
+      {{220, 270}, 154, 156, 155, ButtonSample::State::kDown},
+      {{430, 270}, 154, 156, 155, ButtonSample::State::kDisabled},
+      {{640, 270}, 157, 158, 157, ButtonSample::State::kNormal},
+      {{10, 350}, 163, 165, 164, ButtonSample::State::kNormal},
+      {{220, 350}, 163, 165, 164, ButtonSample::State::kDown},
+      {{430, 350}, 163, 165, 164, ButtonSample::State::kDisabled},
+      {{640, 350}, 157, 158, 157, ButtonSample::State::kDown},
+      {{10, 430}, 159, 160, 159, ButtonSample::State::kNormal},
+      {{220, 430}, 159, 160, 159, ButtonSample::State::kDown},
+      {{430, 430}, 170, 171, 170, ButtonSample::State::kNormal},
+      {{640, 430}, 170, 171, 170, ButtonSample::State::kDown},
+      {{10, 510}, 161, 162, 172, ButtonSample::State::kNormal},
+      {{224, 510}, 161, 162, 172, ButtonSample::State::kDown},
+      {{438, 510}, 161, 162, 172, ButtonSample::State::kDisabled},
+      {{660, 510}, 166, 167, 179, ButtonSample::State::kNormal},
+      {{716, 510}, 166, 167, 179, ButtonSample::State::kDown},
+      {{772, 510}, 166, 167, 179, ButtonSample::State::kDisabled},
+      {{660, 570}, 168, 169, 178, ButtonSample::State::kNormal},
+      {{716, 570}, 168, 169, 178, ButtonSample::State::kDown},
+      {{772, 570}, 168, 169, 178, ButtonSample::State::kDisabled},
   };
   for (const ButtonSample& s : buttons) {
     auto* button = new CImageButton(&window);
     button->SetImages(ButtonBitmap(s.normal), ButtonBitmap(s.pressed), ButtonBitmap(s.disabled));
     button->SizeToContent();
     button->move(s.at);
-    button->setDown(s.state == ButtonSample::kDown);
-    button->setEnabled(s.state != ButtonSample::kDisabled);
+    button->setDown(s.state == ButtonSample::State::kDown);
+    button->setEnabled(s.state != ButtonSample::State::kDisabled);
   }
 
   window.show();

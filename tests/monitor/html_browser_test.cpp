@@ -33,7 +33,7 @@ class ReportRun : public RunFixture {
     settings.nextWait = 0;
     device.faults.tagLeavePercent = tagLeavePercent;
     Run(cycles, 100000);
-    ASSERT_EQ(seq.RunState(), kStateFinished);
+    ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
     const std::tm when = LocalTime(1767225600);
     ASSERT_TRUE(seq.WriteReportTo(Csv(), when));
     ASSERT_TRUE(seq.WriteHtmlReportTo(Html(), when));

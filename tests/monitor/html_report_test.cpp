@@ -21,7 +21,7 @@ class HtmlReportTest : public RunFixture, public ::testing::WithParamInterface<b
     settings.name = "COM3";
     device.faults.tagLeavePercent = 15;
     Run("60");
-    ASSERT_EQ(seq.RunState(), kStateFinished);
+    ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
     when = LocalTime(1767225600);
     ASSERT_TRUE(seq.WriteReportTo(folder.File("r.csv"), when));
     ASSERT_TRUE(seq.WriteHtmlReportTo(folder.File("r.html"), when));

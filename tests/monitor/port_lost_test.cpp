@@ -42,7 +42,7 @@ TEST_F(PortLostRun, EndsAsACommunicationFailureNamingThePortAndTheLinkStopsReadi
   ASSERT_TRUE(loop.RunUntil([&] { return seq.Store().Records().size() >= 2; }, 60000));
 
   device.Vanish();
-  ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == kStateIdle; }, 60000));
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == RunStateValue::kIdle; }, 60000));
   EXPECT_EQ(messages, std::vector<std::string>{port + LoadText(str::kPortLost)});
   EXPECT_FALSE(link.Reading());                 // nothing waits on the dead port any more
   EXPECT_GE(seq.Store().Records().size(), 2u);  // the cycles done are kept for the report

@@ -168,7 +168,7 @@ TEST_F(ReportTest, DefaultSettingsWithoutAux) {
   settings.name = "COM3";
   ScriptDevice(8);
   Run("2");
-  ASSERT_EQ(seq.RunState(), kStateFinished);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
   const std::string report = Report();
   EXPECT_EQ(report, Crlf(Lf(report)));
   EXPECT_EQ(WithoutElapsed(Lf(report), seq.Store().ElapsedText()), Golden("report_default.csv"));
@@ -180,7 +180,7 @@ TEST_F(ReportTest, OtherSettingsWithAux) {
   debug.aux = 1;
   ScriptDevice(24);
   Run("2");
-  ASSERT_EQ(seq.RunState(), kStateFinished);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
   EXPECT_EQ(WithoutElapsed(Lf(Report()), seq.Store().ElapsedText()),
             Golden("report_other_aux.csv"));
 }
@@ -210,14 +210,14 @@ TEST_F(ReportTest, ElapsedTimeOfARunPausedTwice) {
   for (int pause = 0; pause < 2; ++pause) {
     ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepWrite; }, 60000000));
     seq.OnButton(ctl::kStop);
-    ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == kStatePaused; }, 60000000));
+    ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == RunStateValue::kPaused; }, 60000000));
     running += host.Now() - from;
     loop.RunFor(60000000);
     from = host.Now();
     seq.OnButton(ctl::kStart);
   }
   RunOn();
-  ASSERT_EQ(seq.RunState(), kStateFinished);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
   running += host.Now() - from;
   EXPECT_NE(Report().find("\"ELAPSED_TIME\",\"<" + FormatElapsed(running) + ">\""),
             std::string::npos)

@@ -53,7 +53,8 @@ class RunFixture : public MonitorTexts {
   }
 
   bool InRun() const {
-    return seq.RunState() == kStateRunning || seq.RunState() == kStateStopRequested;
+    return seq.RunState() == RunStateValue::kRunning ||
+           seq.RunState() == RunStateValue::kStopRequested;
   }
 
   // Starts a run of `count` cycles and runs until it ends (or `limitS` virtual seconds pass).

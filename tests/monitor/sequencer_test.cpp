@@ -21,7 +21,7 @@ TEST_F(SequencerTest, DefaultRunPreparesAndRunsEveryCycle) {
   std::vector<int> expected = {0xFF, 0x04, 0x05, 0x00, 0x01};
   for (int i = 0; i < 3; ++i) expected.insert(expected.end(), kCycle.begin(), kCycle.end());
   EXPECT_EQ(Sent(), expected);
-  EXPECT_EQ(seq.RunState(), kStateFinished);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kFinished);
   EXPECT_EQ(seq.FirmwareText(), "CVRW-1.05");
   EXPECT_EQ(view.Text(ctl::kRxInput), "RX1");
   EXPECT_EQ(view.Text(ctl::kUid), "E007015010203040");
@@ -48,7 +48,7 @@ TEST_F(SequencerTest, DefaultRunPreparesAndRunsEveryCycle) {
   EXPECT_NE(view.Text(ctl::kElapsed), "00:00:00.000");
 
   seq.OnButton(ctl::kStart);  // "完了": back to idle, run reset
-  EXPECT_EQ(seq.RunState(), kStateIdle);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kIdle);
   EXPECT_TRUE(seq.Store().Records().empty());
   EXPECT_EQ(view.Text(ctl::kCounts[0]), "");
 }
@@ -67,7 +67,7 @@ TEST_F(SequencerTest, PreparationSteps) {
     settings.rxInputAuto = c.rxAuto;
     debug.start = c.start;
     Run("1");
-    EXPECT_EQ(seq.RunState(), kStateFinished);
+    EXPECT_EQ(seq.RunState(), RunStateValue::kFinished);
     const std::vector<int> sent = Sent();
     ASSERT_GE(sent.size(), c.prefix.size());
     EXPECT_EQ(std::vector<int>(sent.begin(), sent.begin() + c.prefix.size()), c.prefix);
@@ -93,7 +93,7 @@ TEST_F(SequencerTest, CycleShapeFollowsTheEnabledCommands) {
     settings.write.enable = c.write;
     settings.read.enable = c.read;
     Run("2");
-    ASSERT_EQ(seq.RunState(), kStateFinished);
+    ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
     std::vector<int> expected = {0xFF, 0x04, 0x05, 0x00, 0x01};
     for (int i = 0; i < 2; ++i) expected.insert(expected.end(), c.cycle.begin(), c.cycle.end());
     EXPECT_EQ(Sent(), expected);
@@ -116,7 +116,7 @@ TEST_F(SequencerTest, RxInputReadBackMismatchEndsTheRun) {
     return std::nullopt;
   };
   Run();
-  EXPECT_EQ(seq.RunState(), kStateIdle);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kIdle);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, kCommFailureText);
   EXPECT_FALSE(view.Enabled(ctl::kStart));
@@ -180,17 +180,17 @@ TEST_F(SequencerTest, FailurePaths) {
     };
     t.SetCountText("1");
     t.OnButton(ctl::kStart);
-    loop.RunUntil([&] { return t.RunState() != kStateRunning; }, 60000000);
+    loop.RunUntil([&] { return t.RunState() != RunStateValue::kRunning; }, 60000000);
     int sends = 0;
     for (const std::string& f : simLink.sentFrames) sends += HexPairValue(f, 7) == c.cmd;
     EXPECT_EQ(sends, c.sends);
     if (c.runEnds) {
-      EXPECT_EQ(t.RunState(), kStateIdle);
+      EXPECT_EQ(t.RunState(), RunStateValue::kIdle);
       ASSERT_EQ(vhost.messages.size(), 1u);
       EXPECT_EQ(vhost.messages[0].text, kCommFailureText);
       continue;
     }
-    EXPECT_EQ(t.RunState(), kStateFinished);
+    EXPECT_EQ(t.RunState(), RunStateValue::kFinished);
     ASSERT_EQ(t.Store().Records().size(), 1u);
     const std::vector<std::string> f = Fields(t.Store().Records()[0]);
     if (c.cmd == 0x20) {
@@ -243,7 +243,7 @@ TEST_F(SequencerTest, ReadAndWriteResults) {
                             c.status, c.data);
     };
     Run("1");
-    ASSERT_EQ(seq.RunState(), kStateFinished);
+    ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
     const std::vector<std::string> f = Fields(seq.Store().Records()[0]);
     const int k = c.cmd == 0x20 ? kInventory : scriptWrite ? kWrite : kRead;
     EXPECT_EQ(f[1 + 6 * k], c.result);
@@ -262,7 +262,7 @@ TEST_F(SequencerTest, VerifiedReadOfTheWrittenData) {
   settings.write.extBlock = settings.read.extBlock = 4;
   settings.write.extStart = settings.read.extStart = 3;
   Run("2");
-  ASSERT_EQ(seq.RunState(), kStateFinished);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
   EXPECT_EQ(view.Text(ctl::kCounts[kRead]), "2/2");
   EXPECT_EQ(SentOf(0x25), 2);
   EXPECT_EQ(SentOf(0x24), 2);
@@ -273,10 +273,10 @@ TEST_F(SequencerTest, StopDuringTheWritePausesAtTheNextInventory) {
   seq.OnButton(ctl::kStart);
   ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepWrite; }, 60000000));
   seq.OnButton(ctl::kStop);
-  EXPECT_EQ(seq.RunState(), kStateStopRequested);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kStopRequested);
   EXPECT_FALSE(view.Enabled(ctl::kStart));
   RunOn();
-  EXPECT_EQ(seq.RunState(), kStatePaused);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kPaused);
   EXPECT_EQ(Sent().back(), 0x20);
   EXPECT_EQ(SentOf(0x20), 2);
   EXPECT_EQ(seq.Store().Records().size(), 1u);
@@ -293,7 +293,7 @@ TEST_F(SequencerTest, StopDuringTheWritePausesAtTheNextInventory) {
   seq.OnButton(ctl::kStart);  // resume: a fresh inventory, no preparation
   EXPECT_EQ(Sent().back(), 0x20);
   RunOn();
-  EXPECT_EQ(seq.RunState(), kStateFinished);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kFinished);
   EXPECT_EQ(seq.Store().Records().size(), 5u);
   EXPECT_EQ(SentOf(0xFF), 1);
   // The minute of the pause is not part of the elapsed time.
@@ -303,7 +303,7 @@ TEST_F(SequencerTest, StopDuringTheWritePausesAtTheNextInventory) {
 TEST_F(SequencerTest, WrongAnswerWhileStoppingLeavesNoTimerBehind) {
   device.replyOverride = [&](uint8_t id, uint8_t cmd,
                              const std::vector<uint8_t>&) -> std::optional<std::string> {
-    if (cmd == 0x20 && seq.RunState() == kStateStopRequested)
+    if (cmd == 0x20 && seq.RunState() == RunStateValue::kStopRequested)
       return EncodeResponse(id, 0x77, 0, {});
     return std::nullopt;
   };
@@ -312,11 +312,11 @@ TEST_F(SequencerTest, WrongAnswerWhileStoppingLeavesNoTimerBehind) {
   ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepRead; }, 60000000));
   seq.OnButton(ctl::kStop);
   RunOn();
-  ASSERT_EQ(seq.RunState(), kStatePaused);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kPaused);
   const std::size_t sent = link.sentFrames.size();
   loop.RunFor(60000000);
   EXPECT_EQ(link.sentFrames.size(), sent);
-  EXPECT_EQ(seq.RunState(), kStatePaused);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kPaused);
 }
 
 TEST_F(SequencerTest, PausedRunResetsWithTheStopButton) {
@@ -325,9 +325,9 @@ TEST_F(SequencerTest, PausedRunResetsWithTheStopButton) {
   ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepRead; }, 60000000));
   seq.OnButton(ctl::kStop);
   RunOn();
-  ASSERT_EQ(seq.RunState(), kStatePaused);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kPaused);
   seq.OnButton(ctl::kStop);
-  EXPECT_EQ(seq.RunState(), kStateIdle);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kIdle);
   EXPECT_TRUE(seq.Store().Records().empty());
   EXPECT_TRUE(view.Enabled(ctl::kCountBox));
 }
@@ -343,12 +343,12 @@ TEST_F(SequencerTest, TestCountRange) {
     host.messages.clear();
     seq.SetCountText(c.text);
     seq.OnButton(ctl::kStart);
-    EXPECT_EQ(seq.RunState(), c.accepted ? kStateRunning : kStateIdle);
+    EXPECT_EQ(seq.RunState(), c.accepted ? RunStateValue::kRunning : RunStateValue::kIdle);
     if (!c.accepted) {
       ASSERT_EQ(host.messages.size(), 1u);
       EXPECT_EQ(host.messages[0].text, "テスト回数を正しく設定してください(1～100000)");
     }
-    if (seq.RunState() == kStateRunning) {
+    if (seq.RunState() == RunStateValue::kRunning) {
       seq.OnButton(ctl::kStop);
       RunOn();
       seq.OnButton(ctl::kStop);
@@ -449,7 +449,7 @@ TEST_F(SequencerTest, UnsendableValuesRefuseTheStart) {
     link.sentFrames.clear();
     seq.SetCountText("1");
     seq.OnButton(ctl::kStart);
-    EXPECT_EQ(seq.RunState(), kStateIdle);
+    EXPECT_EQ(seq.RunState(), RunStateValue::kIdle);
     EXPECT_TRUE(link.sentFrames.empty());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
@@ -462,7 +462,7 @@ TEST_F(SequencerTest, UnsendableValuesRefuseTheStart) {
   settings.write.extBlock = 0;
   host.messages.clear();
   Run("1");
-  EXPECT_EQ(seq.RunState(), kStateFinished);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kFinished);
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -547,7 +547,7 @@ TEST_F(SequencerTest, WaitBeforeTheNextMainCommand) {
       return std::nullopt;
     };
     Run("1");
-    EXPECT_EQ(seq.RunState(), kStateFinished);
+    EXPECT_EQ(seq.RunState(), RunStateValue::kFinished);
     // The RSSI answer takes a few milliseconds to arrive after its request.
     const uint64_t gap = writeAt - rssiAt;
     EXPECT_GE(gap, uint64_t(wait) * 1000);
@@ -587,7 +587,7 @@ TEST_P(StrayNotificationTest, IsIgnoredWhileNoRequestIsOutstanding) {
     ASSERT_TRUE(loop.RunUntil([&] { return !host.TimerRunning(kWaitTimer); }, 600000000));
   }
   EXPECT_EQ(strays, 8);  // three waits a cycle, none after the last
-  ASSERT_EQ(seq.RunState(), kStateFinished);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
   std::vector<int> expected = {0xFF, 0x04, 0x05, 0x00, 0x01};
   for (int i = 0; i < 3; ++i) expected.insert(expected.end(), kCycle.begin(), kCycle.end());
   EXPECT_EQ(Sent(), expected);
@@ -620,7 +620,7 @@ TEST_F(EndlessTest, ReportAfterEveryBatch) {
   seq.SetCountText("3");
   seq.OnButton(ctl::kStart);
   ASSERT_TRUE(loop.RunUntil([&] { return reports.size() == 3; }, 600000000));
-  EXPECT_EQ(seq.RunState(), kStateRunning);
+  EXPECT_EQ(seq.RunState(), RunStateValue::kRunning);
   EXPECT_EQ(SentOf(0x20), 9);
   for (const std::string& path : reports) {
     const std::string text = ReadText(path);
@@ -690,15 +690,13 @@ TEST_F(EndlessTest, EveryBatchReportsItsOwnRunningTime) {
   debug.infinite = 1;
   debug.csvAutoSave = folder.Path();
   std::vector<std::pair<std::string, uint32_t>> reports;  // path, clock at the report
-  seq.onAutoReport = [&](const std::string& path, bool) {
-    reports.emplace_back(path, host.Now());
-  };
+  seq.onAutoReport = [&](const std::string& path, bool) { reports.emplace_back(path, host.Now()); };
   const uint32_t start = host.Now();
   seq.SetCountText("4");
   seq.OnButton(ctl::kStart);
   ASSERT_TRUE(loop.RunUntil([&] { return seq.Store().CyclesDone() == 2; }, 600000000));
   seq.OnButton(ctl::kStop);
-  ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == kStatePaused; }, 600000000));
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == RunStateValue::kPaused; }, 600000000));
   const uint32_t paused = host.Now();
   loop.RunFor(60000000);  // a minute paused
   const uint32_t resumed = host.Now();

@@ -73,7 +73,7 @@ TEST(ChartWindow, FollowsARunBesideTheMainWindowAndReopensWhereItWas) {
   // The main window goes on working with the chart window open, which follows the run.
   rig.Click(ctl::kStart);
   ASSERT_TRUE(QTest::qWaitFor([&] { return chart->Series().size() > 0; }, 10000));
-  ASSERT_TRUE(rig.WaitState(kStateFinished));
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kFinished));
   const MeasurementStore& store = rig.window->Sequencer().Store();
   ASSERT_TRUE(QTest::qWaitFor([&] { return chart->Series().size() == 40; }, 5000));
   ExpectShowsTheRun(*chart, store, 40);
@@ -93,7 +93,7 @@ TEST(ChartWindow, FollowsARunBesideTheMainWindowAndReopensWhereItWas) {
 
   // "完了" resets the run: the chart is empty again, as the main window's panels are.
   rig.Click(ctl::kStart);
-  ASSERT_TRUE(rig.WaitState(kStateIdle));
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kIdle));
   ASSERT_TRUE(QTest::qWaitFor([&] { return chart->Series().size() == 0; }, 5000));
   EXPECT_EQ(chart->TimeHistogram(kInventory).Total(), 0);
 }
@@ -105,7 +105,7 @@ TEST_F(LongRunChart, AHundredThousandCyclesAreShownWholeAndPaintFast) {
   settings.name = "COM3";
   settings.nextWait = 0;
   Run("100000", 100000);
-  ASSERT_EQ(seq.RunState(), kStateFinished);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
   CChartWindow chart(seq.Store());
   chart.resize(1180, 760);
   chart.show();

@@ -213,11 +213,11 @@ TEST(MainWindow, AShortRunFillsThePanels) {
     return none;
   };
   rig.Click(ctl::kStart);
-  EXPECT_EQ(rig.window->RunState(), kStateRunning);
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kRunning);
   EXPECT_FALSE(rig.Enabled(ctl::kCountBox));  // read-only while running
   EXPECT_TRUE(rig.window->CountBox()->isReadOnly());
   EXPECT_FALSE(rig.Enabled(ctl::kSettings));
-  ASSERT_TRUE(rig.WaitState(kStateFinished));
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kFinished));
 
   EXPECT_EQ(rig.Text(ctl::kCounts[0]), "3/4");
   EXPECT_EQ(rig.Text(ctl::kRatio[0]), "75％");
@@ -246,7 +246,7 @@ TEST(MainWindow, AShortRunFillsThePanels) {
 
   // "完了" resets to idle: the panels empty, the device ID and version kept.
   rig.Click(ctl::kStart);
-  EXPECT_EQ(rig.window->RunState(), kStateIdle);
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kIdle);
   EXPECT_EQ(rig.Text(ctl::kCounts[0]), "");
   EXPECT_EQ(rig.Text(ctl::kElapsed), "00:00:00.000");
   EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
@@ -261,8 +261,8 @@ TEST(MainWindow, StopPausesResumeGoesOnAndResetReturnsToIdle) {
   rig.Click(ctl::kStart);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.Text(ctl::kCounts[0]).empty(); }, 5000));
   rig.Click(ctl::kStop);
-  EXPECT_EQ(rig.window->RunState(), kStateStopRequested);
-  ASSERT_TRUE(rig.WaitState(kStatePaused));
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kStopRequested);
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kPaused));
   EXPECT_EQ(rig.Image(ctl::kStart), 157);  // "再開"
   EXPECT_EQ(rig.Image(ctl::kStop), 159);   // "リセット"
   EXPECT_TRUE(rig.Enabled(ctl::kStart));
@@ -277,13 +277,13 @@ TEST(MainWindow, StopPausesResumeGoesOnAndResetReturnsToIdle) {
   rig.Shot("tagscope_main_paused.png");
 
   rig.Click(ctl::kStart);  // "再開"
-  EXPECT_EQ(rig.window->RunState(), kStateRunning);
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kRunning);
   EXPECT_EQ(rig.Image(ctl::kStart), 154);
   ASSERT_TRUE(QTest::qWaitFor([&] { return rig.Text(ctl::kCounts[0]) != pausedCounts; }, 5000));
   rig.Click(ctl::kStop);
-  ASSERT_TRUE(rig.WaitState(kStatePaused));
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kPaused));
   rig.Click(ctl::kStop);  // "リセット"
-  EXPECT_EQ(rig.window->RunState(), kStateIdle);
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kIdle);
   EXPECT_EQ(rig.Text(ctl::kCounts[0]), "");
   EXPECT_TRUE(rig.Enabled(ctl::kStart));
   EXPECT_TRUE(rig.Enabled(ctl::kSettings));
@@ -296,28 +296,35 @@ TEST(MainWindow, StopPausesResumeGoesOnAndResetReturnsToIdle) {
 // give, so that "unchanged" shows.
 TEST(MainWindow, EveryRunStateRequestHasItsLooks) {
   struct Looks {
-    int request;
+    RunRequest request;
     bool editable, settings, exit, start, stop, save;
     int startImage, stopImage;
     bool elapsedTimer;
-    int stored;
+    RunStateValue stored;
   } cases[] = {
-      {0, true, true, true, false, false, false, 154, 163, false, kStateIdle},
-      {1, false, false, false, false, true, false, 154, 163, true, kStateRunning},
-      {2, false, false, false, false, true, false, 154, 163, true, kStateRunning},
-      {3, false, false, false, false, false, true, 154, 163, true, kStateStopRequested},
-      {4, false, false, true, true, true, true, 157, 159, false, kStatePaused},
-      {5, false, false, true, true, false, false, 170, 163, false, kStateFinished},
-      {6, true, true, true, false, false, false, 154, 163, false, kStateIdle},
+      {RunRequest::kIdle, true, true, true, false, false, false, 154, 163, false,
+       RunStateValue::kIdle},
+      {RunRequest::kStartFresh, false, false, false, false, true, false, 154, 163, true,
+       RunStateValue::kRunning},
+      {RunRequest::kResume, false, false, false, false, true, false, 154, 163, true,
+       RunStateValue::kRunning},
+      {RunRequest::kStopRequested, false, false, false, false, false, true, 154, 163, true,
+       RunStateValue::kStopRequested},
+      {RunRequest::kPaused, false, false, true, true, true, true, 157, 159, false,
+       RunStateValue::kPaused},
+      {RunRequest::kFinished, false, false, true, true, false, false, 170, 163, false,
+       RunStateValue::kFinished},
+      {RunRequest::kReset, true, true, true, false, false, false, 154, 163, false,
+       RunStateValue::kIdle},
   };
   for (const Looks& c : cases) {
-    SCOPED_TRACE(c.request);
+    SCOPED_TRACE(static_cast<int>(c.request));
     TagscopeRig rig;
     QtView& view = rig.window->View();
-    if (c.request == 0 || c.request == 6) {
+    if (c.request == RunRequest::kIdle || c.request == RunRequest::kReset) {
       view.SetEnabled(ctl::kStart, false);  // the idle looks keep "実行" as it is
     }
-    if (c.request == 3) {
+    if (c.request == RunRequest::kStopRequested) {
       rig.window->Host().StartTimer(kElapsedTimer, kElapsedPeriodMs);
       view.SetEnabled(ctl::kExit, false);
       view.SetEnabled(ctl::kSave, true);
@@ -329,7 +336,7 @@ TEST(MainWindow, EveryRunStateRequestHasItsLooks) {
     EXPECT_EQ(rig.Enabled(ctl::kExit), c.exit);
     EXPECT_EQ(rig.Enabled(ctl::kStart), c.start);
     EXPECT_EQ(rig.Enabled(ctl::kStop), c.stop);
-    EXPECT_EQ(rig.Enabled(ctl::kSave), c.save);  // 5: no cycle record stored
+    EXPECT_EQ(rig.Enabled(ctl::kSave), c.save);  // finished: no cycle record stored
     EXPECT_EQ(rig.Image(ctl::kStart), c.startImage);
     EXPECT_EQ(rig.Image(ctl::kStop), c.stopImage);
     EXPECT_EQ(rig.window->Host().TimerRunning(kElapsedTimer), c.elapsedTimer);
@@ -341,24 +348,24 @@ TEST(MainWindow, EveryRunStateRequestHasItsLooks) {
 void FinishOneCycle(TagscopeRig& rig) {
   rig.window->CountBox()->setText("1");
   rig.Click(ctl::kStart);
-  ASSERT_TRUE(rig.WaitState(kStateFinished));
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kFinished));
 }
 
 TEST(MainWindow, ClosingAFinishedRunAsksWhetherToSave) {
   {
     TagscopeRig rig;
     FinishOneCycle(rig);
-    rig.boxes.answers = {MsgResult::Cancel};
+    rig.boxes.answers = {MsgResult::kCancel};
     rig.Click(ctl::kExit);
     ASSERT_EQ(rig.boxes.boxes.size(), 1u);
     EXPECT_EQ(rig.boxes.boxes[0].text, "閉じる前に、モニタリングデータを保存しますか？");
-    EXPECT_EQ(rig.boxes.boxes[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(rig.boxes.boxes[0].buttons, MsgButtons::kYesNoCancel);
     EXPECT_TRUE(rig.window->isVisible());
   }
   {
     TagscopeRig rig;
     FinishOneCycle(rig);
-    rig.boxes.answers = {MsgResult::No};
+    rig.boxes.answers = {MsgResult::kNo};
     rig.Click(ctl::kExit);
     EXPECT_FALSE(rig.window->isVisible());
     EXPECT_EQ(rig.window->result(), QDialog::Rejected);
@@ -368,7 +375,7 @@ TEST(MainWindow, ClosingAFinishedRunAsksWhetherToSave) {
     TagscopeRig rig;
     FinishOneCycle(rig);
     const std::string report = rig.folder.File("report.csv");
-    rig.boxes.answers = {MsgResult::Yes};
+    rig.boxes.answers = {MsgResult::kYes};
     rig.boxes.paths = {report};
     rig.Click(ctl::kExit);
     EXPECT_FALSE(rig.window->isVisible());
@@ -398,7 +405,7 @@ TEST(MainWindow, ClosingWhileIdleOrRunningAsksNothingAndEnterEndsTheDialog) {
         "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=100000\r\n"
         "[COMMON]\r\nNEXT_WAIT=20\r\n");
     rig.Click(ctl::kStart);
-    ASSERT_EQ(rig.window->RunState(), kStateRunning);
+    ASSERT_EQ(rig.window->RunState(), RunStateValue::kRunning);
     QTest::keyClick(rig.window.get(), Qt::Key_Escape);
     EXPECT_TRUE(rig.boxes.boxes.empty());
     EXPECT_FALSE(rig.window->isVisible());
@@ -483,7 +490,7 @@ TEST(MainWindow, ATooLongTestCountFromTheSettingsFileIsShownWholeAndRefused) {
   EXPECT_EQ(rig.boxes.Texts(),
             std::vector<std::string>{"テスト回数を正しく設定してください(1～100000)"});
   EXPECT_EQ(rig.boxes.boxes[0].caption, "Corvane R/W Monitoring Software");
-  EXPECT_EQ(rig.window->RunState(), kStateIdle);
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kIdle);
   EXPECT_EQ(rig.sim.sentFrames.size(), sent);
 
   // Typing still stops at six digits.
@@ -514,7 +521,7 @@ TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window->Sequencer().Store().Records().size() >= 6; },
                               20000));
   EXPECT_TRUE(rig.boxes.boxes.empty());
-  EXPECT_EQ(rig.window->RunState(), kStateRunning);
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kRunning);
   auto* notice = rig.window->View().Widget(ctl::kReportNotice);
   ASSERT_NE(notice, nullptr);
   EXPECT_TRUE(notice->isVisible());
@@ -525,7 +532,7 @@ TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
   rig.Shot("tagscope_main_report_notice.png");
 
   rig.Click(ctl::kStop);
-  ASSERT_TRUE(rig.WaitState(kStatePaused));
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kPaused));
   const uint32_t ran = rig.window->Host().Now() - started;
   int h = 0, m = 0, s = 0, ms = 0;
   ASSERT_EQ(std::sscanf(rig.Text(ctl::kElapsed).c_str(), "%d:%d:%d.%d", &h, &m, &s, &ms), 4);
@@ -538,7 +545,7 @@ TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
   rig.boxes.paths.push_back(share.File("missing/manual.csv"));
   rig.Click(ctl::kSave);
   ASSERT_EQ(rig.boxes.boxes.size(), 1u);
-  EXPECT_EQ(rig.boxes.boxes[0].icon, MsgIcon::Error);
+  EXPECT_EQ(rig.boxes.boxes[0].icon, MsgIcon::kError);
   EXPECT_TRUE(notice->isVisible());
 
   // The share comes back: the next batch's report holds every cycle kept, and the notice goes.
@@ -553,7 +560,7 @@ TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
   const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(report.find("\r\n\"" + std::to_string(kept) + "\",\""), std::string::npos);
   rig.Click(ctl::kStop);
-  ASSERT_TRUE(rig.WaitState(kStatePaused));
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kPaused));
   EXPECT_EQ(rig.boxes.boxes.size(), 1u);
 }
 
@@ -564,7 +571,7 @@ TEST(MainWindow, AStartUpFileWithAnUnsendableValueDoesNotStart) {
   ASSERT_TRUE(rig.Enabled(ctl::kStart));
   rig.sim.sentFrames.clear();
   rig.Click(ctl::kStart);
-  EXPECT_EQ(rig.window->RunState(), kStateIdle);
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kIdle);
   EXPECT_TRUE(rig.sim.sentFrames.empty());
   ASSERT_EQ(rig.boxes.boxes.size(), 1u);
   EXPECT_EQ(rig.boxes.boxes[0].text,

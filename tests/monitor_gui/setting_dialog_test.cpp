@@ -86,7 +86,7 @@ TEST(ParameterDialog, DeviceIdValidationsKeepTheDialogOpen) {
             (std::vector<std::string>{"0 から 254 までの整数を入力してください。",
                                       "整数を入力してください。"}));
   EXPECT_EQ(rig.boxes.boxes[0].caption, "tagscope");
-  EXPECT_EQ(rig.boxes.boxes[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(rig.boxes.boxes[0].icon, MsgIcon::kWarning);
   EXPECT_EQ(rig.window->Settings().id, 12);
   EXPECT_EQ(rig.Text(ctl::kDeviceId), "12");
 }

@@ -58,7 +58,7 @@ struct CapturedBoxes {
         answers.pop_front();
         return r;
       }
-      return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+      return buttons == MsgButtons::kOk ? MsgResult::kOk : MsgResult::kCancel;
     };
     QtHost::fileHook() = [this](bool save, const FileDialogRequest& r) {
       fileRequests.push_back({save, r});
@@ -146,7 +146,7 @@ struct TagscopeRig {
   }
 
   void Click(int id) { QTest::mouseClick(window->Button(id), Qt::LeftButton); }
-  bool WaitState(int state, int ms = 20000) {
+  bool WaitState(RunStateValue state, int ms = 20000) {
     return QTest::qWaitFor([&] { return window->RunState() == state; }, ms);
   }
   std::string Text(int id) const { return window->View().Text(id); }

@@ -51,7 +51,7 @@ TEST(DeviceId, ConversionAndItsMessages) {
   ShowDeviceIdMessage(DeviceIdCheck::kNotInteger, "tagscope", host);
   ASSERT_EQ(host.messages.size(), 2u);
   EXPECT_EQ(host.messages[0].text, "0 から 254 までの整数を入力してください。");
-  EXPECT_EQ(host.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::kWarning);
   EXPECT_EQ(host.messages[1].text, "整数を入力してください。");
   EXPECT_EQ(host.messages[1].caption, "tagscope");
 }

@@ -165,7 +165,7 @@ TEST_F(IsoPageTest, CollectValidatesEveryBlockField) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, c.message);
     EXPECT_EQ(host.messages[0].caption, kCaption);
-    EXPECT_EQ(host.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(host.messages[0].icon, MsgIcon::kWarning);
     EXPECT_EQ(controls.focus, c.id);
     controls.texts[c.id] = old;
   }

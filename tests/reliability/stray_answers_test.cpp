@@ -34,7 +34,8 @@ struct StrayRun {
     seq.OnButton(ctl::kStart);
   }
   void RunOn() {
-    loop.RunUntil([this] { return seq.RunState() != kStateRunning; }, 3600ull * 1000 * 1000);
+    loop.RunUntil([this] { return seq.RunState() != RunStateValue::kRunning; },
+                  3600ull * 1000 * 1000);
   }
   void Run(int cycles) {
     Start(cycles);
@@ -57,7 +58,7 @@ TEST_P(StrayAnswerTest, AnUnsolicitedAnswerAfterEveryAnswerSpoilsNoCycle) {
   StrayRun run(GetParam());
   run.device.faults.floodPercent = 100;
   run.Run(5);
-  ASSERT_EQ(run.seq.RunState(), kStateFinished);
+  ASSERT_EQ(run.seq.RunState(), RunStateValue::kFinished);
   const MeasurementStore& store = run.seq.Store();
   EXPECT_EQ(store.CyclesDone(), 5);
   EXPECT_EQ(store.Executions(kInventory), 5);
@@ -76,13 +77,13 @@ TEST_P(StrayAnswerTest, AfterAnswersThatCameTooLateTheRunRecovers) {
   run.device.faults.latePercent = 100;
   run.device.faults.lateMs = 400;  // after every time-out of the run's queries and inventory
   run.RunOn();
-  ASSERT_EQ(run.seq.RunState(), kStateFinished);
+  ASSERT_EQ(run.seq.RunState(), RunStateValue::kFinished);
   // The device answers in time again.
   run.device.faults.latePercent = 0;
   run.seq.OnButton(ctl::kStart);  // finished -> idle
   const int before = run.seq.Store().Successes(kInventory);
   run.Run(10);
-  ASSERT_EQ(run.seq.RunState(), kStateFinished);
+  ASSERT_EQ(run.seq.RunState(), RunStateValue::kFinished);
   const MeasurementStore& store = run.seq.Store();
   EXPECT_EQ(store.Executions(kInventory), store.CyclesDone());
   EXPECT_GE(store.Successes(kInventory), 8) << "before: " << before;

@@ -479,7 +479,7 @@ TEST(Exchange, LinkCheckFailures) {
     rig.values.panel.deviceIdText.text = "255";
     EXPECT_FALSE(rig.Run(9));
     EXPECT_EQ(rig.Messages(), std::vector<std::string>{Text(227)});
-    EXPECT_EQ(rig.host.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(rig.host.messages[0].icon, MsgIcon::kWarning);
     EXPECT_TRUE(rig.link.sentFrames.empty());
   }
   {

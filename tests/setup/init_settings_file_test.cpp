@@ -261,8 +261,8 @@ TEST_F(InitFileTest, WindowsToolsFileLoadsAndSavesInItsEncoding) {
   for (int i = 0; i < 1000; ++i) name += "\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88";  // "ポート"
   const std::string path = PathOf("notepad.ini");
   WriteFile(path, "\xFF\xFE" + Utf16BytesFromUtf8("[BASE]\rINIT_VER=125\rID=7\r[COM]\rNAME=" +
-                                                        name + "\r[HOST]\rWAIT=12\r",
-                                                    false));
+                                                      name + "\r[HOST]\rWAIT=12\r",
+                                                  false));
   ASSERT_TRUE(file_.LoadPath(path)) << ::testing::PrintToString(MessageTexts());
   EXPECT_EQ(values_.panel.deviceId, 7);
   EXPECT_EQ(values_.host.waitTime.value, 12);
@@ -283,7 +283,7 @@ TEST_F(InitFileTest, SaveStopsAtTheFirstFailedValidationWithoutADialog) {
   EXPECT_TRUE(host_.fileDialogs.empty());
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{Text(218)});
   EXPECT_EQ(file_.LastValidation().focusId, 1024);
-  EXPECT_EQ(host_.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(host_.messages[0].icon, MsgIcon::kWarning);
   EXPECT_EQ(host_.messages[0].caption, Text(138));
 }
 

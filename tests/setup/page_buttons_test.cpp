@@ -60,7 +60,7 @@ TEST(PageButtons, AFailedValidationShowsItsMessageAndPostsNothing) {
       "コマンド受信設定の本体タイムアウトの入力値が範囲外です。\n0または482から16777214までの整"
       "数を入力して下さい。");
   EXPECT_EQ(host.messages[0].caption, Text(138));
-  EXPECT_EQ(host.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::kWarning);
 
   // Reads go out whatever the inputs hold.
   EXPECT_TRUE(PressButton(W::kHost, 1036, values, host, nullptr).posted);

@@ -281,7 +281,7 @@ TEST(PageExchanges, AFailedValidationShowsItsMessageAndFocusesItsEdit) {
     ASSERT_EQ(rig.host.messages.size(), 1u);
     EXPECT_EQ(rig.host.messages[0].text, c.message);
     EXPECT_EQ(rig.host.messages[0].caption, LoadText(138));
-    EXPECT_EQ(rig.host.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(rig.host.messages[0].icon, MsgIcon::kWarning);
     EXPECT_EQ(QApplication::focusWidget(), rig.Widget(c.window, c.focus));
     EXPECT_TRUE(rig.link.sentFrames.empty());
   }

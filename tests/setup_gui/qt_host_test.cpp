@@ -42,18 +42,20 @@ TEST(QtHost, MessageBoxShowsCaptionTextIconAndButtons) {
     seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
     return answer;
   };
-  EXPECT_EQ(host.MessageBox(LoadText(213), LoadText(138), MsgButtons::Ok, MsgIcon::Warning),
-            MsgResult::Ok);
+  EXPECT_EQ(host.MessageBox(LoadText(213), LoadText(138), MsgButtons::kOk, MsgIcon::kWarning),
+            MsgResult::kOk);
   EXPECT_EQ(seen.title, Qs(LoadText(138)));
   EXPECT_EQ(seen.text, Qs(LoadText(213)));
   EXPECT_EQ(seen.icon, QMessageBox::Warning);
   EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
   answer = QMessageBox::No;
-  EXPECT_EQ(host.MessageBox("?", "c", MsgButtons::YesNoCancel, MsgIcon::Question), MsgResult::No);
+  EXPECT_EQ(host.MessageBox("?", "c", MsgButtons::kYesNoCancel, MsgIcon::kQuestion),
+            MsgResult::kNo);
   EXPECT_EQ(seen.icon, QMessageBox::Question);
   answer = -1;  // closed without a button
-  EXPECT_EQ(host.MessageBox("?", "c", MsgButtons::YesNoCancel, MsgIcon::None), MsgResult::Cancel);
+  EXPECT_EQ(host.MessageBox("?", "c", MsgButtons::kYesNoCancel, MsgIcon::kNone),
+            MsgResult::kCancel);
 }
 
 TEST(QtHost, FileDialogsTakeTheFilterTheExtensionAndTheProposedName) {

@@ -50,7 +50,7 @@ struct RealTimeHost {
   RealTimeHost() {
     host.onMessage = [this](const std::string& text, const std::string&, MsgButtons, MsgIcon) {
       messages.push_back(text);
-      return MsgResult::Ok;
+      return MsgResult::kOk;
     };
   }
   EventLoop loop;
