@@ -1,19 +1,40 @@
 // Renders a sample of every control, in its variants and states, to a PNG under the build
-// folder, for a person to look at; the checks here only make sure the picture was written.
+// folder, for a person to look at, and checks that the picture shows each sample as set: a
+// label's fill, frame and text in their colours, a button's face for its state.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QLabel>
 #include <QPalette>
 #include <QTest>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "controls/button_images.h"
 #include "controls/edit_ex.h"
 #include "controls/image_button.h"
 #include "controls/static_ex.h"
+#include "pixel_probe.h"
 
 namespace {
+
+// A colour of the controls' interface (0xBBGGRR).
+QColor ColorOf(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+// The share of the opaque pixels of `face` that `picture` shows at `at` in their colour.
+double FaceMatch(const QImage& picture, QPoint at, const QImage& face) {
+  int opaque = 0, same = 0;
+  for (int y = 0; y < face.height(); ++y) {
+    for (int x = 0; x < face.width(); ++x) {
+      const QRgb p = face.pixel(x, y);
+      if (qAlpha(p) < 255) continue;
+      ++opaque;
+      same += NearColor(picture.pixel(at + QPoint(x, y)), QColor(p), 2);
+    }
+  }
+  return opaque == 0 ? 0 : double(same) / opaque;
+}
 
 struct LabelSample {
   QRect rect;
@@ -125,8 +146,10 @@ TEST(ControlsScreenshot, WritesASampleOfEveryControl) {
       {{716, 570}, 168, 169, 178, ButtonSample::State::kDown},
       {{772, 570}, 168, 169, 178, ButtonSample::State::kDisabled},
   };
+  std::vector<CImageButton*> buttonWidgets;
   for (const ButtonSample& s : buttons) {
     auto* button = new CImageButton(&window);
+    buttonWidgets.push_back(button);
     button->SetImages(ButtonBitmap(s.normal), ButtonBitmap(s.pressed), ButtonBitmap(s.disabled));
     button->SizeToContent();
     button->move(s.at);
@@ -141,6 +164,38 @@ TEST(ControlsScreenshot, WritesASampleOfEveryControl) {
   const QString folder = QStringLiteral(CORVANE_SCREENSHOT_DIR);
   ASSERT_TRUE(QDir().mkpath(folder));
   EXPECT_TRUE(shot.save(folder + QStringLiteral("/controls.png")));
+
+  const QImage picture = shot.convertToFormat(QImage::Format_RGB32);
+  for (const LabelSample& s : labels) {
+    SCOPED_TRACE(s.text.toStdString());
+    const QRect& r = s.rect;
+    // A disabled label shows its text alone, without fill and frame.
+    if (s.border >= 0 && s.enabled) {
+      EXPECT_TRUE(NearColor(picture.pixel(r.topLeft()), ColorOf(s.border)));
+      EXPECT_TRUE(NearColor(picture.pixel(r.bottomRight()), ColorOf(s.border)));
+    }
+    if (s.background >= 0 && s.enabled && !s.static_edge) {
+      EXPECT_TRUE(NearColor(picture.pixel(r.left() + 2, r.top() + 2), ColorOf(s.background)));
+    }
+    const InkArea text = FindInk(picture.copy(r.adjusted(2, 2, -2, -2)),
+                                 [&](QRgb p) { return NearColor(p, ColorOf(s.text_color), 40); });
+    EXPECT_GT(text.count, 4);
+  }
+  for (std::size_t i = 0; i < std::size(buttons); ++i) {
+    const ButtonSample& s = buttons[i];
+    SCOPED_TRACE(i);
+    const int face = s.state == ButtonSample::State::kDown       ? s.pressed
+                     : s.state == ButtonSample::State::kDisabled ? s.disabled
+                                                                 : s.normal;
+    const QImage image = ButtonBitmap(face).toImage();
+    EXPECT_EQ(buttonWidgets[i]->geometry().size(), image.size());
+    const double match = FaceMatch(picture, s.at, image);
+    EXPECT_GT(match, 0.95) << "face " << face;
+    if (face != s.normal) {
+      EXPECT_GT(match, FaceMatch(picture, s.at, ButtonBitmap(s.normal).toImage()))
+          << "face " << face << " looks like the normal one";
+    }
+  }
 }
 
 }  // namespace

@@ -595,8 +595,8 @@ TEST(MainWindow, TheFirstStartAfterTheFirmwareQueryAndApplyRuns) {
     rig.Click(ctl::kSettings);
     ASSERT_TRUE(rig.window->MainLink().IsOpen()) << query;
     rig.Click(ctl::kStart);
-    EXPECT_NE(rig.window->RunState(), kStateIdle) << query;
-    EXPECT_TRUE(rig.WaitState(kStateFinished)) << query;
+    EXPECT_NE(rig.window->RunState(), RunStateValue::kIdle) << query;
+    EXPECT_TRUE(rig.WaitState(RunStateValue::kFinished)) << query;
     EXPECT_TRUE(rig.boxes.boxes.empty()) << query;
   }
 }
