@@ -23,8 +23,8 @@
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/sequencer.h"
+#include "monitor/engine/startup_load.h"
 #include "monitor/settings/sendable_values.h"
-#include "monitor/settings/startup_load.h"
 #include "resources/string_tables.h"
 
 namespace {

@@ -230,3 +230,12 @@ bool WriteSettingsFile(const std::string& path, const SettingsWorkingCopy& copy,
   WriteSettingsKeys(ValuesOf(copy), version, doc);
   return doc.Save(path);
 }
+
+LineSettings LineOf(const MonitorSettings& s) {
+  LineSettings line;
+  line.baud = static_cast<uint32_t>(s.speed);
+  line.dataBits = s.data;
+  line.stopBits = s.stop;
+  line.parity = s.parity;
+  return line;
+}

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/line_settings.h"
+
 class ProfileDocument;
 
 // The block command settings of the test cycle's Write or Read: which command kind is used and
@@ -108,3 +110,6 @@ bool ReadSettingsFile(const std::string& path, SettingsWorkingCopy& copy);
 // Writes the working copy into the file at `path`, keeping every other section and key of an
 // existing file. The file is replaced whole or not at all; false when it could not be written.
 bool WriteSettingsFile(const std::string& path, const SettingsWorkingCopy& copy, int version);
+
+// The line settings the link is opened with (the values as held, unchecked).
+LineSettings LineOf(const MonitorSettings& settings);

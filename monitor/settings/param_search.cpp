@@ -7,7 +7,6 @@
 #include "base/view.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/settings_text_ids.h"
-#include "monitor/settings/startup_load.h"
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
 

@@ -5,7 +5,6 @@
 
 #include "base/string_table.h"
 #include "link/device_frame.h"
-#include "monitor/engine/control_ids.h"
 #include "monitor/settings/device_page_model.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/settings_text_ids.h"
@@ -92,7 +91,7 @@ std::vector<UnsendableValue> UnsendableValues(const MonitorSettings& s) {
 }
 
 std::string UnsendableMessage(const std::vector<UnsendableValue>& values) {
-  std::string text = LoadText(str::kUnsendable);
+  std::string text = LoadText(settings_str::kUnsendable);
   for (const UnsendableValue& v : values) {
     text +=
         "\n[" + v.section + "] " + v.key + "=" + std::to_string(v.value) + " (" + v.allowed + ")";

@@ -18,6 +18,8 @@ inline constexpr int kStopped = 611;
 inline constexpr int kSearchRun = 612;
 inline constexpr int kSearchStop = 613;
 inline constexpr int kSettingsFilter = 614;
+// The values of a settings file that the device cannot take.
+inline constexpr int kUnsendable = 340;
 // The texts an integer edit shows for a value that is not an integer or out of its range.
 inline constexpr int kNotInteger = 61712;
 inline constexpr int kIntegerRange = 61713;

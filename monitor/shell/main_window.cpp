@@ -20,7 +20,7 @@
 #include "controls/static_ex.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
-#include "monitor/settings/startup_load.h"
+#include "monitor/engine/startup_load.h"
 #include "monitor/shell/chart_window.h"
 #include "monitor/shell/main_background.h"
 #include "monitor/shell/timer_resolution.h"

@@ -11,7 +11,7 @@
 #include "monitor/engine/debug_switches.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/monitor_settings.h"
-#include "monitor/settings/setting_dialog.h"
+#include "monitor/shell/setting_dialog.h"
 
 class CChartWindow;
 class CEditEx;

@@ -10,7 +10,7 @@
 #include "base/utf8_text.h"
 #include "base/virtual_host.h"
 #include "monitor/engine/control_ids.h"
-#include "monitor/settings/startup_load.h"
+#include "monitor/engine/startup_load.h"
 #include "monitor_test_support.h"
 #include "sim/sim_link.h"
 

@@ -10,7 +10,7 @@
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/sequencer.h"
-#include "monitor/settings/startup_load.h"
+#include "monitor/engine/startup_load.h"
 #include "monitor_test_support.h"
 #include "tests/sim/vanishing_device.h"
 

@@ -11,7 +11,7 @@
 #include "link/device_frame.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/sequencer.h"
-#include "monitor/settings/startup_load.h"
+#include "monitor/engine/startup_load.h"
 #include "monitor_test_support.h"
 #include "sim/response_frame.h"
 #include "sim/sim_link.h"

@@ -1,4 +1,4 @@
-#include "monitor/settings/setting_dialog.h"
+#include "monitor/shell/setting_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "base/profile_file.h"
 #include "monitor/engine/control_ids.h"
-#include "monitor/settings/device_page_dialog.h"
-#include "monitor/settings/iso_page_dialog.h"
+#include "monitor/shell/device_page_dialog.h"
+#include "monitor/shell/iso_page_dialog.h"
 #include "tagscope_rig.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/sequencer.h"
-#include "monitor/settings/startup_load.h"
+#include "monitor/engine/startup_load.h"
 #include "resources/string_tables.h"
 #include "sim/device_model.h"
 #include "sim/sim_link.h"

@@ -15,8 +15,8 @@
 #include "base/wide_text_win32.h"
 #include "monitor/engine/debug_switches.h"
 #include "monitor/engine/report_writer.h"
+#include "monitor/engine/startup_load.h"
 #include "monitor/settings/monitor_settings.h"
-#include "monitor/settings/startup_load.h"
 #include "resources/string_tables.h"
 #include "setup/engine/init_settings_file.h"
 

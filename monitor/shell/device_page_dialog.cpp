@@ -1,4 +1,4 @@
-#include "monitor/settings/device_page_dialog.h"
+#include "monitor/shell/device_page_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,8 +10,8 @@
 #include "base/string_table.h"
 #include "controls/port_list.h"
 #include "controls/static_ex.h"
-#include "monitor/settings/page_layout_dialog.h"
 #include "monitor/settings/settings_text_ids.h"
+#include "monitor/shell/page_layout_dialog.h"
 
 namespace {
 

@@ -39,9 +39,6 @@ PortOpenResult OpenMainPort(MonitorSettings& live, Link& link, LinkNotify notify
                             const DebugSwitches& debug, Host& host, View& view,
                             const std::function<std::string()>& adapterPort);
 
-// The line settings the link is opened with (the values as held, unchecked).
-LineSettings LineOf(const MonitorSettings& settings);
-
 // The endless-mode label 1087 ("永久モード"), shown only in the endless mode.
 void ShowEndlessModeLabel(const DebugSwitches& debug, View& view);
 

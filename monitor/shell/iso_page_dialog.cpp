@@ -1,4 +1,4 @@
-#include "monitor/settings/iso_page_dialog.h"
+#include "monitor/shell/iso_page_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -9,8 +9,8 @@
 
 #include "base/string_table.h"
 #include "controls/edit_ex.h"
-#include "monitor/settings/page_layout_dialog.h"
 #include "monitor/settings/settings_text_ids.h"
+#include "monitor/shell/page_layout_dialog.h"
 
 CIso::CIso(QWidget* parent, const DialogBaseUnits& u, Host& host, const std::string& integerCaption)
     : QWidget(parent) {

@@ -1,4 +1,4 @@
-#include "monitor/settings/startup_load.h"
+#include "monitor/engine/startup_load.h"
 
 #include <vector>
 
@@ -37,15 +37,6 @@ std::string AdapterPortOfSystem() {
   std::vector<std::string> ports;
   ListComPorts(ports);
   return FindAdapterPort(ports);
-}
-
-LineSettings LineOf(const MonitorSettings& s) {
-  LineSettings line;
-  line.baud = static_cast<uint32_t>(s.speed);
-  line.dataBits = s.data;
-  line.stopBits = s.stop;
-  line.parity = s.parity;
-  return line;
 }
 
 PortOpenResult OpenMainPort(MonitorSettings& live, Link& link, LinkNotify notify,

@@ -1,4 +1,4 @@
-#include "monitor/settings/setting_dialog.h"
+#include "monitor/shell/setting_dialog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,11 +13,11 @@
 #include "controls/static_ex.h"
 #include "link/port_discovery.h"
 #include "link/serial_link.h"
-#include "monitor/settings/device_page_dialog.h"
-#include "monitor/settings/iso_page_dialog.h"
-#include "monitor/settings/page_layout_dialog.h"
+#include "monitor/engine/startup_load.h"
 #include "monitor/settings/settings_text_ids.h"
-#include "monitor/settings/startup_load.h"
+#include "monitor/shell/device_page_dialog.h"
+#include "monitor/shell/iso_page_dialog.h"
+#include "monitor/shell/page_layout_dialog.h"
 
 SettingsDialogServices DefaultSettingsServices() {
   SettingsDialogServices s;
