@@ -113,7 +113,8 @@ fuzz: deps fuzz-deps
 #               (scripts/windows-tests.sh). Its own package list, so `make test` never pulls in Wine.
 WINDOWS_BUILD    := build-windows
 WINDOWS_PACKAGES := cmake ninja-build g++ make python3 googletest g++-mingw-w64-x86-64-posix \
-                    wine wine64 qt6-base-dev dpkg-dev xvfb xauth fonts-noto-cjk imagemagick
+                    wine wine64 qt6-base-dev dpkg-dev xvfb xauth fonts-noto-cjk imagemagick \
+                    xdotool
 QT_MINGW          = $(shell scripts/build-qt-mingw.sh --print-prefix)
 
 .PHONY: windows test-windows

@@ -121,3 +121,5 @@ export CORVANE_TEST_VANISHING_PORT=COM22
 
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600
+# The programs as a user drives them, with the report compared against the console runner's.
+"$here/wine-e2e.sh" "$build" "$host_bin" "$run"
