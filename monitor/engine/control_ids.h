@@ -14,6 +14,7 @@ inline constexpr int kChart = 1200;
 
 inline constexpr int kUid = 1055;
 inline constexpr int kRxInput = 1060;
+inline constexpr int kVersion = 1083;
 inline constexpr int kDeviceId = 1084;
 inline constexpr int kElapsed = 1085;
 inline constexpr int kEndlessLabel = 1087;

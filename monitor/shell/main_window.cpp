@@ -31,7 +31,6 @@ constexpr int kWidth = 953;
 constexpr int kHeight = 693;
 // The header band by which the borderless window is dragged.
 constexpr int kCaptionBand = 70;
-constexpr int kVersionLabel = 1083;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kCountText = 0x1E93F7;
@@ -156,7 +155,7 @@ void CvelkorDlg::CreateControls() {
   // The version and permanent-mode labels sit in the header at their template rectangles.
   const DialogBaseUnits units = BaseUnitsOf(font());
   const Qt::Alignment leftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
-  AddLabel(kVersionLabel, MapDialogRect(QRect(149, 17, 104, 14), units), 24, kHeaderText,
+  AddLabel(ctl::kVersion, MapDialogRect(QRect(149, 17, 104, 14), units), 24, kHeaderText,
            kTransparent, false, leftMiddle);
   AddLabel(ctl::kEndlessLabel, MapDialogRect(QRect(253, 18, 69, 15), units), 24, kHeaderText,
            kTransparent, false, leftMiddle)
@@ -206,7 +205,7 @@ LinkNotify CvelkorDlg::Notifier() {
 
 void CvelkorDlg::Initialize() {
   setWindowIcon(DrawAppIcon());
-  view_.SetText(kVersionLabel, "Version " + VersionText());
+  view_.SetText(ctl::kVersion, "Version " + VersionText());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }

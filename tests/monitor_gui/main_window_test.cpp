@@ -13,10 +13,14 @@
 
 #include "controls/edit_ex.h"
 #include "monitor/engine/control_ids.h"
+#include "monitor/settings/param_search.h"
 #include "sim/response_frame.h"
 #include "tagscope_rig.h"
 
 namespace {
+
+// The parameter dialog's "適用" button.
+constexpr int kApply = 1;
 
 // RGB of the window image at a point.
 QColor PixelAt(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
@@ -49,7 +53,7 @@ TEST(MainWindow, LooksAfterStartUpWithAnOpenPort) {
   EXPECT_FALSE(rig.Enabled(ctl::kSave));
   EXPECT_EQ(rig.Text(ctl::kElapsed), "00:00:00.000");
   EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
-  EXPECT_EQ(rig.Text(1083), "Version 1.27");
+  EXPECT_EQ(rig.Text(ctl::kVersion), "Version 1.27");
   EXPECT_EQ(rig.Text(ctl::kCountBox), "4");
   EXPECT_FALSE(rig.window->Label(ctl::kEndlessLabel)->isVisible());
   for (int k = 0; k < 3; ++k) {
@@ -166,7 +170,7 @@ TEST(MainWindow, EndlessModeShowsItsLabel) {
   EXPECT_EQ(rig.Text(ctl::kEndlessLabel), "永久モード");
   EXPECT_EQ(rig.window->Debug().csvAutoSave, rig.folder.Path());
   // Both header labels sit in the header band, the permanent-mode one right of the version.
-  const QRect version = rig.window->Label(1083)->geometry();
+  const QRect version = rig.window->Label(ctl::kVersion)->geometry();
   const QRect endless = rig.window->Label(ctl::kEndlessLabel)->geometry();
   EXPECT_LE(version.bottom(), 69);
   EXPECT_LE(endless.bottom(), 69);
@@ -234,10 +238,12 @@ TEST(MainWindow, AShortRunFillsThePanels) {
   EXPECT_TRUE(rig.boxes.boxes.empty());
 
   // "3/4" without a frame: the 3 and the slash white, the 4 orange.
-  QTest::qWait(50);
-  const QImage image = rig.window->grab().toImage();
   const QRect counts(645, 502, 208, 37);
   const QRect left(645, 502, 104, 37), right(749, 502, 104, 37);
+  // The window repaints on its own frame: wait for the count to be painted.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return HasColour(rig.window->grab().toImage(), right, 247, 147, 30); }, 5000));
+  const QImage image = rig.window->grab().toImage();
   EXPECT_TRUE(HasColour(image, left, 255, 255, 255));
   EXPECT_FALSE(HasColour(image, left, 247, 147, 30));
   EXPECT_TRUE(HasColour(image, right, 247, 147, 30));
@@ -250,7 +256,7 @@ TEST(MainWindow, AShortRunFillsThePanels) {
   EXPECT_EQ(rig.Text(ctl::kCounts[0]), "");
   EXPECT_EQ(rig.Text(ctl::kElapsed), "00:00:00.000");
   EXPECT_EQ(rig.Text(ctl::kDeviceId), "0");
-  EXPECT_EQ(rig.Text(1083), "Version 1.27");
+  EXPECT_EQ(rig.Text(ctl::kVersion), "Version 1.27");
   EXPECT_EQ(rig.window->Label(ctl::kTime[2])->BkColor(), 0x7E7E7Eu);
 }
 
@@ -271,9 +277,12 @@ TEST(MainWindow, StopPausesResumeGoesOnAndResetReturnsToIdle) {
   EXPECT_TRUE(rig.Enabled(ctl::kExit));
   EXPECT_FALSE(rig.Enabled(ctl::kSettings));
   EXPECT_FALSE(rig.Enabled(ctl::kCountBox));
+  // Nothing is sent while paused: no answer is awaited and no wait for the next command runs.
   const std::string pausedCounts = rig.Text(ctl::kCounts[0]);
-  QTest::qWait(100);
-  EXPECT_EQ(rig.Text(ctl::kCounts[0]), pausedCounts);  // nothing is sent while paused
+  EXPECT_FALSE(rig.window->Host().TimerRunning(kResponseTimer));
+  EXPECT_FALSE(rig.window->Host().TimerRunning(kWaitTimer));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rig.Text(ctl::kCounts[0]), pausedCounts);
   rig.Shot("tagscope_main_paused.png");
 
   rig.Click(ctl::kStart);  // "再開"
@@ -587,10 +596,11 @@ TEST(MainWindow, TheFirstStartAfterTheFirmwareQueryAndApplyRuns) {
     ASSERT_TRUE(rig.exposed);
     rig.window->onSettingsDialog = [&](CSetting& d) {
       if (query) {
-        QTest::mouseClick(d.Button(1065), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Button(1065)->isEnabled(); }, 5000));
+        QTest::mouseClick(d.Button(param_ids::kFirmwareButton), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return d.Button(param_ids::kFirmwareButton)->isEnabled(); }, 5000));
       }
-      QTest::mouseClick(d.Button(1), Qt::LeftButton);
+      QTest::mouseClick(d.Button(kApply), Qt::LeftButton);
     };
     rig.Click(ctl::kSettings);
     ASSERT_TRUE(rig.window->MainLink().IsOpen()) << query;
