@@ -59,7 +59,7 @@ TEST(ParameterDialog, OpensWithTheLiveSettingsAndWritesBothScreenshots) {
     EXPECT_FALSE(rig.window->MainLink().IsOpen());  // closed while the dialog is open
     Shot(&d, "tagscope_param_device.png");
     d.Tabs()->setCurrentIndex(1);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Edit(d, kNextWait)->isVisible(); }, 5000));
     EXPECT_EQ(Edit(d, kNextWait)->text(), QString("0"));
     EXPECT_EQ(Edit(d, iso_ids::kRead.byte)->text(), QString("8"));
     Shot(&d, "tagscope_param_iso.png");
@@ -221,8 +221,7 @@ TEST(ParameterDialog, FirmwareQueryShowsTheVersionOrItsFailure) {
     d.Button(1065)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.FirmwareLabel()->text().isEmpty(); }, 3000));
     EXPECT_EQ(d.FirmwareLabel()->text(), QString("CVRW-1.05"));
-    QTest::qWait(10);
-    EXPECT_TRUE(d.Button(1065)->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.Button(1065)->isEnabled(); }, 3000));
     d.DeviceTab()->DeviceIdEdit()->setText("5");
     d.Button(1065)->click();
     EXPECT_FALSE(d.Button(1065)->isEnabled());
