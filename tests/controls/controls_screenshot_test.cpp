@@ -177,8 +177,10 @@ TEST(ControlsScreenshot, WritesASampleOfEveryControl) {
     if (s.background >= 0 && s.enabled && !s.static_edge) {
       EXPECT_TRUE(NearColor(picture.pixel(r.left() + 2, r.top() + 2), ColorOf(s.background)));
     }
+    // Windows' font smoothing draws thin strokes lighter than FreeType does: the ink is looked
+    // for with room for that, still far from every fill of the samples.
     const InkArea text = FindInk(picture.copy(r.adjusted(2, 2, -2, -2)),
-                                 [&](QRgb p) { return NearColor(p, ColorOf(s.text_color), 40); });
+                                 [&](QRgb p) { return NearColor(p, ColorOf(s.text_color), 90); });
     EXPECT_GT(text.count, 4);
   }
   for (std::size_t i = 0; i < std::size(buttons); ++i) {
