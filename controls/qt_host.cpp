@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "base/event_loop.h"
-#include "controls/paint_pump.h"
+#include "controls/paint_pacer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/host.h"
-#include "controls/paint_pump.h"
+#include "controls/paint_pacer.h"
 
 class QDialog;
 class QObject;

@@ -6,7 +6,7 @@
 
 #include "controls/button_images.h"
 #include "controls/image_button.h"
-#include "controls/paint_pump.h"
+#include "controls/paint_pacer.h"
 #include "controls/static_ex.h"
 
 void QtView::Add(int id, QWidget* widget, bool readOnlyWhenDisabled) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// The platform parts of the port registry (port_registry_posix.cpp, port_registry_win32.cpp).
+// The platform parts of the port registry (port_registry_linux.cpp, port_registry_win32.cpp).
 
 // Which process is which, robust against a process id being reused: the id plus the moment the
 // process started (0 when the platform cannot tell).

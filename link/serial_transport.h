@@ -8,7 +8,7 @@
 #include "link/line_settings.h"
 
 // The operating system's serial port, as narrow as SerialLink needs it. One backend per platform
-// (POSIX termios, Win32 comm API), each in its own file, chosen when the library is built.
+// (Linux termios2, Win32 comm API), each in its own file, listed per platform in CMake.
 //
 // Thread contract: Open, Configure and Close come from the owner's thread; one reader thread calls
 // WaitForData and Read; one writer thread calls Write. TryWrite may come from another thread,
@@ -27,7 +27,7 @@ class SerialTransport {
 
   // Opens `portName` for reading and writing with exclusive access (no other program, nor another
   // SerialLink of this one, can open it meanwhile), discards whatever was queued both ways.
-  // Win32: "\\.\" + name. POSIX: a name starting with "/" is a device path, otherwise "/dev/" +
+  // Win32: "\\.\" + name. Linux: a name starting with "/" is a device path, otherwise "/dev/" +
   // name. False when the port cannot be opened; the transport then stays closed.
   virtual bool Open(const std::string& portName) = 0;
 

@@ -195,9 +195,14 @@ class DeviceModel {
   Answer TagResult(const std::vector<SimTag*>& tags, uint8_t isoError, uint64_t airUs,
                    std::vector<uint8_t> payload);
   uint64_t Overhead(uint64_t baseUs);
+  static bool ValidProtocol(uint8_t mode, uint8_t variant);
+  // A draw of 0 to 99.
+  static int Percent(std::mt19937& rng);
 
   DeviceReply Deliver(const Answer& answer, uint8_t cmd, const LineSettings& sentWith);
   void ResetToFactory();
+  // The EEPROM settings at their factory values.
+  void LoadFactorySettings();
   void DrawKeys();
 
   DeviceConfig config_;

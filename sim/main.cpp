@@ -14,7 +14,7 @@
 #include "link/port_registry.h"
 #include "sim/device_bus.h"
 #include "sim/device_model.h"
-#include "sim/pty_server.h"
+#include "sim/pty_server_linux.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sim/device_model.h"
-#include "sim/pty_server.h"
+#include "sim/pty_server_linux.h"
 
 // A simulated device on a pseudo-terminal that keeps the time of every request it takes in and
 // every answer it hands over, on its own steady microsecond clock. It is corvane-sim's server

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "base/string_table.h"
-#include "controls/paint_pump.h"
+#include "controls/paint_pacer.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/shell/main_background.h"

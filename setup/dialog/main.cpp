@@ -1,4 +1,4 @@
-#include "setup/dialog/cvelset_app.h"
+#include "setup/dialog/app.h"
 
 int main(int argc, char** argv) {
   CvelsetApp app(argc, argv);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/paint_pump.h"
+#include "controls/paint_pacer.h"
 #include "controls/qt_host.h"
 #include "controls/qt_view.h"
 #include "controls/static_ex.h"

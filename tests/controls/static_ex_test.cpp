@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "controls/bgr_color.h"
-#include "controls/paint_pump.h"
+#include "controls/paint_pacer.h"
 #include "pixel_probe.h"
 
 namespace {

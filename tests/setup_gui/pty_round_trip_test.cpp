@@ -9,7 +9,7 @@
 
 #include "controls/qt_host.h"
 #include "setup_gui_rig.h"
-#include "sim/pty_server.h"
+#include "sim/pty_server_linux.h"
 
 namespace {
 

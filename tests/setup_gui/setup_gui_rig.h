@@ -17,7 +17,7 @@
 #include "base/virtual_host.h"
 #include "base/virtual_loop.h"
 #include "controls/static_ex.h"
-#include "setup/dialog/cvelset_dlg.h"
+#include "setup/dialog/main_dialog.h"
 #include "setup/pages/setup_page.h"
 #include "sim/device_model.h"
 #include "sim/sim_link.h"

@@ -13,7 +13,7 @@
 
 #include "link/device_frame.h"
 #include "sim/device_model.h"
-#include "sim/pty_server.h"
+#include "sim/pty_server_linux.h"
 
 namespace {
 

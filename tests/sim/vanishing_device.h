@@ -9,7 +9,7 @@
 
 #include "base/event_loop.h"
 #include "sim/device_model.h"
-#include "sim/pty_server.h"
+#include "sim/pty_server_linux.h"
 
 // The simulator on its own thread, until it is told to go (its pseudo-terminal then hangs up).
 class VanishingDevice {

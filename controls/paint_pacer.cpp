@@ -1,4 +1,4 @@
-#include "controls/paint_pump.h"
+#include "controls/paint_pacer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-// POSIX serial port through termios2, so that any bit rate can be set (BOTHER), not only the
+// Linux serial port through termios2, so that any bit rate can be set (BOTHER), not only the
 // B-constants. <asm/termbits.h> defines its own struct termios and flag macros, which clash with
 // <termios.h>; this file therefore includes only the kernel's view.
 #include <asm/termbits.h>

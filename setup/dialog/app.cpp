@@ -1,8 +1,8 @@
-#include "setup/dialog/cvelset_app.h"
+#include "setup/dialog/app.h"
 
 #include "base/string_table.h"
 #include "resources/string_tables.h"
-#include "setup/dialog/cvelset_dlg.h"
+#include "setup/dialog/main_dialog.h"
 
 CvelsetApp::CvelsetApp(int& argc, char** argv) : QApplication(argc, argv) {
   SetStringTable(SetupStringTable());

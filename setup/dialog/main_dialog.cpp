@@ -1,4 +1,4 @@
-#include "setup/dialog/cvelset_dlg.h"
+#include "setup/dialog/main_dialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "sim/pty_server.h"
+#include "sim/pty_server_linux.h"
 
 #include <fcntl.h>
 #include <poll.h>
