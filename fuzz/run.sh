@@ -12,7 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$build/bin
 mkdir -p "$build/fuzz-crashes"
 status=0
-for target in response_fuzz line_assembler_fuzz profile_fuzz exchange_engine_fuzz sequencer_fuzz; do
+# The targets as fuzz/CMakeLists.txt declares them.
+targets=$build/fuzz/fuzz_targets.txt
+[ -s "$targets" ] || { echo "no fuzz target list in $build (configure with -DCORVANE_FUZZ=ON)"; exit 1; }
+for target in $(cat "$targets"); do
   [ -x "$bin/$target" ] || { echo "$target: not built"; status=1; continue; }
   work=$build/fuzz-corpus/$target
   mkdir -p "$work"

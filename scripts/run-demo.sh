@@ -7,12 +7,14 @@ bin=$(cd "${1:-build/bin}" && pwd)
 work="$(dirname "$bin")/demo-run"
 mkdir -p "$work"
 rm -rf "$work/INI" "$work/debug.ini"
+. "$(dirname "$0")/sim-pty.sh"
 out=$(mktemp)
-"$bin/corvane-sim" --pty > "$out" &
-sim=$!
-trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -f "$out"' EXIT
-for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-port=$(head -n 1 "$out")
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+sim_pty_start "$bin/corvane-sim" "$out" "$err" || exit 1
+sim=$sim_pid
+port=$sim_port
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -f "$out" "$err"' EXIT
 echo "simulator on $port"
 cd "$work"
 "$bin/tagscope-cli" --port "$port" --count 100

@@ -17,6 +17,7 @@ done
 bin=$(cd "$bin" && pwd)
 
 work=$(mktemp -d)
+. "$(dirname "$0")/sim-pty.sh"
 simPid=
 cliPid=
 cleanup() {
@@ -28,12 +29,9 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # shellcheck disable=SC2086
-"$bin/corvane-sim" --pty --seed 7 $faults >"$work/sim.out" 2>"$work/sim.err" &
-simPid=$!
-w=0
-while [ ! -s "$work/sim.out" ] && [ $w -lt 200 ]; do sleep 0.05; w=$((w + 1)); done
-port=$(head -n 1 "$work/sim.out")
-[ -n "$port" ] || { echo "soak: corvane-sim did not start"; cat "$work/sim.err"; exit 1; }
+sim_pty_start "$bin/corvane-sim" "$work/sim.out" "$work/sim.err" --seed 7 $faults || exit 1
+simPid=$sim_pid
+port=$sim_port
 
 mkdir -p "$work/INI"
 cat >"$work/INI/TAGSCOPE.ini" <<INI

@@ -20,6 +20,7 @@ set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 host_bin=$(cd "${2:?folder of the native corvane-sim}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/sim-pty.sh"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 export WINEPREFIX=$build/wineprefix
@@ -84,17 +85,19 @@ wine regedit /S "$(winepath -w "$here/wine-fontlink.reg")" > /dev/null 2>&1
 
 python3 "$here/echo-ptys.py" 3 1 > "$run/echo.out" 2> "$run/echo.err" &
 pids+=($!)
-"$host_bin/corvane-sim" --pty --tags 1 > "$run/sim.out" 2> "$run/sim.err" &
-pids+=($!)
-"$host_bin/corvane-sim" --pty --fault corrupt=100 > "$run/bad-sim.out" 2> "$run/bad-sim.err" &
-pids+=($!)
-"$host_bin/corvane-sim" --pty --baud 9600 --stop 2 > "$run/slow-sim.out" 2> "$run/slow-sim.err" &
-pids+=($!)
+sim_pty_start "$host_bin/corvane-sim" "$run/sim.out" "$run/sim.err" --tags 1 || exit 1
+pids+=("$sim_pid")
+sim_pty=$sim_port
+sim_pty_start "$host_bin/corvane-sim" "$run/bad-sim.out" "$run/bad-sim.err" --fault corrupt=100 ||
+  exit 1
+pids+=("$sim_pid")
+bad_pty=$sim_port
+sim_pty_start "$host_bin/corvane-sim" "$run/slow-sim.out" "$run/slow-sim.err" --baud 9600 --stop 2 ||
+  exit 1
+pids+=("$sim_pid")
+slow_pty=$sim_port
 
 mapfile -t echo_ptys < <(first_line "$run/echo.out" 4)
-sim_pty=$(first_line "$run/sim.out")
-bad_pty=$(first_line "$run/bad-sim.out")
-slow_pty=$(first_line "$run/slow-sim.out")
 
 devices=$WINEPREFIX/dosdevices
 rm -f "$devices"/com[0-9]*

@@ -5,6 +5,7 @@
 sim="$1"
 cmd="$2"
 dir=$(mktemp -d)
+. "$(dirname "$0")/../../scripts/sim-pty.sh"
 pids=""
 cleanup() {
   for p in $pids; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
@@ -16,19 +17,9 @@ trap cleanup EXIT
 start_sim() {
   name=$1
   shift
-  "$sim" --pty "$@" >"$dir/$name.out" 2>"$dir/$name.err" &
-  pids="$pids $!"
-  i=0
-  while [ ! -s "$dir/$name.out" ] && [ $i -lt 200 ]; do
-    sleep 0.05
-    i=$((i + 1))
-  done
-  port=$(head -n 1 "$dir/$name.out")
-  if [ -z "$port" ]; then
-    echo "the simulator did not start"
-    cat "$dir/$name.err"
-    exit 1
-  fi
+  sim_pty_start "$sim" "$dir/$name.out" "$dir/$name.err" "$@" || exit 1
+  pids="$pids $sim_pid"
+  port=$sim_port
 }
 
 fail=0

@@ -8,6 +8,7 @@ tagscope=$1
 tagprep=$2
 sim=$3
 work=$(mktemp -d)
+. "$(dirname "$0")/../../scripts/sim-pty.sh"
 simPid=
 cleanup() {
   [ -n "$simPid" ] && kill "$simPid" 2>/dev/null && wait "$simPid" 2>/dev/null
@@ -20,12 +21,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-"$sim" --pty >"$work/sim.out" 2>"$work/sim.err" &
-simPid=$!
-w=0
-while [ ! -s "$work/sim.out" ] && [ $w -lt 200 ]; do sleep 0.05; w=$((w + 1)); done
-port=$(head -n 1 "$work/sim.out")
-[ -n "$port" ] || { echo "corvane-sim did not start"; exit 1; }
+sim_pty_start "$sim" "$work/sim.out" "$work/sim.err" || exit 1
+simPid=$sim_pid
+port=$sim_port
 
 # expect STATUS... -- CMD...: runs CMD (at most 120 s) and expects one of the exit statuses.
 expect() {

@@ -24,6 +24,7 @@ count=${CAMPAIGN_COUNT:-40}
 nextWait=${CAMPAIGN_NEXT_WAIT:-0}
 
 work=$(mktemp -d)
+. "$(dirname "$0")/../../scripts/sim-pty.sh"
 simPid=
 cleanup() {
   if [ -n "$simPid" ]; then
@@ -62,16 +63,9 @@ start_sim() {
   seed=$((seed + 1))
   rm -f "$work/sim.out"
   # shellcheck disable=SC2086
-  "$sim" --pty --seed "$seed" $simFault >"$work/sim.out" 2>"$work/sim.err" &
-  simPid=$!
-  w=0
-  while [ ! -s "$work/sim.out" ] && [ $w -lt 200 ]; do
-    sleep 0.05
-    w=$((w + 1))
-  done
-  pts=$(head -n 1 "$work/sim.out")
-  [ -n "$pts" ] || { echo "corvane-sim did not start"; cat "$work/sim.err"; exit 1; }
-  ln -sfn "$pts" "$port"
+  sim_pty_start "$sim" "$work/sim.out" "$work/sim.err" --seed "$seed" $simFault || exit 1
+  simPid=$sim_pid
+  ln -sfn "$sim_port" "$port"
 }
 stop_sim() {
   kill "$simPid" 2>/dev/null

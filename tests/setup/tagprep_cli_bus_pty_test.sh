@@ -6,6 +6,7 @@ set -eu
 CLI=$1
 SIM=$2
 work=$(mktemp -d)
+. "$(dirname "$0")/../../scripts/sim-pty.sh"
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
@@ -14,15 +15,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-"$SIM" --pty --id 3 --id 7 --id 12 --clamp 28=1000 >"$work/sim.out" 2>&1 &
-pid=$!
-i=0
-while [ ! -s "$work/sim.out" ]; do
-  i=$((i + 1))
-  [ "$i" -gt 100 ] && { echo "corvane-sim did not start"; exit 1; }
-  sleep 0.1
-done
-port=$(head -n 1 "$work/sim.out")
+sim_pty_start "$SIM" "$work/sim.out" "$work/sim.err" --id 3 --id 7 --id 12 --clamp 28=1000 || exit 1
+pid=$sim_pid
+port=$sim_port
 
 "$CLI" survey --port "$port" --to 15 --trace "$work/trace.log" >"$work/survey.out"
 cat "$work/survey.out"

@@ -7,6 +7,7 @@ set -eu
 CLI=$1
 SIM=$2
 work=$(mktemp -d)
+. "$(dirname "$0")/../../scripts/sim-pty.sh"
 pidA=
 pidB=
 cleanup() {
@@ -17,18 +18,12 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-"$SIM" --pty --id 3 --baud 9600 --stop 2 >"$work/a.out" 2>&1 &
-pidA=$!
-"$SIM" --pty >"$work/b.out" 2>&1 &
-pidB=$!
-i=0
-while [ ! -s "$work/a.out" ] || [ ! -s "$work/b.out" ]; do
-  i=$((i + 1))
-  [ "$i" -gt 100 ] && { echo "corvane-sim did not start"; exit 1; }
-  sleep 0.1
-done
-portA=$(head -n 1 "$work/a.out")
-portB=$(head -n 1 "$work/b.out")
+sim_pty_start "$SIM" "$work/a.out" "$work/a.err" --id 3 --baud 9600 --stop 2 || exit 1
+pidA=$sim_pid
+portA=$sim_port
+sim_pty_start "$SIM" "$work/b.out" "$work/b.err" || exit 1
+pidB=$sim_pid
+portB=$sim_port
 
 cat >"$work/setup.ini" <<INI
 [BASE]
