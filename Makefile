@@ -1,26 +1,32 @@
 # The two commands of the README: `make run` and `make test`. Both set up a fresh Debian 12
 # machine first (apt-get, through sudo when not root) and build into build/.
 
-BUILD      ?= build
+# PRESET names a configure, build and test preset of CMakePresets.json; BUILD is its folder.
 PRESET     ?= default
+BUILD      ?= $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES   := cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
-              qt6-base-dev libgl-dev fonts-noto-cjk xauth xvfb chromium
+              qt6-base-dev libgl-dev fonts-noto-cjk xauth xvfb chromium clang-format
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build test run clean
 
 all: build
 
+# $(call install-missing,PACKAGES): installs those of PACKAGES that are not installed yet.
+define install-missing
+@missing=""; for p in $(1); do \
+  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+done; \
+if [ -n "$$missing" ]; then \
+  echo "Installing:$$missing"; \
+  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+fi
+endef
+
 deps:
-	@missing=""; for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
-	fi
+	$(call install-missing,$(PACKAGES))
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake --preset $(PRESET)
@@ -29,7 +35,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+	ctest --preset $(PRESET) -j $(JOBS)
 
 run: build
 	@scripts/run-demo.sh $(BUILD)/bin
@@ -43,18 +49,14 @@ clean:
 # test-tsan: ThreadSanitizer, the tests that run threads: the link, the pty simulator, the event
 #            loop and the programs driven over a pty.
 # fuzz:      the libFuzzer targets under fuzz/ (clang), each for FUZZ_SECONDS.
-ASAN_BUILD    ?= build-asan
-TSAN_BUILD    ?= build-tsan
-FUZZ_BUILD    ?= build-fuzz
+# Each is a preset of CMakePresets.json (asan, tsan, fuzz) with the compiler flags, in its folder.
+ASAN_BUILD    := build-asan
+TSAN_BUILD    := build-tsan
+FUZZ_BUILD    := build-fuzz
 FUZZ_SECONDS  ?= 60
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-ASAN_CXXFLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-TSAN_CXXFLAGS := -fsanitize=thread -fno-omit-frame-pointer
-ASAN_QT_TESTS := controls_tests monitor_gui_tests setup_gui_tests
 TSAN_TARGETS  := base_tests link_tests sim_tests monitor_cli_tests reliability_tests corvane-sim \
                  corvane-cmd tagprep-cli tagscope-cli
-FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
-                 -fno-omit-frame-pointer
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1 \
                  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -64,43 +66,24 @@ NO_ASLR       := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarc
 
 .PHONY: test-asan test-tsan fuzz fuzz-deps
 
-# A folder configured before the Qt tests joined (GUI off) is configured again, once. Qt missing
-# would leave the Qt tests out silently: the run stops instead.
+# A folder configured before the option CORVANE_GUI (or with it off) is configured again, once.
 test-asan: deps
 	@{ [ -f $(ASAN_BUILD)/build.ninja ] && \
-	  grep -qs '^CORVANE_BUILD_GUI:BOOL=ON$$' $(ASAN_BUILD)/CMakeCache.txt; } || \
-	  cmake -S . -B $(ASAN_BUILD) -G Ninja \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=ON -DCORVANE_BUILD_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS="$(ASAN_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_CXXFLAGS)"
-	@for t in $(ASAN_QT_TESTS); do ninja -C $(ASAN_BUILD) -t query $$t >/dev/null 2>&1 || \
-	  { echo "test-asan: $$t is not configured (Qt 6 Widgets and Test not found)" >&2; exit 1; }; done
+	  grep -qs '^CORVANE_GUI:BOOL=ON$$' $(ASAN_BUILD)/CMakeCache.txt; } || cmake --preset asan
 	$(SANITIZER_ENV) $(NO_ASLR) cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) $(NO_ASLR) \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(SANITIZER_ENV) $(NO_ASLR) ctest --preset asan -j $(JOBS)
 
 test-tsan: deps
-	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS="$(TSAN_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_CXXFLAGS)"
+	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake --preset tsan
 	$(SANITIZER_ENV) $(NO_ASLR) cmake --build $(TSAN_BUILD) -j $(JOBS) --target \
 	  $$(for t in $(TSAN_TARGETS); do ninja -C $(TSAN_BUILD) -t query $$t >/dev/null 2>&1 && echo $$t; done)
-	cd $(TSAN_BUILD) && $(SANITIZER_ENV) $(NO_ASLR) \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600 -E '_NOT_BUILT$$'
+	$(SANITIZER_ENV) $(NO_ASLR) ctest --preset tsan -j $(JOBS) -E '_NOT_BUILT$$'
 
 fuzz-deps:
-	@missing=""; for p in $(FUZZ_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
-	fi
+	$(call install-missing,$(FUZZ_PACKAGES))
 
 fuzz: deps fuzz-deps
-	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_TESTS=OFF \
-	  -DCORVANE_BUILD_BENCH=OFF -DCORVANE_FUZZ=ON -DCMAKE_CXX_FLAGS="$(FUZZ_CXXFLAGS)"
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || cmake --preset fuzz
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target corvane_fuzzers
 	$(SANITIZER_ENV) $(NO_ASLR) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -120,7 +103,7 @@ QT_MINGW          = $(shell scripts/build-qt-mingw.sh --print-prefix)
 .PHONY: windows test-windows
 
 windows:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(WINDOWS_PACKAGES)"
+	$(call install-missing,$(WINDOWS_PACKAGES))
 	@JOBS=$(JOBS) scripts/build-qt-mingw.sh > /dev/null
 	@grep -qs '^CORVANE_QT_MINGW_PREFIX:[A-Z]*=$(QT_MINGW)$$' $(WINDOWS_BUILD)/CMakeCache.txt || \
 	  CORVANE_QT_MINGW_PREFIX=$(QT_MINGW) cmake --preset windows -DCORVANE_QT_MINGW_PREFIX=$(QT_MINGW)
@@ -130,7 +113,7 @@ windows:
 
 test-windows: windows
 	@[ -f $(WINDOWS_BUILD)/host/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD)/host -G Ninja \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_GUI=OFF -DCORVANE_BUILD_TESTS=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_GUI=OFF -DCORVANE_BUILD_TESTS=OFF \
 	  -DCORVANE_BUILD_BENCH=OFF
 	cmake --build $(WINDOWS_BUILD)/host -j $(JOBS) --target corvane-sim tagscope-cli
 	JOBS=$(JOBS) scripts/windows-tests.sh $(WINDOWS_BUILD) $(WINDOWS_BUILD)/host/bin
@@ -144,7 +127,7 @@ PACKAGE_PACKAGES := nsis dpkg-dev lintian imagemagick unzip x11-utils
 .PHONY: package
 
 package: build windows
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_PACKAGES)"
+	$(call install-missing,$(PACKAGE_PACKAGES))
 	cd $(BUILD) && cpack -G DEB
 	cd $(WINDOWS_BUILD) && cpack -G "ZIP;NSIS"
 	scripts/package-check.sh $(BUILD) $(WINDOWS_BUILD)
@@ -160,7 +143,7 @@ BENCH_TARGETS  := corvane-microbench corvane-bench corvane-bench-gui tagscope-cl
 .PHONY: bench
 
 bench: configure
-	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_PACKAGES)"
+	$(call install-missing,$(BENCH_PACKAGES))
 	cmake --build $(BUILD) -j $(JOBS) --target \
 	  $$(for t in $(BENCH_TARGETS); do ninja -C $(BUILD) -t query $$t >/dev/null 2>&1 && echo $$t; done)
 	scripts/bench-run.sh $(BUILD)

@@ -1,8 +1,6 @@
 // Atomic file replacement on POSIX systems: write a sibling file, fsync it, rename it over the
 // target (rename within one folder replaces the target atomically). A symbolic link is followed to
 // the file it names, which is replaced in its own folder, so that the link stays a link.
-#include "base/atomic_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "base/atomic_file.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // Atomic file replacement on Windows: write a sibling file, flush it, and move it over the
 // target with MoveFileExW, which replaces an existing file in one step.
-#include "base/atomic_file.h"
-
 #include <windows.h>
 
 #include <atomic>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "base/atomic_file.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <deque>
 
 #include "base/host.h"
 
@@ -49,8 +49,7 @@ class ConsoleHost : public Host {
 
   std::function<void(int)> onTimer;
   // Where message boxes go; by default "caption: text" lines on stderr.
-  std::function<MsgResult(const std::string& text, const std::string& caption, MsgButtons,
-                          MsgIcon)>
+  std::function<MsgResult(const std::string& text, const std::string& caption, MsgButtons, MsgIcon)>
       onMessage;
 
   void StartTimer(int id, uint32_t ms) override;

@@ -5,9 +5,9 @@
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
-#include "base/utf8_args.h"
-
 #include <cstdlib>
+
+#include "base/utf8_args.h"
 
 namespace {
 

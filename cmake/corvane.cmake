@@ -1,12 +1,5 @@
 # Helpers shared by the folders' CMakeLists.
 
-# Adds a folder when it holds a CMakeLists.txt, so a layer can be built up step by step.
-function(corvane_optional_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
 # corvane_product_version(<target> <a> <b> <c> <d>)
 # Compiles the product version a.b.c.d into an executable, which hands it to SetProductVersion
 # before main; VersionText / VersionNumber read it.

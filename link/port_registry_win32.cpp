@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "link/port_registry_platform.h"
 #include "base/wide_text_win32.h"
+#include "link/port_registry_platform.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/wide_text_win32.h"
 #include "link/comm_port_win32.h"
 #include "link/serial_transport.h"
-#include "base/wide_text_win32.h"
 
 HANDLE OpenCommPort(const std::string& portName) {
   const std::wstring path = L"\\\\.\\" + WidenUtf8(portName);

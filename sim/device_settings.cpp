@@ -1,8 +1,8 @@
 // The device model's settings store: the EEPROM settings, the device ID, the line settings and
 // the factory reset, with the commands that read and write them.
-#include "sim/device_model.h"
-
 #include <algorithm>
+
+#include "sim/device_model.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The device model's tag field: the tags present, their air time and signal, and the ISO15693
 // commands that reach them.
-#include "sim/device_model.h"
-
 #include <algorithm>
+
+#include "sim/device_model.h"
 
 namespace {
 

@@ -46,7 +46,7 @@ class RecordLog {
   void Spill();
 
   std::unique_ptr<std::FILE, FileCloser> file_;
-  bool fileFailed_ = false;    // a temporary file could not be made or written: keep in memory
-  std::size_t spilled_ = 0;    // records in the file, all before those in memory
+  bool fileFailed_ = false;  // a temporary file could not be made or written: keep in memory
+  std::size_t spilled_ = 0;  // records in the file, all before those in memory
   std::vector<CycleRecord> memory_;
 };

@@ -340,8 +340,9 @@ TEST_F(ProfileFileTest, SaveReplacesTheWholeFile) {
 // byte order) and CR-only line ends. Each reads like its UTF-8 CR LF twin, and a save writes
 // the file back in the encoding it had (line ends become CR LF).
 TEST_F(ProfileFileTest, ReadsAndWritesBackFilesOfWindowsTools) {
-  const std::string utf8 = "; \xE8\xA8\xAD\xE5\xAE\x9A\r\n[COM]\r\nNAME=\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88"
-                           "\xF0\x9F\x98\x80\r\n[BASE]\r\nVERSION=127\r\n";
+  const std::string utf8 =
+      "; \xE8\xA8\xAD\xE5\xAE\x9A\r\n[COM]\r\nNAME=\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88"
+      "\xF0\x9F\x98\x80\r\n[BASE]\r\nVERSION=127\r\n";
   const auto utf16 = [](const std::string& text, bool bigEndian) {
     return std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE") + Utf16BytesFromUtf8(text, bigEndian);
   };
@@ -376,7 +377,8 @@ TEST_F(ProfileFileTest, ReadsAndWritesBackFilesOfWindowsTools) {
     ProfileDocument doc;
     ASSERT_TRUE(doc.Load(path));
     EXPECT_EQ(doc.FileEncoding(), c.encoding);
-    EXPECT_EQ(doc.GetString("COM", "NAME", ""), "\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88\xF0\x9F\x98\x80");
+    EXPECT_EQ(doc.GetString("COM", "NAME", ""),
+              "\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88\xF0\x9F\x98\x80");
     EXPECT_EQ(doc.GetInt("BASE", "VERSION", 0), 127);
     EXPECT_EQ(GetProfileInt("BASE", "VERSION", 0, path), 127);
     EXPECT_TRUE(WriteProfileString("BASE", "ID", "7", path));

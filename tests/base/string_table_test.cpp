@@ -1,7 +1,8 @@
 #include "base/string_table.h"
-#include "resources/string_tables.h"
 
 #include <gtest/gtest.h>
+
+#include "resources/string_tables.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ TEST(CutUtf8Test, CutsAtACharacterBoundary) {
       {kPort, 6, kPort.substr(0, 6)},
       {kPort, 4, kPort.substr(0, 3)},
       {kPort, 2, ""},
-      {"a\xF0\x9F\x98\x80", 4, "a"},           // four-byte character
+      {"a\xF0\x9F\x98\x80", 4, "a"},  // four-byte character
       {"a\xF0\x9F\x98\x80", 5, "a\xF0\x9F\x98\x80"},
       {"ab\x80\x80\x80\x80", 4, "ab\x80\x80"},  // stray continuation bytes count one each
       {"\xFF\xFE\xFD", 2, "\xFF\xFE"},          // no UTF-8 at all
@@ -53,7 +53,12 @@ TEST(Utf16Test, CrossesBothWaysInBothByteOrders) {
   EXPECT_EQ(Utf8FromUtf16Bytes(Utf16BytesFromUtf8(text, true), true), text);
   // Bytes that are no UTF-8 become U+FFFD; a lone surrogate in UTF-16 does too.
   EXPECT_EQ(Utf8FromUtf16Bytes(Utf16BytesFromUtf8("a\xFF", false), false), "a\xEF\xBF\xBD");
-  EXPECT_EQ(Utf8FromUtf16Bytes(std::string("\x00\xDC" "b\0", 4), false), "\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf8FromUtf16Bytes(std::string("\x00\xDC"
+                                           "b\0",
+                                           4),
+                               false),
+            "\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The window's repaints during a fast run: a burst of display changes costs one repaint, the
 // widgets' state changes at once, and the last state always ends up on the screen.
+#include "controls/paint_pacer.h"
+
 #include <gtest/gtest.h>
 
 #include <QPalette>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "controls/paint_pacer.h"
 #include "controls/qt_host.h"
 #include "controls/qt_view.h"
 #include "controls/static_ex.h"

@@ -62,9 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"worked response", "[01FE1EF10300000201F700]", true},
         ValidateCase{"lower-case digits", "[01fe1ef10300000201f700]", true},
         ValidateCase{"device 0", "[00FF0CF10300000201F700]", true},
-        ValidateCase{"device 255", "[FF0028E00100" "00" "E100]", true},
-        ValidateCase{"request check byte instead of its complement",
-                     "[01FEE1F10300000201F700]", false},
+        ValidateCase{"device 255",
+                     "[FF0028E00100"
+                     "00"
+                     "E100]",
+                     true},
+        ValidateCase{"request check byte instead of its complement", "[01FEE1F10300000201F700]",
+                     false},
         ValidateCase{"sum high byte first", "[01FE1EF1030000020100F7]", false},
         ValidateCase{"sum bytes equal pass in either order", "[01FE1EF101000F0101]", true},
         ValidateCase{"wrong end character", "[01FE1EF10300000201F700)", false},
@@ -74,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"wrong complement with its own check byte", "[0100EAF10300000201F700]", true},
         ValidateCase{"wrong complement under the check byte of the right one",
                      "[01001EF10300000201F700]", false},
-        ValidateCase{"length field disagrees with the payload", "[01FE1EF10900000201FD00]",
-                     true}),
+        ValidateCase{"length field disagrees with the payload", "[01FE1EF10900000201FD00]", true}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)

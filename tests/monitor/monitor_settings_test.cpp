@@ -161,8 +161,9 @@ TEST_F(StartupLoadTest, OverlongJapanesePortNameIsCutBetweenCharacters) {
   const std::string port = "\xE3\x83\x9D\xE3\x83\xBC\xE3\x83\x88";  // "ポート"
   std::string name;
   for (int i = 0; i < 1000; ++i) name += port;
-  WriteText(folder.File("s.ini"),
-            "\xFF\xFE" + Utf16BytesFromUtf8("[COM]\rNAME=" + name + "\r[BASE]\rVERSION=127\r", false));
+  WriteText(
+      folder.File("s.ini"),
+      "\xFF\xFE" + Utf16BytesFromUtf8("[COM]\rNAME=" + name + "\r[BASE]\rVERSION=127\r", false));
   const std::string cut = name.substr(0, 258);  // 86 whole characters
   link.failingPorts.insert(cut);
   EXPECT_EQ(Load(), PortOpenResult::kFailed);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text_win32.h"
 #include "link/device_frame.h"
 #include "link/serial_link.h"
-#include "base/wide_text_win32.h"
 #include "port_test_support.h"
 #include "protocol/commands.h"
 #include "test_ports.h"
