@@ -97,7 +97,7 @@ fuzz: deps fuzz-deps
 WINDOWS_BUILD    := build-windows
 WINDOWS_PACKAGES := cmake ninja-build g++ make python3 googletest g++-mingw-w64-x86-64-posix \
                     wine wine64 qt6-base-dev dpkg-dev xvfb xauth fonts-noto-cjk imagemagick \
-                    xdotool
+                    xdotool openbox
 QT_MINGW          = $(shell scripts/build-qt-mingw.sh --print-prefix)
 
 .PHONY: windows test-windows

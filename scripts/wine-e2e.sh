@@ -57,6 +57,15 @@ window_named() {
 # The colour of one pixel of a window, as ImageMagick names it.
 pixel() { import -window "$1" png:- | convert png:- -format "%[pixel:p{$2,$3}]" info:; }
 shot() { sleep 0.5; import -window root "$shots/$1"; }
+# Waits (up to 30 s) for the run of the main window to finish: "完了", the start button turned
+# orange.
+finished() {
+  for _ in $(seq 300); do
+    case $(pixel "$1" 740 175) in srgb\(2[0-9][0-9],1[0-9][0-9],*) return 0 ;; esac
+    sleep 0.1
+  done
+  return 1
+}
 
 settings=$'[COM]\r\nNAME=COM8\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=3\r\n[COMMON]\r\nNEXT_WAIT=0\r\n'
 
@@ -71,13 +80,7 @@ shot wine_tagscope_idle.png
 # "実行" (button at 692,156 of the 953 x 693 window). A start-up that could not open COM8 would
 # have shown a box instead and left the button disabled.
 xdotool mousemove --window "$main" 790 185 click 1
-done=false
-for _ in $(seq 300); do
-  # "完了": the start button turns orange when the run is finished.
-  case $(pixel "$main" 740 175) in srgb\(2[0-9][0-9],1[0-9][0-9],*) done=true; break ;; esac
-  sleep 0.1
-done
-$done || { shot wine_tagscope_stuck.png; fail "the run did not finish"; }
+finished "$main" || { shot wine_tagscope_stuck.png; fail "the run did not finish"; }
 shot wine_tagscope_after_run.png
 # "保存" (692,358), then the save dialog's proposed name with Enter.
 xdotool mousemove --window "$main" 790 385 click 1
@@ -109,6 +112,42 @@ if ! diff <(same "$report") <(same "$e2e/cli/cli.csv") > "$e2e/report.diff"; the
   fail "the reports of tagscope.exe and tagscope-cli.exe differ"
 fi
 echo "wine-e2e: the report equals tagscope-cli.exe's but for the date and the elapsed time"
+stop_all
+
+# --- tagscope.exe through the parameter dialog, on a desktop with a window manager -----------
+# The firmware query, "適用", then "実行": each takes one click. A window manager activates the
+# windows as a desktop does; on a bare X server Wine lets the first click into a window that has
+# just been shown or left activate it instead of reaching its button.
+fresh_sim dialog
+mkdir -p "$e2e/dialog/INI"
+printf '%s' "$settings" > "$e2e/dialog/INI/TAGSCOPE.ini"
+openbox > "$e2e/openbox.log" 2>&1 &
+pids+=($!)
+(cd "$e2e/dialog" && exec wine "$build/bin/tagscope.exe" > "$e2e/tagscope-dialog.log" 2>&1) &
+pids+=($!)
+main=$(window_named '^MONITORING') || fail "tagscope.exe showed no window"
+# The settings button (824,13); the dialog is centred on the main window, so its buttons are
+# found from the main window's corner: "FW確認" and "適用".
+xdotool mousemove --window "$main" 853 42 click 1
+window_named 'パラメータ設定' > /dev/null || fail "the settings button opened no dialog"
+sleep 1
+xdotool mousemove --window "$main" 746 49 click 1
+sleep 2
+shot wine_tagscope_param_firmware.png
+xdotool mousemove --window "$main" 676 608 click 1
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name 'パラメータ設定' > /dev/null 2>&1 || break
+  sleep 0.1
+done
+! xdotool search --onlyvisible --name 'パラメータ設定' > /dev/null 2>&1 ||
+  { shot wine_tagscope_apply_stuck.png; fail "one click on 適用 after the firmware query did not close the dialog"; }
+sleep 1
+xdotool mousemove --window "$main" 790 185 click 1
+finished "$main" ||
+  { shot wine_tagscope_dialog_stuck.png; fail "one click on 実行 after the parameter dialog did not run"; }
+shot wine_tagscope_after_dialog_run.png
+echo "wine-e2e: FW確認, 適用 and 実行 each took one click"
+xdotool windowclose "$main" 2> /dev/null || true
 stop_all
 
 # --- tagprep.exe ----------------------------------------------------------------------------
