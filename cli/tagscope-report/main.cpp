@@ -3,9 +3,11 @@
 // .html) unless a path is given. Exit 0 when written, 2 for a bad command line, 3 when the CSV
 // cannot be read or is not a report, 4 when the HTML cannot be written.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "base/utf8_args.h"
+#include "base/utf8_path.h"
 #include "monitor/engine/html_report.h"
 #include "monitor/engine/report_reader.h"
 
@@ -39,7 +41,9 @@ int main(int argc, char** argv) {
   }
   const std::string& csv = args[0];
   const std::string html = args.size() == 2 ? args[1] : HtmlPathFor(csv);
-  if (html == csv) {
+  // The same file under another spelling (./r.csv, letter case on Windows) is the same file.
+  std::error_code same;
+  if (html == csv || std::filesystem::equivalent(PathFromUtf8(html), PathFromUtf8(csv), same)) {
     std::fprintf(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
     return kExitUsage;
   }

@@ -74,6 +74,12 @@ TEST_F(ReportRun, TagscopeReportTurnsTheCsvIntoTheSamePageAndRefusesOtherFiles) 
   }
   EXPECT_EQ(Shell(program + " 2>/dev/null"), 2);
   EXPECT_EQ(Shell(program + " " + Quote(Csv()) + " " + Quote(Csv()) + " 2>/dev/null"), 2);
+  // The same file spelt another way is the same file: the report is never written over.
+  const std::filesystem::path csvPath(Csv());
+  const std::string otherSpelling = (csvPath.parent_path() / "." / csvPath.filename()).string();
+  const std::string before = ReadText(Csv());
+  EXPECT_EQ(Shell(program + " " + Quote(Csv()) + " " + Quote(otherSpelling) + " 2>/dev/null"), 2);
+  EXPECT_EQ(ReadText(Csv()), before);
   EXPECT_EQ(Shell(program + " " + Quote(folder.File("none.csv")) + " 2>/dev/null"), 3);
 }
 
