@@ -10,18 +10,9 @@
 #include <string_view>
 
 #include "base/atomic_file.h"
+#include "base/wide_text_win32.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
 
 std::wstring TempNameFor(const std::wstring& path) {
   static std::atomic<uint64_t> counter{0};
@@ -75,7 +66,7 @@ struct AtomicFileWriter::Impl {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : impl_(new Impl) {
   Impl& w = *impl_;
-  w.target = Wide(path);
+  w.target = WidenUtf8(path);
   if (w.target.empty() || !MayReplace(w.target)) return;
   for (int attempt = 0; attempt < 16 && w.handle == INVALID_HANDLE_VALUE; ++attempt) {
     w.temp = TempNameFor(w.target);

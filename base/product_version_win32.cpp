@@ -40,4 +40,8 @@ std::wstring OwnProgramPath() {
 // The resource is what the system shows for the file, so the version handed over is not needed.
 void SetProductVersion(const ProductVersion&) {}
 
-ProductVersion RunningProductVersion() { return ReadVersionResource(OwnProgramPath()); }
+// The file does not change while it runs: read once.
+ProductVersion RunningProductVersion() {
+  static const ProductVersion version = ReadVersionResource(OwnProgramPath());
+  return version;
+}

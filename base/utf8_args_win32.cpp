@@ -8,17 +8,9 @@
 #include <cstdlib>
 
 #include "base/utf8_args.h"
+#include "base/wide_text_win32.h"
 
 namespace {
-
-std::string Utf8FromWide(const wchar_t* wide) {
-  const int length = static_cast<int>(wcslen(wide));
-  if (length == 0) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), n, nullptr, nullptr);
-  return text;
-}
 
 UINT previousOutputCodePage = 0;
 
@@ -35,7 +27,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
   }
   std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
+  for (int i = 1; i < count; ++i) args.push_back(NarrowUtf8(wide[i]));
   LocalFree(wide);
   return args;
 }

@@ -136,12 +136,7 @@ std::string_view ProtocolReportName(int protocolNumber) {
   return kNames[protocolNumber];
 }
 
-uint32_t ResponseAllowanceMs(uint32_t baud) {
-  for (int i = 0; i < kBaudCount; ++i) {
-    if (kBaudList[i] == baud) return ResponseAllowanceAtPosition(i);
-  }
-  return ResponseAllowanceAtPosition(kBaudPosition115200);
-}
+uint32_t ResponseAllowanceMs(uint32_t baud) { return ResponseAllowanceAtPosition(BaudIndex(baud)); }
 
 uint32_t ResponseAllowanceAtPosition(int baudPosition) {
   if (baudPosition < 0 || baudPosition >= kBaudCount) return kAllowanceOutsideList;

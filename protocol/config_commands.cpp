@@ -133,12 +133,7 @@ int BaudPositionOfCode(uint8_t code) {
 
 uint32_t BaudRateOfCode(uint8_t code) { return kBaudList[BaudPositionOfCode(code)]; }
 
-uint8_t BaudCodeOfRate(uint32_t baud) {
-  for (int i = 0; i < kBaudCount; ++i) {
-    if (kBaudList[i] == baud) return kBaudCodes[i];
-  }
-  return kBaudCodes[kBaudPosition115200];
-}
+uint8_t BaudCodeOfRate(uint32_t baud) { return kBaudCodes[BaudIndex(baud)]; }
 
 uint8_t BaudCodeAtPosition(int baudPosition) {
   if (baudPosition < 0 || baudPosition >= kBaudCount) return kBaudCodes[kBaudPosition115200];

@@ -13,7 +13,8 @@ sim_pty_start() {
   "$sim_pty_bin" --pty "$@" >"$sim_pty_out" 2>"$sim_pty_err" &
   sim_pid=$!
   sim_pty_wait=0
-  while [ ! -s "$sim_pty_out" ] && [ "$sim_pty_wait" -lt 200 ]; do
+  # A simulator that ends at once (a bad option, no terminal) is not waited for.
+  while [ ! -s "$sim_pty_out" ] && [ "$sim_pty_wait" -lt 200 ] && kill -0 "$sim_pid" 2>/dev/null; do
     sleep 0.05
     sim_pty_wait=$((sim_pty_wait + 1))
   done

@@ -373,7 +373,10 @@ bool ParseOptions(int argc, char** argv, Bench& bench) {
       gSpin = false;
       continue;
     }
-    if (i + 1 >= argc) break;
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "corvane-bench: %s needs a value\n", argv[i]);
+      return false;
+    }
     const std::string arg = argv[i];
     const std::string v = argv[++i];
     if (arg == "--cycles") {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "base/utf8_path.h"
@@ -33,7 +34,7 @@ std::string CsvField(std::string text, bool fromDevice) {
   for (char& c : text)
     if (c == '\r' || c == '\n') c = ' ';
   if (fromDevice && !text.empty() &&
-      (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@'))
+      std::string_view("=+-@\t").find(text[0]) != std::string_view::npos)
     text.insert(0, "'");
   if (text.find_first_of(",\"") == std::string::npos) return text;
   std::string quoted = "\"";

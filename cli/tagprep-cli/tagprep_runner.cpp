@@ -74,10 +74,6 @@ std::string Quoted(const std::string& text) {
   return text.find_first_of(" ,") == std::string::npos ? text : "\"" + text + "\"";
 }
 
-std::string ParityName(int position) {
-  return position == 1 ? "odd" : position == 2 ? "even" : "none";
-}
-
 }  // namespace
 
 // Passes everything on to the owner's host but keeps the message boxes for the progress lines.
@@ -157,8 +153,8 @@ void TagprepRunner::RecordConnection() {
   record_.port = p.portName;
   record_.speed = std::to_string(BaudAt(p.baud));
   record_.data = std::to_string(DataBitsAt(p.dataBits));
-  record_.parity = ParityName(p.parity);
-  record_.stop = p.stopBits == 1 ? "2" : "1";
+  record_.parity = ParityText(p.parity);
+  record_.stop = StopBitsText(p.stopBits);
   record_.deviceId = std::to_string(p.deviceId);
 }
 
@@ -177,7 +173,7 @@ std::string TagprepRunner::ConnectionText() const {
   const PanelValues& p = values_.panel;
   return "--port " + p.portName + " --id " + std::to_string(p.deviceId) + " --baud " +
          std::to_string(BaudAt(p.baud)) + " --data " + std::to_string(DataBitsAt(p.dataBits)) +
-         " --parity " + ParityName(p.parity) + " --stop " + (p.stopBits == 1 ? "2" : "1");
+         " --parity " + ParityText(p.parity) + " --stop " + StopBitsText(p.stopBits);
 }
 
 int TagprepRunner::ExitCodeOf(ExchangeOutcome outcome) const {
@@ -373,8 +369,8 @@ int TagprepRunner::Write(const TagprepOptions& o) {
   if (o.withLine) {
     record_.values[column + 1] = std::to_string(BaudAt(line.baud));
     record_.values[column + 2] = std::to_string(DataBitsAt(line.dataBits));
-    record_.values[column + 3] = ParityName(line.parity);
-    record_.values[column + 4] = line.stopBits == 1 ? "2" : "1";
+    record_.values[column + 3] = ParityText(line.parity);
+    record_.values[column + 4] = StopBitsText(line.stopBits);
   }
 
   // Page order; the ID and the line settings last, since they change how the device is reached.
@@ -407,8 +403,8 @@ int TagprepRunner::Write(const TagprepOptions& o) {
             std::to_string(BaudAt(p.baud)));
     compare("[CHANGE_COM] DATA", std::to_string(DataBitsAt(line.dataBits)),
             std::to_string(DataBitsAt(p.dataBits)));
-    compare("[CHANGE_COM] PARITY", ParityName(line.parity), ParityName(p.parity));
-    compare("[CHANGE_COM] STOP", line.stopBits == 1 ? "2" : "1", p.stopBits == 1 ? "2" : "1");
+    compare("[CHANGE_COM] PARITY", ParityText(line.parity), ParityText(p.parity));
+    compare("[CHANGE_COM] STOP", StopBitsText(line.stopBits), StopBitsText(p.stopBits));
   }
   if (const int code = Verify(writes); code != kTagprepOk) return code;
   if (differs) return kTagprepDeviceError;
@@ -473,6 +469,11 @@ int TagprepRunner::Survey(const TagprepOptions& o) {
       return kTagprepNoDevice;
     }
     runUntil_([this] { return ended_; });
+    if (!ended_) {
+      if (progress != nullptr) *progress << "\n";
+      Fail("survey: device " + std::to_string(id) + ": no end of the exchange");
+      return kTagprepNoDevice;
+    }
     if (lastOutcome_ != ExchangeOutcome::kOk) continue;
     ++found;
     if (progress != nullptr) *progress << "\r" << std::string(60, ' ') << "\r" << std::flush;
@@ -481,7 +482,7 @@ int TagprepRunner::Survey(const TagprepOptions& o) {
   bar(total);
   if (progress != nullptr) *progress << "\n";
   out_ << found << (found == 1 ? " device" : " devices") << " answered at " << BaudAt(panel.baud)
-       << " bit/s, " << DataBitsAt(panel.dataBits) << " data bits, " << ParityName(panel.parity)
+       << " bit/s, " << DataBitsAt(panel.dataBits) << " data bits, " << ParityText(panel.parity)
        << " parity, " << (panel.stopBits == 1 ? 2 : 1) << " stop bit"
        << (panel.stopBits == 1 ? "s" : "") << " (IDs " << o.from << " to " << o.to << ")"
        << std::endl;

@@ -98,8 +98,8 @@ bool WriteReportSomewhere(const TestSequencer& seq, const std::string& path,
 // of ./INI is read as the window reads it at start-up (a refused one gives the defaults).
 bool LoadSettings(const CliOptions& options, const std::string& workingFolder,
                   MonitorSettings& live, std::string& countText, Host& host) {
-  std::string currentPath;
   if (options.settingsFile.empty()) {
+    std::string currentPath;
     LoadStartupSettingsFile(NewestSettingsFile(SettingsFolderOf(workingFolder)), live, currentPath,
                             countText, host);
     return true;
@@ -115,8 +115,10 @@ bool LoadSettings(const CliOptions& options, const std::string& workingFolder,
              std::to_string(kMinSettingsVersion) + "); nothing was run");
     return false;
   }
-  return LoadStartupSettingsFile(options.settingsFile, live, currentPath, countText, host) ==
-         StartupFileResult::kRead;
+  // The document checked is the one run: the file is read once.
+  ReadSettingsKeys(doc, live);
+  countText = std::to_string(live.testCount);
+  return true;
 }
 
 }  // namespace

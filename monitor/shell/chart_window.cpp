@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/string_table.h"
+#include "controls/dialog_units.h"
 #include "controls/paint_pacer.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/measurement_store.h"
@@ -207,7 +208,8 @@ CChartWindow::CChartWindow(const MeasurementStore& store, QWidget* parent)
   setMinimumSize(720, 480);
   resize(1180, 760);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  QFont f = font();
+  // A window of its own inherits no font from the main window: the main window's face, smaller.
+  QFont f = DialogFont("MS UI Gothic", 9);
   f.setPixelSize(11);
   setFont(f);
   frame_.setInterval(static_cast<int>(PaintPacer::kFrameMs));

@@ -65,10 +65,18 @@ TEST_P(OutOfList, IsRefusedOnLoadAndTheValueKeepsWhatItHeld) {
   EXPECT_EQ(rig.Messages()[0], Text(263) + "[" + section + "] " + c.key + "=" + c.value);
   EXPECT_EQ(rig.Messages()[1], Text(209));
   const std::string key = c.key;
-  if (key == "PROTOCOL") EXPECT_EQ(rig.values.rf.protocol, before.rf.protocol);
-  if (key == "AUTO") EXPECT_EQ(rig.values.rf.dynamicSwitching, before.rf.dynamicSwitching);
-  if (key == "RX_INPUT") EXPECT_EQ(rig.values.rf.inputPath, before.rf.inputPath);
-  if (key == "RSSI") EXPECT_EQ(rig.values.etc.rssiSelection, before.etc.rssiSelection);
+  if (key == "PROTOCOL") {
+    EXPECT_EQ(rig.values.rf.protocol, before.rf.protocol);
+  }
+  if (key == "AUTO") {
+    EXPECT_EQ(rig.values.rf.dynamicSwitching, before.rf.dynamicSwitching);
+  }
+  if (key == "RX_INPUT") {
+    EXPECT_EQ(rig.values.rf.inputPath, before.rf.inputPath);
+  }
+  if (key == "RSSI") {
+    EXPECT_EQ(rig.values.etc.rssiSelection, before.etc.rssiSelection);
+  }
 }
 
 TEST_P(OutOfList, WriteWithoutASelectionSendsNothingAndSaysWhy) {
