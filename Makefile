@@ -122,7 +122,7 @@ test-windows: windows
 #          build-windows/ the zip and the NSIS installer (into build-windows/packages/); the .deb
 #          is listed and checked with lintian, the zip and the installer are unpacked and
 #          installed under Wine and their programs started (scripts/package-check.sh).
-PACKAGE_PACKAGES := nsis dpkg-dev lintian imagemagick unzip x11-utils
+PACKAGE_PACKAGES := nsis dpkg-dev lintian man-db imagemagick unzip x11-utils
 
 .PHONY: package
 

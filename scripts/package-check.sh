@@ -32,7 +32,9 @@ for f in usr/bin/tagscope usr/bin/tagprep usr/bin/tagscope-cli usr/bin/tagprep-c
          usr/share/applications/corvane-tagprep.desktop \
          usr/share/icons/hicolor/48x48/apps/corvane-tagscope.png \
          usr/share/icons/hicolor/256x256/apps/corvane-tagprep.png \
-         usr/share/doc/corvane-tools/copyright; do
+         usr/share/doc/corvane-tools/copyright usr/share/doc/corvane-tools/changelog.gz \
+         usr/bin/tagscope-report usr/share/man/man1/tagscope.1.gz \
+         usr/share/man/man1/tagprep.1.gz usr/share/man/man1/tagscope-cli.1.gz; do
   grep -q " \./$f\$" "$work/deb-files.txt" || fail "$f is not in the .deb"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the .deb does not depend on Qt"
@@ -41,12 +43,19 @@ dpkg-deb -x "$deb" "$work/deb-root"
 if command -v desktop-file-validate > /dev/null; then
   desktop-file-validate "$work"/deb-root/usr/share/applications/*.desktop
 fi
-if command -v lintian > /dev/null; then
-  # Reported, not enforced: a locally built package lacks a changelog and a man page.
-  lintian --no-tag-display-limit "$deb" > "$work/lintian.txt" 2>&1 || true
-  echo "package-check: lintian: $(grep -c '^E:' "$work/lintian.txt" || true) errors," \
-       "$(grep -c '^W:' "$work/lintian.txt" || true) warnings ($work/lintian.txt)"
+# lintian (in the package list of `make package`): no error; warnings are reported.
+lintian --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
+echo "package-check: lintian: $(grep -c '^E:' "$work/lintian.txt" || true) errors," \
+     "$(grep -c '^W:' "$work/lintian.txt" || true) warnings ($work/lintian.txt)"
+if grep -q '^E:' "$work/lintian.txt"; then
+  grep '^E:' "$work/lintian.txt" >&2
+  fail "lintian found errors in the .deb"
 fi
+# Every manual page reads: man formats it without a warning.
+for page in "$work"/deb-root/usr/share/man/man1/*.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 > /dev/null) || true
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
 
 # --- The Windows packages under Wine --------------------------------------------------------
 zip=$(one "$windows/packages/corvane-tools-*-windows-x64.zip")

@@ -25,8 +25,9 @@ void OnSignal(int) {
   [[maybe_unused]] ssize_t n = write(stopPipe[1], &c, 1);
 }
 
-void Usage() {
-  std::fprintf(stderr,
+// To standard output when asked for (--help), to standard error after a bad command line.
+void Usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: corvane-sim [--pty | --port NAME] [--id N ...] [--baud B] [--data 7|8]\n"
                "                   [--parity none|odd|even] [--stop 1|2] [--tags N]\n"
                "                   [--blocks N] [--block-bytes N] [--firmware TEXT] [--seed N]\n"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     long n = 0;
     const char* v = nullptr;
     if (arg == "--help" || arg == "-h") {
-      Usage();
+      Usage(stdout);
       return 0;
     } else if (arg == "--pty") {
       port.clear();

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <clocale>
 
+#include "base/help_option.h"
 #include "base/string_table.h"
 #include "monitor/shell/app.h"
 #include "monitor/shell/main_window.h"
@@ -22,7 +23,34 @@ int CvelkorApp::Run(int argc, char** argv) {
   return 0;
 }
 
+namespace {
+
+const char kHelp[] =
+    "usage: tagscope [-platform NAME]\n"
+    "The monitoring program of the Corvane R/W reader/writer, a window: it prepares\n"
+    "the device, then repeats cycles of an ISO15693 inventory, a block write and a\n"
+    "block read against the tags in the field, shows the results, processing times,\n"
+    "RSSI and pass ratios of every command, and saves them as a CSV report (and an\n"
+    "HTML report with charts).\n"
+    "\n"
+    "It takes no options of its own; Qt's options (-platform, -style) are accepted.\n"
+    "\n"
+    "Files, in the current folder:\n"
+    "  debug.ini      [DEBUG] LOG, PATH (the frame trace rs485.log), START, AUX, INFINITE,\n"
+    "                 CSV_AUTO_SAVE (the permanent mode's report folder)\n"
+    "  INI/*.ini      the newest settings file is loaded at start (TAGSCOPE.ini by default)\n"
+    "  *.csv          the reports, named by the time of the save (%Y%m%d%H%M%S.csv)\n"
+    "\n"
+    "  --help, -h     this text\n"
+    "  --version      the program's version\n"
+    "\n"
+    "See also tagscope-cli(1), the same run without the window, and tagscope-\n"
+    "report(1).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv, "tagscope", kHelp)) return 0;
   CvelkorApp app;
   return app.Run(argc, argv);
 }

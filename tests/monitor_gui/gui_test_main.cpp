@@ -6,11 +6,13 @@
 
 #include "base/string_table.h"
 #include "resources/string_tables.h"
+#include "tests/japanese_font_check.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   SetStringTable(MonitorStringTable());
+  testing::AddGlobalTestEnvironment(new JapaneseFontCheck);
   return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 
 #include "base/string_table.h"
 #include "resources/string_tables.h"
+#include "tests/japanese_font_check.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QApplication app(argc, argv);
   SetStringTable(SetupStringTable());
+  testing::AddGlobalTestEnvironment(new JapaneseFontCheck);
   return RUN_ALL_TESTS();
 }
