@@ -94,29 +94,36 @@ fuzz: deps fuzz-deps
 # test-windows: that build's test programs under Wine, headless (the Qt ones on the Windows
 #               platform on Xvfb), with the native corvane-sim behind Wine's COM ports
 #               (scripts/windows-tests.sh). Its own package list, so `make test` never pulls in Wine.
-WINDOWS_BUILD    := build-windows
-WINDOWS_PACKAGES := cmake ninja-build g++ make python3 googletest g++-mingw-w64-x86-64-posix \
-                    wine wine64 qt6-base-dev dpkg-dev xvfb xauth fonts-noto-cjk imagemagick \
-                    xdotool openbox
-QT_MINGW          = $(shell scripts/build-qt-mingw.sh --print-prefix)
+# qt-mingw:     only Qt for MinGW into its cache, with only the packages it needs (no fonts, no
+#               Wine), so that it can build beside `make test` without changing what that sees.
+WINDOWS_BUILD     := build-windows
+QT_MINGW_PACKAGES := cmake ninja-build g++ make python3 g++-mingw-w64-x86-64-posix qt6-base-dev \
+                     dpkg-dev
+WINDOWS_PACKAGES  := $(QT_MINGW_PACKAGES) googletest wine wine64 xvfb xauth fonts-noto-cjk \
+                     imagemagick xdotool openbox
+QT_MINGW           = $(shell scripts/build-qt-mingw.sh --print-prefix)
 
-.PHONY: windows test-windows
+.PHONY: qt-mingw-deps qt-mingw windows test-windows
 
-windows:
-	$(call install-missing,$(WINDOWS_PACKAGES))
+qt-mingw-deps:
+	$(call install-missing,$(QT_MINGW_PACKAGES))
+
+qt-mingw: qt-mingw-deps
 	@JOBS=$(JOBS) scripts/build-qt-mingw.sh > /dev/null
+
+windows: qt-mingw
+	$(call install-missing,$(WINDOWS_PACKAGES))
 	@grep -qs '^CORVANE_QT_MINGW_PREFIX:[A-Z]*=$(QT_MINGW)$$' $(WINDOWS_BUILD)/CMakeCache.txt || \
 	  CORVANE_QT_MINGW_PREFIX=$(QT_MINGW) cmake --preset windows -DCORVANE_QT_MINGW_PREFIX=$(QT_MINGW)
 	@ninja -C $(WINDOWS_BUILD) -t query tagscope >/dev/null 2>&1 || \
 	  { echo "windows: tagscope is not configured (Qt for MinGW not found)" >&2; exit 1; }
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-test-windows: windows
-	@[ -f $(WINDOWS_BUILD)/host/build.ninja ] || cmake -S . -B $(WINDOWS_BUILD)/host -G Ninja \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_GUI=OFF -DCORVANE_BUILD_TESTS=OFF \
-	  -DCORVANE_BUILD_BENCH=OFF
-	cmake --build $(WINDOWS_BUILD)/host -j $(JOBS) --target corvane-sim tagscope-cli
-	JOBS=$(JOBS) scripts/windows-tests.sh $(WINDOWS_BUILD) $(WINDOWS_BUILD)/host/bin
+# The native corvane-sim and tagscope-cli the Windows tests talk to are those of $(BUILD), built
+# with the same flags as for `make test`, so a CI run compiles them once.
+test-windows: windows configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvane-sim tagscope-cli
+	JOBS=$(JOBS) scripts/windows-tests.sh $(WINDOWS_BUILD) $(BUILD)/bin
 
 # package: the packages, each tried: from build/ the Linux .deb (into build/packages/), from
 #          build-windows/ the zip and the NSIS installer (into build-windows/packages/); the .deb

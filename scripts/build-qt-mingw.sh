@@ -38,6 +38,10 @@ done
 # Only what the programs and their tests need: Core, Gui, Widgets, Test and the Windows platform
 # plugin. Debian's source has no wintab.h (no tablet events); with direct2d off, 6.4's
 # directwrite3 would stay on and leave QWindowsDirectWriteFontDatabase undefined at link time.
+# The programs are dialogs of push buttons, labels, edits, combo and check boxes, tab pages,
+# message boxes and file dialogs: the widgets and documents they never show are left out, which
+# takes a quarter off the build on a small machine. Without FreeType the offscreen and minimal
+# platforms go too; the Windows tests run on the Windows platform.
 qt_options=(
   -release -static -static-runtime -xplatform win32-g++ -qt-host-path /usr
   -nomake examples -nomake tests
@@ -45,7 +49,17 @@ qt_options=(
   -no-feature-concurrent -no-feature-printsupport -no-feature-vulkan
   -no-zstd -no-icu -no-libjpeg -no-feature-tabletevent
   -no-feature-direct2d -no-feature-directwrite3
-  -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion
+  -qt-zlib -qt-libpng -qt-harfbuzz -qt-pcre -qt-doubleconversion -no-freetype -no-gif -no-ico
+  -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget -no-feature-statusbar
+  -no-feature-toolbox
+  -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-dial -no-feature-lcdnumber
+  -no-feature-fontcombobox -no-feature-fontdialog -no-feature-colordialog -no-feature-wizard
+  -no-feature-splashscreen -no-feature-keysequenceedit -no-feature-syntaxhighlighter
+  -no-feature-undoview -no-feature-undogroup -no-feature-undostack -no-feature-undocommand
+  -no-feature-errormessage -no-feature-commandlinkbutton
+  -no-feature-progressdialog -no-feature-columnview -no-feature-textbrowser -no-feature-scroller
+  -no-feature-pdf -no-feature-textodfwriter -no-feature-textmarkdownreader
+  -no-feature-textmarkdownwriter -no-feature-movie -no-feature-sessionmanager
 )
 
 stage() { echo "build-qt-mingw: $*" >&2; }
@@ -177,8 +191,6 @@ if [ ! -f "$prefix/.complete" ]; then
   stage "Qt $upstream for MinGW-w64, static, into $prefix (first run: minutes)"
   src=$(fetch_source qt6-base "$host_version")
   options=("${qt_options[@]}")
-  # The offscreen platform needs FreeType; Debian's source may have dropped the bundled copy.
-  [ -d "$src/src/3rdparty/freetype" ] && options+=(-qt-freetype)
   build=$cache/build-qt6-base-$hash
   rm -rf "$cache"/build-qt6-base-* "$prefix"  # what a run that was cut short left
   mkdir -p "$build"

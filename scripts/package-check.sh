@@ -106,8 +106,8 @@ start_and_picture() {
 unzip -q "$zip" -d "$work/zip"
 folder=$(one "$work/zip/corvane-tools-*-windows-x64/tagscope.exe")
 folder=$(dirname "$folder")
-for f in tagscope.exe tagprep.exe tagscope-cli.exe tagprep-cli.exe corvane-cmd.exe README.txt \
-         LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+for f in tagscope.exe tagprep.exe tagscope-cli.exe tagscope-report.exe tagprep-cli.exe \
+         corvane-cmd.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   [ -f "$folder/$f" ] || fail "$f is not in the zip"
 done
 start_and_picture "$folder/tagscope.exe" MONITORING package_zip_tagscope.png
