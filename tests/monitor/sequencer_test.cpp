@@ -439,7 +439,25 @@ TEST_F(SequencerTest, UnsendableValuesRefuseTheStart) {
          s.blockByte = 16378;
        }},
       {"[COMMON] BLOCK_BYTE=-8 (0～32755)", [](MonitorSettings& s) { s.blockByte = -8; }},
-      {"[BASE] PROTOCOL=256 (0～255)", [](MonitorSettings& s) { s.protocol = 256; }},
+      // A choice outside its list fits its byte but is no code of the device; the command kind
+      // is refused even where its command is not sent, as the report names it.
+      {"[BASE] PROTOCOL=9 (0～7)", [](MonitorSettings& s) { s.protocol = 9; }},
+      {"[BASE] PROTOCOL=-1 (0～7)", [](MonitorSettings& s) { s.protocol = -1; }},
+      {"[BASE] RX_INPUT=2 (0～1)", [](MonitorSettings& s) { s.rxInput = 2; }},
+      {"[COMMON] SUB_CARRIER=2 (0～1)", [](MonitorSettings& s) { s.subCarrier = 2; }},
+      {"[WRITE] CMD=7 (0～2)", [](MonitorSettings& s) { s.write.cmd = 7; }},
+      {"[READ] CMD=3 (0～2)",
+       [](MonitorSettings& s) {
+         s.read.enable = 0;
+         s.read.cmd = 3;
+       }},
+      {"[BASE] RX_INPUT_AUTO=5 (0～1)\n[COMMON] OPTION_WRITE=2 (0～1)\n[WRITE] CMD=-1 (0～2)",
+       [](MonitorSettings& s) {
+         s.rxInputAuto = 5;
+         s.optionWrite = 2;
+         s.write.cmd = -1;
+         s.write.extBlock = 0;  // fields of a kind that does not exist are not named
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

@@ -574,9 +574,12 @@ TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
 }
 
 // The start-up load takes the newest settings file without the dialog's checks: a device ID that
-// no request can carry is named when the run is started, and nothing is sent.
+// no request can carry and a protocol outside its list are named when the run is started, and
+// nothing is sent.
 TEST(MainWindow, AStartUpFileWithAnUnsendableValueDoesNotStart) {
-  TagscopeRig rig("[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nID=300\r\nTEST_COUNT=4\r\n");
+  TagscopeRig rig(
+      "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nID=300\r\nPROTOCOL=9\r\n"
+      "TEST_COUNT=4\r\n");
   ASSERT_TRUE(rig.Enabled(ctl::kStart));
   rig.sim.sentFrames.clear();
   rig.Click(ctl::kStart);
@@ -584,7 +587,8 @@ TEST(MainWindow, AStartUpFileWithAnUnsendableValueDoesNotStart) {
   EXPECT_TRUE(rig.sim.sentFrames.empty());
   ASSERT_EQ(rig.boxes.boxes.size(), 1u);
   EXPECT_EQ(rig.boxes.boxes[0].text,
-            "次の設定値はコマンドで送信できないため、実行できません。\n[BASE] ID=300 (0～255)");
+            "次の設定値はコマンドで送信できないため、実行できません。\n[BASE] ID=300 (0～255)\n"
+            "[BASE] PROTOCOL=9 (0～7)");
   EXPECT_TRUE(rig.Enabled(ctl::kSettings));
 }
 
