@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -188,6 +190,34 @@ TEST(ParameterDialog, LoadAndSaveSettingsFiles) {
   EXPECT_EQ(doc.GetInt("BASE", "VERSION", 0), 127);
   EXPECT_EQ(doc.GetInt("BASE", "ID", 0), 9);
   EXPECT_EQ(doc.GetInt("BASE", "TEST_COUNT", 0), 7);
+}
+
+// Without an INI folder the save dialog would open in the working folder, and the next start,
+// which reads the INI folder only, would not find the file: the folder is made and proposed.
+TEST(ParameterDialog, SaveProposesTheSettingsFolderAndMakesIt) {
+  TagscopeRig rig("");
+  const std::string ini = rig.folder.File("INI");
+  std::filesystem::remove_all(ini);
+  QtHost::fileHook() = nullptr;  // the platform's dialog itself, answered unseen
+  QString folder, proposed;
+  WithDialog(rig, [&](CSetting& d) {
+    d.Host().runDialog = [&](QDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      if (files == nullptr) return 0;
+      folder = files->directory().absolutePath();
+      proposed = files->selectedFiles().value(0);
+      return int(QDialog::Accepted);
+    };
+    d.Button(1033)->click();
+    d.Button(1)->click();
+  });
+  auto absolute = [](const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+  };
+  EXPECT_EQ(folder.toStdString(), absolute(ini));
+  EXPECT_EQ(absolute(proposed.toStdString()), absolute(rig.folder.File("INI/TAGSCOPE.ini")));
+  EXPECT_EQ(rig.window->CurrentSettingsPath(), proposed.toStdString());
+  EXPECT_EQ(NewestSettingsFile(ini), proposed.toStdString());
 }
 
 TEST(ParameterDialog, CancelKeepsTheLiveSettings) {
