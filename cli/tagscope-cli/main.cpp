@@ -121,6 +121,22 @@ bool LoadSettings(const CliOptions& options, const std::string& workingFolder,
   return true;
 }
 
+// The last line of the summary, for a run that did not simply finish: how it ended and what of
+// it was kept.
+std::string EndOfRunText(const TestSequencer& seq, bool endless, bool paused, bool failed,
+                         bool reportWritten) {
+  const int done = seq.Store().CyclesDone();
+  const std::string cycles = std::to_string(done) + (done == 1 ? " cycle" : " cycles") +
+                             (endless ? " of the last batch" : "");
+  if (paused) return "interrupted: stopped by a signal after " + cycles + "\n";
+  if (!failed) return std::string();
+  if (seq.Store().Records().empty()) {
+    return "communication failure before a cycle was done: no report\n";
+  }
+  return "communication failure after " + cycles +
+         (reportWritten ? "; the report holds them\n" : "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +246,12 @@ int main(int argc, char** argv) {
     if (interrupted && !stopSent && seq.RunState() == RunStateValue::kRunning) {
       seq.OnButton(ctl::kStop);
       stopSent = true;
+      // Said at once: with long waits between commands the cycle may take many seconds more.
+      if (progress) std::printf("\n");
+      std::fflush(stdout);
+      drawn = 0;
+      std::fputs("stopping after this cycle…\n", stderr);
+      std::fflush(stderr);
     }
     if (progress) {
       const std::string line = ProgressLine(seq);
@@ -268,6 +290,8 @@ int main(int argc, char** argv) {
   if (reported && !options.htmlPath.empty() && !written.empty()) {
     std::printf("html report: %s\n", options.htmlPath.c_str());
   }
+  std::fputs(EndOfRunText(seq, debug.infinite != 0, paused, failed, !written.empty()).c_str(),
+             stdout);
   int status = kExitFinished;
   if (failed) {
     status = kExitCommunication;

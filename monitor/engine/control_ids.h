@@ -75,6 +75,8 @@ inline constexpr int kNotSettingsFile = 330;
 inline constexpr int kReportNotWritten = 331;
 inline constexpr int kReportKept = 332;
 inline constexpr int kPortLost = 333;  // after the port name
+// A settings file with choices outside their lists, not loaded (ours).
+inline constexpr int kValuesNotListed = 341;
 // The HTML report and the chart window (ours).
 inline constexpr int kHtmlFilter = 350;
 inline constexpr int kChartTitle = 351;

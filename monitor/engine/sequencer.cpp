@@ -217,9 +217,48 @@ void TestSequencer::SetRunState(RunRequest request) {
   // fired now would continue a run that has ended or halted.
   if (runState_ != RunStateValue::kRunning && runState_ != RunStateValue::kStopRequested) {
     awaiting_ = false;
+    waitPending_ = false;
     host_.KillTimer(kResponseTimer);
     host_.KillTimer(kWaitTimer);
   }
+}
+
+void TestSequencer::Hold() {
+  if (held_ ||
+      (runState_ != RunStateValue::kRunning && runState_ != RunStateValue::kStopRequested)) {
+    return;
+  }
+  held_ = true;
+  heldAtMs_ = host_.Now();
+  accumulatedMs_ += heldAtMs_ - runStartMs_;
+  host_.KillTimer(kResponseTimer);
+  host_.KillTimer(kWaitTimer);
+  host_.KillTimer(kElapsedTimer);
+}
+
+uint32_t TestSequencer::LeftAtHold(uint32_t dueMs) const {
+  return TimerPeriod(static_cast<int32_t>(dueMs - heldAtMs_));
+}
+
+void TestSequencer::Release() {
+  if (!held_) return;
+  held_ = false;
+  runStartMs_ = host_.Now();
+  // Nothing ends a run while it is held: no event reaches it.
+  host_.StartTimer(kElapsedTimer, kElapsedPeriodMs);
+  if (awaiting_) {
+    const uint32_t left = LeftAtHold(responseDueMs_);
+    responseDueMs_ = runStartMs_ + left;
+    host_.StartTimer(kResponseTimer, left);
+  }
+  if (waitPending_) {
+    const uint32_t left = LeftAtHold(waitDueMs_);
+    waitDueMs_ = runStartMs_ + left;
+    host_.StartTimer(kWaitTimer, left);
+  }
+  const std::vector<LinkNotification> kept = std::move(heldNotifications_);
+  heldNotifications_.clear();
+  for (const LinkNotification& n : kept) OnResponse(n);
 }
 
 uint32_t TestSequencer::Allowance() const {
@@ -328,6 +367,7 @@ void TestSequencer::SendStep(int step, bool resend) {
   command_ = request.command;
   link_.SendRequest(Low(settings_.id), request.command, request.data);
   awaiting_ = true;
+  responseDueMs_ = host_.Now() + request.timeoutMs;
   host_.StartTimer(kResponseTimer, request.timeoutMs);
 }
 
@@ -337,6 +377,7 @@ void TestSequencer::ShowElapsed() {
 }
 
 void TestSequencer::OnTimer(int id) {
+  if (held_) return;  // its timers are stopped; an expiry already on its way waits for Release
   switch (id) {
     case kResponseTimer:
       host_.KillTimer(kResponseTimer);
@@ -349,6 +390,7 @@ void TestSequencer::OnTimer(int id) {
       break;
     case kWaitTimer:
       host_.KillTimer(kWaitTimer);
+      waitPending_ = false;
       SendStep(nextStepAfterWait_);
       break;
     case kElapsedTimer:
@@ -360,6 +402,10 @@ void TestSequencer::OnTimer(int id) {
 }
 
 void TestSequencer::OnResponse(const LinkNotification& n) {
+  if (held_) {
+    heldNotifications_.push_back(n);
+    return;
+  }
   if (n.IsPortLost()) {
     PortLost();
     return;
@@ -616,6 +662,8 @@ void TestSequencer::Fail() {
 void TestSequencer::ThroughWait(int step, bool wait) {
   if (!wait || settings_.nextWait == 0) return SendStep(step);
   nextStepAfterWait_ = step;
+  waitPending_ = true;
+  waitDueMs_ = host_.Now() + TimerPeriod(settings_.nextWait);
   host_.StartTimer(kWaitTimer, TimerPeriod(settings_.nextWait));
 }
 

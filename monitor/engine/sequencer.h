@@ -93,6 +93,15 @@ class TestSequencer {
   // The looks of the count box and the buttons for a run state, and the state itself.
   void SetRunState(RunRequest request);
 
+  // While the window asks whether to close, a run that goes sends nothing: the response wait and
+  // the wait between commands stop with what remained of them, the elapsed time stands still, and
+  // the notifications that arrive are kept. Release goes on from there: the waits run out what
+  // remained, and the kept notifications are handled in the order they came, as if at the moment
+  // of the hold. Outside a run both do nothing.
+  void Hold();
+  void Release();
+  bool Held() const { return held_; }
+
   RunStateValue RunState() const { return runState_; }
   int Step() const { return step_; }
   int TestCount() const { return testCount_; }
@@ -135,6 +144,8 @@ class TestSequencer {
   void EndOfCycle(bool wait);
   void ThroughWait(int step, bool wait);
   void ShowElapsed();
+  // What was left at the hold of a wait that was due at `dueMs`, as a timer period.
+  uint32_t LeftAtHold(uint32_t dueMs) const;
   void AutoReport();
   // The notice of a failed automatic report on the window (label kReportNotice); empty hides it.
   void ShowReportNotice(const std::string& text);
@@ -157,6 +168,12 @@ class TestSequencer {
   // A request is on the way and no answer, bad line or time-out has ended it yet. Notifications
   // at any other time (the wait between commands, a halted run) answer nothing.
   bool awaiting_ = false;
+  bool waitPending_ = false;  // timer 2 runs: the next step goes out when it fires
+  uint32_t responseDueMs_ = 0;
+  uint32_t waitDueMs_ = 0;
+  bool held_ = false;
+  uint32_t heldAtMs_ = 0;
+  std::vector<LinkNotification> heldNotifications_;
   std::vector<uint8_t> writeData_;
   bool inventoryFailed_ = false;
   int rssiSelection_ = 0;

@@ -68,10 +68,25 @@ PortOpenResult StartupLoad(const std::string& settingsFolder, MonitorSettings& l
 bool LoadSettingsForDialog(const std::string& path, SettingsWorkingCopy& copy,
                            std::string& currentPath, Host& host) {
   currentPath = path;
-  if (ReadSettingsFile(path, copy)) return true;
-  host.MessageBox(LoadText(str::kNotSettingsFile), LoadText(str::kCaption), MsgButtons::kOk,
-                  MsgIcon::kNone);
-  return false;
+  SettingsWorkingCopy read = copy;
+  if (!ReadSettingsFile(path, read)) {
+    host.MessageBox(LoadText(str::kNotSettingsFile), LoadText(str::kCaption), MsgButtons::kOk,
+                    MsgIcon::kNone);
+    return false;
+  }
+  // A choice outside its list would show as a list without a selection and reach the device as
+  // a code it does not define: the file is not taken, and the message names each such value.
+  if (const std::vector<ListValue> outside = ValuesOutsideLists(read.values); !outside.empty()) {
+    std::string text = LoadText(str::kValuesNotListed);
+    for (const ListValue& v : outside) {
+      if (&v != &outside.front()) text += "\n";
+      text += "[" + v.section + "] " + v.key + "=" + std::to_string(v.value);
+    }
+    host.MessageBox(text, LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kWarning);
+    return false;
+  }
+  copy = read;
+  return true;
 }
 
 void ShowEndlessModeLabel(const DebugSwitches& debug, View& view) {

@@ -13,17 +13,19 @@
 
 namespace {
 
-// One key of a block command section ([READ], [WRITE]), with the value a missing key reads as.
+// One key of a block command section ([READ], [WRITE]), with the value a missing key reads as
+// and, for a choice of the dialog's lists and radio groups, the number of its entries.
 struct BlockKey {
   const char* key;
   int missing;
   int BlockCommandSettings::*field;
+  int listSize = 0;
 };
 
 // Missing keys fall back to one block for Multiple and extended commands, unlike the program
 // defaults (two).
 constexpr BlockKey kBlockKeys[] = {
-    {"CMD", 0, &BlockCommandSettings::cmd},
+    {"CMD", 0, &BlockCommandSettings::cmd, 3},
     {"ENABLE", 1, &BlockCommandSettings::enable},
     {"SINGLE_START", 0, &BlockCommandSettings::singleStart},
     {"MULTIPLE_START", 0, &BlockCommandSettings::multipleStart},
@@ -44,6 +46,8 @@ struct SettingsKey {
   const char* key = nullptr;
   int missing = 0;  // the value a missing integer key reads as
   int MonitorSettings::*field = nullptr;
+  // A choice of the dialog's lists: the number of its entries (values 0 to listSize - 1).
+  int listSize = 0;
   BlockCommandSettings MonitorSettings::*block = nullptr;
 };
 
@@ -58,18 +62,18 @@ constexpr SettingsKey kSettingsKeys[] = {
     {Kind::kInt, "COM", "STOP", 0, &MonitorSettings::stop},
     {Kind::kVersion, "BASE", "VERSION"},
     {Kind::kInt, "BASE", "ID", 0, &MonitorSettings::id},
-    {Kind::kInt, "BASE", "RX_INPUT", 0, &MonitorSettings::rxInput},
-    {Kind::kInt, "BASE", "RX_INPUT_AUTO", 0, &MonitorSettings::rxInputAuto},
-    {Kind::kInt, "BASE", "PROTOCOL", 2, &MonitorSettings::protocol},
+    {Kind::kInt, "BASE", "RX_INPUT", 0, &MonitorSettings::rxInput, 2},
+    {Kind::kInt, "BASE", "RX_INPUT_AUTO", 0, &MonitorSettings::rxInputAuto, 2},
+    {Kind::kInt, "BASE", "PROTOCOL", 2, &MonitorSettings::protocol, 8},
     {Kind::kInt, "BASE", "TEST_COUNT", 100, &MonitorSettings::testCount},
-    {Kind::kInt, "COMMON", "SUB_CARRIER", 0, &MonitorSettings::subCarrier},
-    {Kind::kInt, "COMMON", "DATA_RATE", 1, &MonitorSettings::dataRate},
-    {Kind::kInt, "COMMON", "OPTION_WRITE", 0, &MonitorSettings::optionWrite},
+    {Kind::kInt, "COMMON", "SUB_CARRIER", 0, &MonitorSettings::subCarrier, 2},
+    {Kind::kInt, "COMMON", "DATA_RATE", 1, &MonitorSettings::dataRate, 2},
+    {Kind::kInt, "COMMON", "OPTION_WRITE", 0, &MonitorSettings::optionWrite, 2},
     {Kind::kInt, "COMMON", "BLOCK_BYTE", 8, &MonitorSettings::blockByte},
     {Kind::kInt, "COMMON", "NEXT_WAIT", 250, &MonitorSettings::nextWait},
-    {Kind::kBlock, "READ", nullptr, 0, nullptr, &MonitorSettings::read},
+    {Kind::kBlock, "READ", nullptr, 0, nullptr, 0, &MonitorSettings::read},
     {Kind::kInt, "READ", "VERIFY", 0, &MonitorSettings::readVerify},
-    {Kind::kBlock, "WRITE", nullptr, 0, nullptr, &MonitorSettings::write},
+    {Kind::kBlock, "WRITE", nullptr, 0, nullptr, 0, &MonitorSettings::write},
     {Kind::kInt, "INVENTORY", "TIMEOUT", 200, &MonitorSettings::inventoryTimeout},
 };
 
@@ -157,6 +161,20 @@ void ReadSettingsKeys(const ProfileDocument& doc, MonitorSettings& s) {
         break;
     }
   }
+}
+
+std::vector<ListValue> ValuesOutsideLists(const MonitorSettings& s) {
+  std::vector<ListValue> outside;
+  auto check = [&](const char* section, const char* key, int value, int listSize) {
+    if (listSize > 0 && (value < 0 || value >= listSize))
+      outside.push_back({section, key, value, listSize});
+  };
+  for (const SettingsKey& k : kSettingsKeys) {
+    if (k.kind == Kind::kInt) check(k.section, k.key, s.*k.field, k.listSize);
+    if (k.kind != Kind::kBlock) continue;
+    for (const BlockKey& b : kBlockKeys) check(k.section, b.key, (s.*k.block).*b.field, b.listSize);
+  }
+  return outside;
 }
 
 void WriteSettingsKeys(const MonitorSettings& s, int version, ProfileDocument& doc) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/line_settings.h"
 
@@ -93,6 +94,20 @@ int SettingsVersion(const ProfileDocument& doc);
 // from the program defaults for MULTIPLE_BLOCK and EXT_BLOCK) and a missing NAME keeps the name
 // already held. Values are taken as they stand, without range checks.
 void ReadSettingsKeys(const ProfileDocument& doc, MonitorSettings& settings);
+
+// A key whose value chooses an entry of one of the dialog's lists or radio groups.
+struct ListValue {
+  std::string section;
+  std::string key;
+  int value = 0;
+  int listSize = 0;  // the entries are 0 to listSize - 1
+};
+
+// The choices of `s` that name no entry of their lists ([BASE] RX_INPUT, RX_INPUT_AUTO,
+// PROTOCOL; [COMMON] SUB_CARRIER, DATA_RATE, OPTION_WRITE; [READ] and [WRITE] CMD), in the
+// file's order of keys. Such a value means nothing to the device, nor to the dialog, which shows
+// no entry for it. The line settings are not among them: they are converted to list positions.
+std::vector<ListValue> ValuesOutsideLists(const MonitorSettings& s);
 
 // Writes every key into `doc` in the fixed key order, [BASE] VERSION as `version`.
 void WriteSettingsKeys(const MonitorSettings& settings, int version, ProfileDocument& doc);

@@ -136,10 +136,12 @@ void ParamSearch::OnLinkNotification(const LinkNotification& n) {
     return;
   }
   if (n.IsBadLine()) {
+    // Waiting for the ID query or the line settings, a spoiled line is left to the time-out,
+    // which moves the search on as the setting program's search does: the right answer may
+    // still follow it, and a search must never stop without a word.
+    if (lastCommand_ != kCmdFirmware) return;
     host_.KillTimer(kParamResponseTimer);
-    // Waiting for the ID query or the line settings, a spoiled line leaves the exchange waiting
-    // without a timer: the user stops it with the search button.
-    if (lastCommand_ == kCmdFirmware) FirmwareFailed();
+    FirmwareFailed();
     return;
   }
   OnResponse(n.bytes);
@@ -153,8 +155,10 @@ void ParamSearch::OnResponse(const std::vector<uint8_t>& r) {
   if (!status) return;
   if (lastCommand_ == kCmdIdQuery && !DataByte(r, 0)) return;
   if (lastCommand_ == kCmdLineSettingsRead && !DataByte(r, 3)) return;
+  // An error status is no answer to go on with: the time-out takes the exchange to its next
+  // step (the next probe, "Finish(NG)" or the firmware message) as for a device that kept silent.
+  if (*status != kStatusSuccess) return;
   host_.KillTimer(kParamResponseTimer);
-  if (*status != kStatusSuccess) return;  // waits without a timer
   switch (lastCommand_) {
     case kCmdIdQuery: {
       const uint8_t found = *DataByte(r, 0);

@@ -40,8 +40,7 @@ class Finder {
   }
 };
 
-// The block fields that the write or the read of kind `cmd` sends (any kind above 1 is sent as
-// the extended command).
+// The block fields that the write or the read of kind `cmd` sends.
 void BlockFields(Finder& f, const char* section, const BlockCommandSettings& c, int blockByte) {
   if (c.enable == 0) return;
   if (c.cmd == 0) {
@@ -81,12 +80,17 @@ struct DialogCheck {
 std::vector<UnsendableValue> UnsendableValues(const MonitorSettings& s) {
   Finder f;
   f.Byte("BASE", "ID", s.id);
-  f.Byte("BASE", "RX_INPUT_AUTO", s.rxInputAuto);
-  f.Byte("BASE", "RX_INPUT", s.rxInput);
-  f.Byte("BASE", "PROTOCOL", s.protocol);
-  BlockFields(f, "WRITE", s.write, s.blockByte);
-  BlockFields(f, "READ", s.read, s.blockByte);
-  WriteSize(f, s.write, s.blockByte);
+  // A choice outside its list fits its byte (PROTOCOL=9 would go out as setting 1 = 9) but is
+  // no code the device defines; the report would name it with an empty text.
+  for (const ListValue& v : ValuesOutsideLists(s)) {
+    f.Within(v.section.c_str(), v.key.c_str(), v.value, 0, v.listSize - 1);
+  }
+  // The block fields of a command kind that does not exist mean nothing.
+  if (!f.Has("WRITE", "CMD")) {
+    BlockFields(f, "WRITE", s.write, s.blockByte);
+    WriteSize(f, s.write, s.blockByte);
+  }
+  if (!f.Has("READ", "CMD")) BlockFields(f, "READ", s.read, s.blockByte);
   return f.found;
 }
 

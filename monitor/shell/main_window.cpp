@@ -298,25 +298,31 @@ void CvelkorDlg::OnChart() {
   chart_->activateWindow();
 }
 
+// "終了", Esc and the close box. A run that holds cycles is never lost to one key press: in a run,
+// paused or finished, the window asks whether to save first, and a run that goes is held while
+// the question is shown. It closes on No, or on Yes once the report is written; a cancelled or
+// failed save keeps it open, and a held run goes on.
 void CvelkorDlg::reject() {
   const RunStateValue state = sequencer_->RunState();
-  if (state == RunStateValue::kPaused || state == RunStateValue::kFinished) {
+  if (state != RunStateValue::kIdle) {
+    sequencer_->Hold();
     const MsgResult answer =
         host_->MessageBox(LoadText(str::kSaveQuestion), LoadText(str::kCaption),
                           MsgButtons::kYesNoCancel, MsgIcon::kNone);
-    if (answer == MsgResult::kCancel) return;
-    if (answer == MsgResult::kYes) sequencer_->OnSave();
+    const bool close =
+        answer == MsgResult::kNo || (answer == MsgResult::kYes && sequencer_->OnSave());
+    if (!close) {
+      sequencer_->Release();
+      return;
+    }
   }
   QDialog::reject();
 }
 
 void CvelkorDlg::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    // The dialog has no default button: Enter ends it the standard way, without the question.
-    testCountText_ = countBox_->text().toStdString();
-    accept();
-    return;
-  }
+  // Enter does nothing: the window has no default button, and a key pressed by chance during a
+  // long run must not end it.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
   QDialog::keyPressEvent(event);
 }
 

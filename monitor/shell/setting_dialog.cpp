@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <filesystem>
+#include <system_error>
 
 #include "base/product_version.h"
 #include "base/string_table.h"
+#include "base/utf8_path.h"
 #include "controls/dialog_units.h"
 #include "controls/static_ex.h"
 #include "link/port_discovery.h"
@@ -160,6 +163,11 @@ void CSetting::OnLoad() {
 
 void CSetting::OnSave() {
   if (!CollectPages()) return;
+  // The start-up reads the settings folder only: a file saved beside it would be lost to the next
+  // start, so the folder is made when missing and the dialog opens in it. Where it cannot be made
+  // the dialog opens wherever the platform puts it, and the user chooses.
+  std::error_code ec;
+  std::filesystem::create_directories(PathFromUtf8(settingsFolder_), ec);
   const std::optional<std::string> path = host_->SaveFileDialog(FileRequest());
   if (!path) return;
   currentPath_ = *path;

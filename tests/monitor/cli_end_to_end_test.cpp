@@ -320,7 +320,44 @@ TEST_F(CliEndToEnd, StopSignalsWriteTheReportAndExitInterrupted) {
     EXPECT_NE(report.find("\"[REPORT_TEST]\""), std::string::npos);
     EXPECT_GE(RecordCount(work + "/stop.csv"), 2);
     EXPECT_NE(Output().find("report: stop.csv"), std::string::npos);
+    EXPECT_NE(Output().find("stopping after this cycle…\n"), std::string::npos) << Output();
+    EXPECT_TRUE(std::regex_search(
+        Output(), std::regex(R"(\nreport: stop\.csv\ninterrupted: stopped by a signal after \d+ )"
+                             R"(cycles?\n$)")))
+        << Output();
   }
+}
+
+// With long waits between commands the cycle goes on for seconds after the signal: the run says
+// at once that it stops, long before it has.
+TEST_F(CliEndToEnd, TheFirstStopSignalIsAnsweredAtOnce) {
+  TraceTo(work);
+  WriteText(work + "/INI/fast.ini", "[BASE]\r\nVERSION=127\r\n[COMMON]\r\nNEXT_WAIT=2000\r\n");
+  const pid_t cli = Cli({"--port", port, "--count", "100000", "--report", "slow.csv"});
+  // The preparation and the first inventory with its two queries are done: three waits of two
+  // seconds remain before the next inventory, where the run pauses.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (std::string text = ReadText(trace);
+       std::count(text.begin(), text.end(), '\n') < 2 * (5 + 3) &&
+       std::chrono::steady_clock::now() < end;
+       text = ReadText(trace)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(cli, SIGINT);
+  bool told = false;
+  int status = 0;
+  bool running = true;
+  while (running && !told) {
+    told = Output().find("stopping after this cycle…") != std::string::npos;
+    running = waitpid(cli, &status, WNOHANG) == 0;
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(told) << Output();
+  ASSERT_TRUE(running) << "the run ended before it said it would stop: " << Output();
+  ASSERT_EQ(Wait(cli), 7) << Output();
+  EXPECT_EQ(RecordCount(work + "/slow.csv"), 1) << Output();
+  EXPECT_NE(Output().find("interrupted: stopped by a signal after 1 cycle\n"), std::string::npos)
+      << Output();
 }
 
 // The device vanishes mid-run (the simulator killed, as an adapter unplugged): the run ends at
@@ -337,6 +374,10 @@ TEST_F(CliEndToEnd, VanishedPortEndsTheRunAsACommunicationFailureWithItsReport) 
   EXPECT_EQ(Output().find("通信に失敗しました"), std::string::npos) << Output();
   EXPECT_GE(RecordCount(work + "/lost.csv"), 2);
   EXPECT_NE(Output().find("report: lost.csv"), std::string::npos) << Output();
+  EXPECT_TRUE(std::regex_search(
+      Output(),
+      std::regex(R"(\ncommunication failure after \d+ cycles?; the report holds them\n$)")))
+      << Output();
 }
 
 // The endless mode: every batch has its report in CSV_AUTO_SAVE, and so has the last one when the
@@ -549,6 +590,7 @@ TEST_F(CliEndToEnd, HelpListsOptionsFilesAndStatuses) {
                            "  2  ",
                            "  3  ",
                            "  4  ",
+                           "one in the preparation ends the run with no report",
                            "  5  ",
                            "  7  "}) {
     EXPECT_NE(out.find(part), std::string::npos) << part;
@@ -559,6 +601,7 @@ TEST_F(CliEndToEnd, ExitStatuses) {
   WriteText(work + "/old.ini", "[BASE]\r\nVERSION=109\r\n");
   WriteText(work + "/id7.ini", "[BASE]\r\nVERSION=127\r\nID=7\r\n");
   WriteText(work + "/block300.ini", "[BASE]\r\nVERSION=127\r\n[WRITE]\r\nSINGLE_START=300\r\n");
+  WriteText(work + "/unlisted.ini", "[BASE]\r\nVERSION=127\r\nPROTOCOL=9\r\n[WRITE]\r\nCMD=7\r\n");
   // Refused by the dialog, not sent (the Single kind is selected), so run with as it stands.
   WriteText(work + "/ext300.ini",
             "[BASE]\r\nVERSION=127\r\n[COMMON]\r\nNEXT_WAIT=0\r\n[WRITE]\r\nEXT_START=300\r\n");
@@ -589,6 +632,14 @@ TEST_F(CliEndToEnd, ExitStatuses) {
        4,
        "通信に失敗しました",
        "report:"},
+      {{"--port", port, "--settings", "id7.ini", "--count", "1"},
+       4,
+       "communication failure before a cycle was done: no report\n",
+       "report:"},
+      {{"--port", port, "--settings", "unlisted.ini", "--count", "1"},
+       2,
+       "次の設定値はコマンドで送信できないため、実行できません。\n[BASE] PROTOCOL=9 (0～7)\n"
+       "[WRITE] CMD=7 (0～2)"},
       {{"--port", port, "--settings", "block300.ini", "--count", "1"},
        2,
        "次の設定値はコマンドで送信できないため、実行できません。\n[WRITE] SINGLE_START=300 "

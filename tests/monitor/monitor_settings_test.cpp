@@ -252,6 +252,34 @@ TEST_F(SettingsFileTest, DialogLoadRefusesOtherFilesAndChangesNothing) {
   EXPECT_EQ(host.messages[0].text, "Corvane R/W の設定ファイルではありません");
 }
 
+// A choice outside its list is not loaded into the dialog at all: the message names every such
+// value in the file's order; the last entries of the lists load.
+TEST_F(SettingsFileTest, DialogLoadRefusesChoicesOutsideTheirLists) {
+  WriteText(folder.File("bad.ini"),
+            "[BASE]\nVERSION=127\nID=9\nPROTOCOL=9\n[WRITE]\nCMD=7\n[COMMON]\nDATA_RATE=2\n"
+            "[READ]\nENABLE=0\nCMD=-1\n");
+  SettingsWorkingCopy copy = WorkingCopyOf(MonitorSettings{});
+  const MonitorSettings before = copy.values;
+  std::string path;
+  EXPECT_FALSE(LoadSettingsForDialog(folder.File("bad.ini"), copy, path, host));
+  EXPECT_EQ(copy.values, before);
+  EXPECT_EQ(path, folder.File("bad.ini"));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text,
+            "設定ファイルに一覧にない値があります。このファイルは読み込みませんでした。\n"
+            "[BASE] PROTOCOL=9\n[COMMON] DATA_RATE=2\n[READ] CMD=-1\n[WRITE] CMD=7");
+
+  host.messages.clear();
+  WriteText(folder.File("last.ini"),
+            "[BASE]\nVERSION=127\nPROTOCOL=7\nRX_INPUT=1\nRX_INPUT_AUTO=1\n[COMMON]\n"
+            "SUB_CARRIER=1\nDATA_RATE=0\nOPTION_WRITE=1\n[READ]\nCMD=2\n[WRITE]\nCMD=2\n");
+  ASSERT_TRUE(LoadSettingsForDialog(folder.File("last.ini"), copy, path, host));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(copy.values.protocol, 7);
+  EXPECT_EQ(copy.values.write.cmd, 2);
+  EXPECT_TRUE(ValuesOutsideLists(copy.values).empty());
+}
+
 TEST_F(SettingsFileTest, SavingDefaultsWritesEveryKeyInOrder) {
   const std::string path = folder.File("TAGSCOPE.ini");
   ASSERT_TRUE(WriteSettingsFile(path, WorkingCopyOf(MonitorSettings{}), 127));

@@ -300,6 +300,61 @@ TEST_F(SequencerTest, StopDuringTheWritePausesAtTheNextInventory) {
   EXPECT_EQ(view.Text(ctl::kElapsed).substr(0, 6), "00:00:");
 }
 
+// While the window asks whether to close, a run sends nothing. Released, it goes on where it
+// was: an answer that came meanwhile is handled then, a wait runs out what remained of it, and
+// the held time counts neither towards a time-out nor towards the elapsed time.
+TEST_F(SequencerTest, AHeldRunSendsNothingAndGoesOnWhereItWas) {
+  settings.nextWait = 250;
+  seq.SetCountText("2");
+  seq.OnButton(ctl::kStart);
+  // The first inventory is on its way.
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepInventory; }, 60'000'000));
+  seq.Hold();
+  EXPECT_TRUE(seq.Held());
+  const std::size_t sent = link.sentFrames.size();
+  loop.RunFor(600'000'000);  // ten minutes, far beyond the inventory's time-out
+  EXPECT_EQ(link.sentFrames.size(), sent);
+  EXPECT_FALSE(host.TimerRunning(kResponseTimer));
+  EXPECT_FALSE(host.TimerRunning(kElapsedTimer));
+  EXPECT_EQ(view.Text(ctl::kCounts[kInventory]), "");
+  seq.Release();
+  EXPECT_FALSE(seq.Held());
+  EXPECT_EQ(view.Text(ctl::kCounts[kInventory]), "1/1");  // the answer, not a time-out
+  EXPECT_EQ(Sent().back(), 0xF1);
+  EXPECT_TRUE(host.TimerRunning(kElapsedTimer));
+
+  // Held 100 ms into the 250 ms wait before the write: 150 ms remain after the release.
+  ASSERT_TRUE(loop.RunUntil([&] { return host.TimerRunning(kWaitTimer); }, 60'000'000));
+  loop.RunFor(100'000);
+  seq.Hold();
+  loop.RunFor(600'000'000);
+  EXPECT_EQ(Sent().back(), 0xDD);
+  seq.Release();
+  loop.RunFor(149'000);
+  EXPECT_EQ(Sent().back(), 0xDD);
+  loop.RunFor(2'000);
+  EXPECT_EQ(Sent().back(), 0x21);
+
+  // Held with a silent device: the read's time-out runs out only after the release.
+  device.replyOverride = [](uint8_t, uint8_t cmd, const std::vector<uint8_t>&) {
+    return cmd == 0x21 ? std::optional<std::string>("") : std::nullopt;
+  };
+  ASSERT_TRUE(loop.RunUntil([&] { return seq.Step() == kStepRead; }, 60'000'000));
+  seq.Hold();
+  loop.RunFor(600'000'000);
+  seq.Release();
+  EXPECT_EQ(view.Text(ctl::kCounts[kRead]), "");
+  RunOn();
+  EXPECT_EQ(seq.RunState(), RunStateValue::kFinished);
+  ASSERT_EQ(seq.Store().Records().size(), 2u);
+  EXPECT_EQ(Fields(seq.Store().Records()[0])[1 + 6 * kRead], "NG");
+  EXPECT_EQ(view.Text(ctl::kElapsed).substr(0, 6), "00:00:");
+
+  // Out of a run there is nothing to hold.
+  seq.Hold();
+  EXPECT_FALSE(seq.Held());
+}
+
 TEST_F(SequencerTest, WrongAnswerWhileStoppingLeavesNoTimerBehind) {
   device.replyOverride = [&](uint8_t id, uint8_t cmd,
                              const std::vector<uint8_t>&) -> std::optional<std::string> {
@@ -439,7 +494,25 @@ TEST_F(SequencerTest, UnsendableValuesRefuseTheStart) {
          s.blockByte = 16378;
        }},
       {"[COMMON] BLOCK_BYTE=-8 (0～32755)", [](MonitorSettings& s) { s.blockByte = -8; }},
-      {"[BASE] PROTOCOL=256 (0～255)", [](MonitorSettings& s) { s.protocol = 256; }},
+      // A choice outside its list fits its byte but is no code of the device; the command kind
+      // is refused even where its command is not sent, as the report names it.
+      {"[BASE] PROTOCOL=9 (0～7)", [](MonitorSettings& s) { s.protocol = 9; }},
+      {"[BASE] PROTOCOL=-1 (0～7)", [](MonitorSettings& s) { s.protocol = -1; }},
+      {"[BASE] RX_INPUT=2 (0～1)", [](MonitorSettings& s) { s.rxInput = 2; }},
+      {"[COMMON] SUB_CARRIER=2 (0～1)", [](MonitorSettings& s) { s.subCarrier = 2; }},
+      {"[WRITE] CMD=7 (0～2)", [](MonitorSettings& s) { s.write.cmd = 7; }},
+      {"[READ] CMD=3 (0～2)",
+       [](MonitorSettings& s) {
+         s.read.enable = 0;
+         s.read.cmd = 3;
+       }},
+      {"[BASE] RX_INPUT_AUTO=5 (0～1)\n[COMMON] OPTION_WRITE=2 (0～1)\n[WRITE] CMD=-1 (0～2)",
+       [](MonitorSettings& s) {
+         s.rxInputAuto = 5;
+         s.optionWrite = 2;
+         s.write.cmd = -1;
+         s.write.extBlock = 0;  // fields of a kind that does not exist are not named
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

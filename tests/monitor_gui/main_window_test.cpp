@@ -22,6 +22,13 @@ namespace {
 // The parameter dialog's "適用" button.
 constexpr int kApply = 1;
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // RGB of the window image at a point.
 QColor PixelAt(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
@@ -401,32 +408,89 @@ TEST(MainWindow, ClosingAFinishedRunAsksWhetherToSave) {
   }
 }
 
-TEST(MainWindow, ClosingWhileIdleOrRunningAsksNothingAndEnterEndsTheDialog) {
+TEST(MainWindow, ClosingWhileIdleAsksNothingAndEnterDoesNothing) {
   {
     TagscopeRig rig;
+    QTest::keyClick(rig.window->CountBox(), Qt::Key_Return);
+    QTest::keyClick(rig.window.get(), Qt::Key_Enter);
+    EXPECT_TRUE(rig.window->isVisible());
     rig.Click(ctl::kExit);
     EXPECT_TRUE(rig.boxes.boxes.empty());
     EXPECT_FALSE(rig.window->isVisible());
-  }
-  {
-    // "終了" is disabled while running; the Esc key closes at once.
-    TagscopeRig rig(
-        "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=100000\r\n"
-        "[COMMON]\r\nNEXT_WAIT=20\r\n");
-    rig.Click(ctl::kStart);
-    ASSERT_EQ(rig.window->RunState(), RunStateValue::kRunning);
-    QTest::keyClick(rig.window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(rig.boxes.boxes.empty());
-    EXPECT_FALSE(rig.window->isVisible());
-    EXPECT_EQ(rig.window->result(), QDialog::Rejected);
   }
   {
     TagscopeRig rig;
     FinishOneCycle(rig);
     QTest::keyClick(rig.window->CountBox(), Qt::Key_Return);
     EXPECT_TRUE(rig.boxes.boxes.empty());
-    EXPECT_FALSE(rig.window->isVisible());
-    EXPECT_EQ(rig.window->result(), QDialog::Accepted);
+    EXPECT_TRUE(rig.window->isVisible());
+    EXPECT_EQ(rig.window->RunState(), RunStateValue::kFinished);
+  }
+}
+
+// A run that goes is not lost to Esc or the close box ("終了" is disabled then): the question is
+// asked, and the run sends nothing while it is shown. Cancel, or Yes with the save dialog
+// cancelled, keeps the window and the run goes on; Yes with a report, or No, closes it.
+TEST(MainWindow, ClosingDuringARunAsksAndHoldsTheRun) {
+  enum class Close { kEscape, kCloseBox };
+  struct Case {
+    const char* name;
+    Close how;
+    MsgResult answer;
+    bool report;  // a path for the save dialog (Yes only)
+    bool closes;
+  } cases[] = {
+      {"Esc, Cancel", Close::kEscape, MsgResult::kCancel, false, false},
+      {"close box, Yes, save cancelled", Close::kCloseBox, MsgResult::kYes, false, false},
+      {"Esc, Yes, saved", Close::kEscape, MsgResult::kYes, true, true},
+      {"close box, No", Close::kCloseBox, MsgResult::kNo, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TagscopeRig rig(
+        "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=100000\r\n"
+        "[COMMON]\r\nNEXT_WAIT=5\r\n");
+    rig.Click(ctl::kStart);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rig.window->Sequencer().Store().CyclesDone() >= 2; }, 20000));
+    const std::string report = rig.folder.File("running.csv");
+    if (c.answer == MsgResult::kYes)
+      rig.boxes.paths = {c.report ? std::optional(report) : std::nullopt};
+    std::vector<std::string> questions;
+    std::size_t sentAtQuestion = 0, sentAfterQuestion = 0;
+    QtHost::messageHook() = [&](const std::string& text, const std::string&, MsgButtons buttons,
+                                MsgIcon) {
+      questions.push_back(text);
+      EXPECT_EQ(buttons, MsgButtons::kYesNoCancel);
+      // Everything the run would do meanwhile has its chance to happen.
+      sentAtQuestion = rig.sim.sentFrames.size();
+      QTest::qWait(300);
+      sentAfterQuestion = rig.sim.sentFrames.size();
+      return c.answer;
+    };
+    if (c.how == Close::kEscape) {
+      QTest::keyClick(rig.window.get(), Qt::Key_Escape);
+    } else {
+      rig.window->close();
+    }
+    QtHost::messageHook() = nullptr;
+    ASSERT_EQ(questions,
+              std::vector<std::string>{"閉じる前に、モニタリングデータを保存しますか？"});
+    EXPECT_EQ(sentAfterQuestion, sentAtQuestion);
+    EXPECT_EQ(rig.window->isVisible(), !c.closes);
+    EXPECT_EQ(rig.boxes.fileRequests.size(), c.answer == MsgResult::kYes ? 1u : 0u);
+    if (c.report) {
+      EXPECT_NE(ReadFile(report).find("\"[REPORT_EACH]\""), std::string::npos);
+    }
+    if (!c.closes) {
+      // The run goes on from where it was held.
+      EXPECT_EQ(rig.window->RunState(), RunStateValue::kRunning);
+      const int done = rig.window->Sequencer().Store().CyclesDone();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return rig.window->Sequencer().Store().CyclesDone() >= done + 2; }, 20000));
+      rig.Click(ctl::kStop);
+      EXPECT_TRUE(rig.WaitState(RunStateValue::kPaused));
+    }
   }
 }
 
@@ -574,9 +638,12 @@ TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
 }
 
 // The start-up load takes the newest settings file without the dialog's checks: a device ID that
-// no request can carry is named when the run is started, and nothing is sent.
+// no request can carry and a protocol outside its list are named when the run is started, and
+// nothing is sent.
 TEST(MainWindow, AStartUpFileWithAnUnsendableValueDoesNotStart) {
-  TagscopeRig rig("[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nID=300\r\nTEST_COUNT=4\r\n");
+  TagscopeRig rig(
+      "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nID=300\r\nPROTOCOL=9\r\n"
+      "TEST_COUNT=4\r\n");
   ASSERT_TRUE(rig.Enabled(ctl::kStart));
   rig.sim.sentFrames.clear();
   rig.Click(ctl::kStart);
@@ -584,7 +651,8 @@ TEST(MainWindow, AStartUpFileWithAnUnsendableValueDoesNotStart) {
   EXPECT_TRUE(rig.sim.sentFrames.empty());
   ASSERT_EQ(rig.boxes.boxes.size(), 1u);
   EXPECT_EQ(rig.boxes.boxes[0].text,
-            "次の設定値はコマンドで送信できないため、実行できません。\n[BASE] ID=300 (0～255)");
+            "次の設定値はコマンドで送信できないため、実行できません。\n[BASE] ID=300 (0～255)\n"
+            "[BASE] PROTOCOL=9 (0～7)");
   EXPECT_TRUE(rig.Enabled(ctl::kSettings));
 }
 

@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -146,33 +148,41 @@ TEST(ParameterDialog, LoadAndSaveSettingsFiles) {
   TagscopeRig rig;
   const std::string other = rig.folder.File("other.ini");
   rig.folder.Write("other.ini",
-                   "[BASE]\r\nVERSION=127\r\nID=9\r\nPROTOCOL=9\r\nTEST_COUNT=7\r\n[COM]\r\n"
+                   "[BASE]\r\nVERSION=127\r\nID=9\r\nPROTOCOL=7\r\nTEST_COUNT=7\r\n[COM]\r\n"
                    "SPEED=12345\r\n");
   rig.folder.Write("old.ini", "[BASE]\r\nVERSION=109\r\n");
+  rig.folder.Write("unlisted.ini",
+                   "[BASE]\r\nVERSION=127\r\nID=5\r\nPROTOCOL=9\r\n[WRITE]\r\nCMD=7\r\n");
   const std::string saved = rig.folder.File("INI/saved.ini");
-  rig.boxes.paths = {rig.folder.File("old.ini"), other, saved};
+  rig.boxes.paths = {rig.folder.File("old.ini"), rig.folder.File("unlisted.ini"), other, saved};
   WithDialog(rig, [&](CSetting& d) {
-    d.Button(1032)->click();  // refused
+    d.Button(1032)->click();  // refused: no settings file
     EXPECT_EQ(d.DeviceTab()->DeviceIdEdit()->text(), QString("0"));
+    d.Button(1032)->click();  // refused: choices outside their lists
+    EXPECT_EQ(d.DeviceTab()->DeviceIdEdit()->text(), QString("0"));
+    EXPECT_EQ(d.DeviceTab()->List(device_ids::kProtocol)->currentIndex(), 2);
     d.Button(1032)->click();
     EXPECT_EQ(d.DeviceTab()->DeviceIdEdit()->text(), QString("9"));
     EXPECT_EQ(d.DeviceTab()->List(device_ids::kBaud)->currentText(), QString("115,200"));
-    EXPECT_EQ(d.DeviceTab()->List(device_ids::kProtocol)->currentIndex(), -1);
+    EXPECT_EQ(d.DeviceTab()->List(device_ids::kProtocol)->currentIndex(), 7);
     EXPECT_EQ(d.DeviceTab()->List(device_ids::kPort)->currentText(), QString("COM3"));
     d.Button(1033)->click();
     EXPECT_EQ(d.CurrentPath(), saved);
     d.Button(1)->click();
   });
-  ASSERT_EQ(rig.boxes.fileRequests.size(), 3u);
+  ASSERT_EQ(rig.boxes.fileRequests.size(), 4u);
   EXPECT_FALSE(rig.boxes.fileRequests[0].first);
   EXPECT_EQ(rig.boxes.fileRequests[0].second.filter, "設定ファイル(*.ini)|*.ini|");
   EXPECT_EQ(rig.boxes.fileRequests[0].second.defaultExt, "ini");
   EXPECT_EQ(rig.boxes.fileRequests[0].second.initialFolder, rig.folder.File("INI"));
-  EXPECT_TRUE(rig.boxes.fileRequests[2].first);
+  EXPECT_TRUE(rig.boxes.fileRequests[3].first);
   EXPECT_EQ(rig.boxes.Texts(),
-            std::vector<std::string>{"Corvane R/W の設定ファイルではありません"});
+            (std::vector<std::string>{
+                "Corvane R/W の設定ファイルではありません",
+                "設定ファイルに一覧にない値があります。このファイルは読み込みませんでした。\n"
+                "[BASE] PROTOCOL=9\n[WRITE] CMD=7"}));
   EXPECT_EQ(rig.window->Settings().speed, 115200);
-  EXPECT_EQ(rig.window->Settings().protocol, -1);
+  EXPECT_EQ(rig.window->Settings().protocol, 7);
   EXPECT_EQ(rig.window->CurrentSettingsPath(), saved);
   EXPECT_EQ(rig.Text(ctl::kCountBox), "7");
   ProfileDocument doc;
@@ -180,6 +190,34 @@ TEST(ParameterDialog, LoadAndSaveSettingsFiles) {
   EXPECT_EQ(doc.GetInt("BASE", "VERSION", 0), 127);
   EXPECT_EQ(doc.GetInt("BASE", "ID", 0), 9);
   EXPECT_EQ(doc.GetInt("BASE", "TEST_COUNT", 0), 7);
+}
+
+// Without an INI folder the save dialog would open in the working folder, and the next start,
+// which reads the INI folder only, would not find the file: the folder is made and proposed.
+TEST(ParameterDialog, SaveProposesTheSettingsFolderAndMakesIt) {
+  TagscopeRig rig("");
+  const std::string ini = rig.folder.File("INI");
+  std::filesystem::remove_all(ini);
+  QtHost::fileHook() = nullptr;  // the platform's dialog itself, answered unseen
+  QString folder, proposed;
+  WithDialog(rig, [&](CSetting& d) {
+    d.Host().runDialog = [&](QDialog& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      if (files == nullptr) return 0;
+      folder = files->directory().absolutePath();
+      proposed = files->selectedFiles().value(0);
+      return int(QDialog::Accepted);
+    };
+    d.Button(1033)->click();
+    d.Button(1)->click();
+  });
+  auto absolute = [](const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+  };
+  EXPECT_EQ(folder.toStdString(), absolute(ini));
+  EXPECT_EQ(absolute(proposed.toStdString()), absolute(rig.folder.File("INI/TAGSCOPE.ini")));
+  EXPECT_EQ(rig.window->CurrentSettingsPath(), proposed.toStdString());
+  EXPECT_EQ(NewestSettingsFile(ini), proposed.toStdString());
 }
 
 TEST(ParameterDialog, CancelKeepsTheLiveSettings) {

@@ -279,27 +279,64 @@ TEST(FirmwareQuery, ASingleDataByteGivesAnEmptyVersionAndABadLineFails) {
   }
 }
 
-TEST(AutoSearch, AnErrorStatusOrABadLineLeavesTheSearchWaitingUntilStopped) {
-  for (const bool badLine : {false, true}) {
-    SCOPED_TRACE(badLine);
+// A spoiled line or an error status is handed to the time-out, which takes the exchange to its
+// next step: the search never stops without a word.
+TEST(AutoSearch, AnErrorStatusOrABadLineMovesTheSearchOn) {
+  struct Case {
+    const char* name;
+    uint8_t spoiled;  // the command whose answers are spoiled
+    bool badLine;
+    int probes;
+  } cases[] = {
+      // The device at 115,200 bit/s answers the 13th probe; the search goes on to 9,600.
+      {"probe, error status", kCmdIdQuery, false, 72},
+      {"probe, bad line", kCmdIdQuery, true, 72},
+      {"line settings read, error status", kCmdLineSettingsRead, false, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SearchRig rig;
     rig.device.replyOverride = [&](uint8_t id, uint8_t cmd, const std::vector<uint8_t>&) {
-      return std::optional<std::string>(badLine ? "[00E00300ZZ]\r\n"
-                                                : EncodeResponse(id, cmd, 0x03, {0x00}));
+      std::optional<std::string> none;
+      if (cmd != c.spoiled) return none;
+      return std::optional<std::string>(c.badLine ? "[00E00300ZZ]\r\n"
+                                                  : EncodeResponse(id, cmd, 0x03, {0x00}));
     };
     rig.search.OnSearchRequest();
-    rig.loop.RunFor(10'000'000);
-    EXPECT_TRUE(rig.search.Searching());
-    EXPECT_EQ(rig.search.ProbeCount(), 13);  // the first combination of 115,200 bit/s answered
-    EXPECT_FALSE(rig.host.TimerRunning(kParamResponseTimer));
-    EXPECT_TRUE(rig.host.messages.empty());
-    rig.search.OnSearchRequest();
-    EXPECT_EQ(rig.Text(param_ids::kSearchStatus), "Stop");
+    ASSERT_TRUE(rig.Settle());
+    EXPECT_EQ(rig.search.ProbeCount(), c.probes);
+    EXPECT_EQ(rig.Text(param_ids::kSearchStatus), "Finish(NG)");
+    EXPECT_EQ(rig.Text(param_ids::kSearchButton), "実行");
+    EXPECT_TRUE(rig.view.Enabled(param_ids::kFirmwareButton));
+    EXPECT_FALSE(rig.search.Searching());
     EXPECT_FALSE(rig.link.IsOpen());
+    EXPECT_TRUE(rig.host.messages.empty());
+    EXPECT_EQ(rig.Count(kCmdFirmware), 0);
   }
 }
 
-TEST(FirmwareQuery, AnErrorStatusWaitsUntilTheSearchButtonStartsASearch) {
+// An error status to the firmware query ends it after the allowance with the failure message.
+TEST(FirmwareQuery, AnErrorStatusEndsWithTheFailureMessage) {
+  SearchRig rig;
+  rig.device.replyOverride = [&](uint8_t id, uint8_t cmd, const std::vector<uint8_t>&) {
+    return std::optional<std::string>(EncodeResponse(id, cmd, 0x03, {0x00}));
+  };
+  const uint64_t start = rig.loop.NowUs();
+  rig.search.OnFirmwareButton();
+  ASSERT_TRUE(rig.Settle());
+  ASSERT_EQ(rig.host.messages.size(), 1u);
+  EXPECT_EQ(rig.host.messages[0].text,
+            "Corvane R/WからのFW情報取得に失敗しました。\n"
+            "装置ID/通信設定に間違いがないか確認してください。");
+  EXPECT_EQ((rig.loop.NowUs() - start) / 1000, 130u + 300u);
+  EXPECT_TRUE(rig.view.Enabled(param_ids::kFirmwareButton));
+  EXPECT_FALSE(rig.link.IsOpen());
+  EXPECT_EQ(rig.Text(param_ids::kFirmwareLabel), "");
+}
+
+// The search button stays usable during a firmware query: the search closes the query's link and
+// opens it afresh.
+TEST(FirmwareQuery, TheSearchButtonDuringAQueryStartsASearch) {
   SearchRig rig;
   bool refuse = true;
   rig.device.replyOverride = [&](uint8_t id, uint8_t cmd, const std::vector<uint8_t>&) {
@@ -309,15 +346,8 @@ TEST(FirmwareQuery, AnErrorStatusWaitsUntilTheSearchButtonStartsASearch) {
     return std::optional<std::string>(EncodeResponse(id, cmd, 0x03, {0x00}));
   };
   rig.search.OnFirmwareButton();
-  rig.loop.RunFor(10'000'000);
-  // The query waits without a timer: no message, "FW確認" stays disabled, the link open.
-  EXPECT_TRUE(rig.host.messages.empty());
-  EXPECT_FALSE(rig.host.TimerRunning(kParamResponseTimer));
-  EXPECT_FALSE(rig.view.Enabled(param_ids::kFirmwareButton));
+  rig.loop.RunFor(50'000);  // the error status is in, the allowance not over
   EXPECT_TRUE(rig.link.IsOpen());
-  EXPECT_EQ(rig.link.closeCount, 0);
-
-  // The search button is still there: the search closes the link and opens it afresh.
   rig.search.OnSearchRequest();
   EXPECT_EQ(rig.link.closeCount, 1);
   EXPECT_EQ(rig.link.openedPorts.size(), 2u);
@@ -325,7 +355,7 @@ TEST(FirmwareQuery, AnErrorStatusWaitsUntilTheSearchButtonStartsASearch) {
   ASSERT_TRUE(rig.Settle());
   EXPECT_EQ(rig.Text(param_ids::kSearchStatus), "Finish(OK)");
   EXPECT_EQ(rig.Text(param_ids::kFirmwareLabel), "CVRW-1.05");
-  EXPECT_TRUE(rig.view.Enabled(param_ids::kFirmwareButton));
+  EXPECT_TRUE(rig.host.messages.empty());
 }
 
 // A notification the link handed over before the dialog closed its link is dropped.
