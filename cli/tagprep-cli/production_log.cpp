@@ -4,9 +4,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <system_error>
 
+#include "base/csv_field.h"
 #include "base/utf8_path.h"
 #include "setup/engine/setting_table.h"
 
@@ -30,21 +30,6 @@ const std::vector<std::string>& ProductionLogValueNames() {
   return kNames;
 }
 
-std::string CsvField(std::string text, bool fromDevice) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  if (fromDevice && !text.empty() &&
-      std::string_view("=+-@\t").find(text[0]) != std::string_view::npos)
-    text.insert(0, "'");
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 std::string ProductionLogHeader() {
   std::string line = "TIME,COMMAND,PORT,SPEED,DATA,PARITY,STOP,DEVICE_ID,FIRMWARE";
   for (const std::string& n : ProductionLogValueNames()) line += "," + n;
@@ -53,13 +38,16 @@ std::string ProductionLogHeader() {
 
 std::string ProductionLogLine(const ProductionRecord& r) {
   std::string line;
-  for (const std::string* f :
-       {&r.time, &r.command, &r.port, &r.speed, &r.data, &r.parity, &r.stop, &r.deviceId})
+  // The port is the user's text and the firmware and error texts hold the device's: those are
+  // guarded; the rest is the program's own.
+  line += CsvField(r.time) + "," + CsvField(r.command) + ",";
+  line += CsvField(r.port, CsvText::kOutside) + ",";
+  for (const std::string* f : {&r.speed, &r.data, &r.parity, &r.stop, &r.deviceId})
     line += CsvField(*f) + ",";
-  line += CsvField(r.firmware, true);
+  line += CsvField(r.firmware, CsvText::kOutside);
   for (std::size_t i = 0; i < ProductionLogValueNames().size(); ++i)
     line += "," + CsvField(i < r.values.size() ? r.values[i] : std::string());
-  line += "," + CsvField(r.result) + "," + CsvField(r.error, true);
+  line += "," + CsvField(r.result) + "," + CsvField(r.error, CsvText::kOutside);
   return line + "\r\n";
 }
 

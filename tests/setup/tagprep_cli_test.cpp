@@ -472,13 +472,19 @@ TEST_F(TagprepCliTest, ProductionLogOfThreeDevicesOpensAsASpreadsheet) {
 }
 
 TEST_F(TagprepCliTest, ProductionLogLinesAreQuotedAsCsvNeeds) {
-  EXPECT_EQ(CsvField("plain"), "plain");
-  EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
-  EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-  EXPECT_EQ(CsvField("two\nlines"), "two lines");
-  EXPECT_EQ(CsvField("-1"), "-1");
-  EXPECT_EQ(CsvField("-1", true), "'-1");
-  EXPECT_EQ(CsvField("@x,y", true), "\"'@x,y\"");
+  // The port the user typed and the device's texts are guarded; the program's numbers are not.
+  ProductionRecord r;
+  r.time = "2026-12-21T16:40:05+09:00";
+  r.command = "read";
+  r.port = "=3*4";
+  r.speed = "-1";
+  r.firmware = "1.05\"\r\n@x,y";
+  r.result = "NG";
+  r.error = "-stalled";
+  const std::string line = ProductionLogLine(r);
+  EXPECT_EQ(line.substr(0, line.find(",\"1.05")), "2026-12-21T16:40:05+09:00,read,'=3*4,-1,,,,");
+  EXPECT_NE(line.find(",\"1.05\"\"  @x,y\","), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 15), ",NG,'-stalled\r\n");
   // A log that cannot be written fails the run, the device's work notwithstanding.
   DeviceModel device;
   CliRig rig(device);
