@@ -1,6 +1,7 @@
 // Atomic file replacement on POSIX systems: write a sibling file, fsync it, rename it over the
-// target (rename within one folder replaces the target atomically). A symbolic link is followed to
-// the file it names, which is replaced in its own folder, so that the link stays a link.
+// target (rename within one folder replaces the target atomically). A symbolic link that may be
+// followed (base/output_target.h) is followed to the file it names, which is replaced in its own
+// folder, so that the link stays a link.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/output_target.h"
 
 namespace {
 
@@ -45,42 +46,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// The file a save replaces: `path`, or what its chain of symbolic links ends at (a link to a
-// file not there yet names the file to create). False for a chain that does not end and for a
-// target that exists but is not a regular file (a folder, a FIFO, a device): reading or replacing
-// one of those is never what a save means.
-bool ResolveTarget(const std::string& path, std::string& target) {
-  std::filesystem::path p = path;
-  for (int links = 0; links < 40; ++links) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) {
-      // Not there (or not reachable): creating the temporary file beside it decides.
-      target = p.string();
-      return true;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      target = p.string();
-      return S_ISREG(st.st_mode);
-    }
-    std::error_code ec;
-    const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
-    if (ec) return false;
-    p = p.parent_path() / next;  // a relative link is relative to its own folder
-  }
-  return false;
-}
-
-// A rename needs only the folder's write permission, so it would replace a file its user may not
-// write. Such a file is refused untouched, as the platform's profile functions refuse a read-only
-// file; so is one that nobody may write (no write bit at all, the read-only attribute of this
-// platform), even for a privileged user.
-bool MayReplace(const std::string& target) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return true;  // not there: nothing to replace
-  if ((st.st_mode & 0222) == 0) return false;
-  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 }  // namespace
 
 struct AtomicFileWriter::Impl {
@@ -91,13 +56,19 @@ struct AtomicFileWriter::Impl {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& linkOrPath) : impl_(new Impl) {
   Impl& w = *impl_;
-  if (!ResolveTarget(linkOrPath, w.target) || !MayReplace(w.target)) return;
+  if (!CheckOutputFile(linkOrPath, w.target, why_)) return;
   for (int attempt = 0; attempt < 16 && w.fd < 0; ++attempt) {
     w.temp = TempNameFor(w.target);
     w.fd = ::open(w.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (w.fd < 0 && errno != EEXIST) return;
+    if (w.fd < 0 && errno != EEXIST) {
+      why_ = w.target + ": its folder takes no new file (" + std::strerror(errno) + ")";
+      return;
+    }
   }
-  if (w.fd < 0) return;
+  if (w.fd < 0) {
+    why_ = w.target + ": no temporary file could be made beside it";
+    return;
+  }
   // A file that is replaced keeps its permission bits.
   struct stat old {};
   if (::stat(w.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/atomic_file.h"
+#include "base/output_target.h"
 #include "base/wide_text_win32.h"
 
 namespace {
@@ -37,25 +38,6 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
   return true;
 }
 
-// MoveFileExW would replace a file the user may write-protect in other ways than the read-only
-// attribute (an access list that denies writing but allows deleting), and the platform's profile
-// functions refuse a read-only file: both are refused untouched. A file held open by another
-// program is left to the move to decide.
-bool MayReplace(const std::wstring& target) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // not there: nothing to replace
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  const HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
-    return true;
-  }
-  return GetLastError() != ERROR_ACCESS_DENIED;
-}
-
 }  // namespace
 
 struct AtomicFileWriter::Impl {
@@ -66,15 +48,24 @@ struct AtomicFileWriter::Impl {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : impl_(new Impl) {
   Impl& w = *impl_;
-  w.target = WidenUtf8(path);
-  if (w.target.empty() || !MayReplace(w.target)) return;
+  // MoveFileExW would replace a file the user may write-protect in other ways than the
+  // read-only attribute; the output rule refuses those untouched.
+  std::string checked;
+  if (!CheckOutputFile(path, checked, why_)) return;
+  w.target = WidenUtf8(checked);
   for (int attempt = 0; attempt < 16 && w.handle == INVALID_HANDLE_VALUE; ++attempt) {
     w.temp = TempNameFor(w.target);
     w.handle = CreateFileW(w.temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (w.handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return;
+    if (w.handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      why_ = checked + ": no temporary file can be made beside it";
+      return;
+    }
   }
-  if (w.handle == INVALID_HANDLE_VALUE) return;
+  if (w.handle == INVALID_HANDLE_VALUE) {
+    why_ = checked + ": no temporary file can be made beside it";
+    return;
+  }
   ok_ = true;
   buffer_.reserve(kBuffer);
 }

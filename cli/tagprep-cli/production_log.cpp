@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/csv_field.h"
+#include "base/output_target.h"
 #include "base/utf8_path.h"
 #include "setup/engine/setting_table.h"
 
@@ -53,13 +54,13 @@ std::string ProductionLogLine(const ProductionRecord& r) {
 
 bool AppendProductionRecord(const std::string& path, const ProductionRecord& r,
                             std::string& error) {
+  // A FIFO, a device or a folder is refused before anything opens it, and a file the user may not
+  // write is refused even where the system would let a privileged user append to it.
+  std::string target;
+  if (!CheckOutputFile(path, target, error)) return false;
   const fs::path p = PathFromUtf8(path);
   std::error_code ec;
   const bool exists = fs::exists(p, ec);
-  if (exists && !fs::is_regular_file(p, ec)) {
-    error = path + ": not a regular file";
-    return false;
-  }
   const std::uintmax_t before = exists ? fs::file_size(p, ec) : 0;
   if (ec) {
     error = path + ": " + ec.message();

@@ -57,15 +57,15 @@ TEST(ProfileFilePosixTest, WriteFailureKeepsTheOldFile) {
 }
 
 // A save through a symbolic link replaces the file the link ends at and keeps the link, whether
-// the link is absolute or relative, goes through another link, or names a file not there yet.
+// the link is absolute or relative or goes through another link. (A link to a file not there yet
+// is refused: tests/base/output_target_posix_test.cpp.)
 TEST(ProfileFilePosixTest, SaveWritesThroughSymbolicLinks) {
   struct Case {
     const char* name;
     bool relative, chained, dangling;
   } cases[] = {{"absolute", false, false, false},
                {"relative", true, false, false},
-               {"chain", true, true, false},
-               {"dangling", false, false, true}};
+               {"chain", true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
