@@ -14,6 +14,11 @@
 // folder's permissions alone would let the rename replace a file.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
+// Removes the temporary file of every writer that has neither committed nor been destroyed yet.
+// Safe in a signal handler: a program that ends on a signal calls it first, so that even a write
+// cut short that way leaves no temporary file behind.
+void RemoveTemporaryFilesNow();
+
 // The same guarantee for a file written in pieces, so that a large file never has to be held in
 // memory whole: nothing changes at `path` until Commit() succeeds, and a writer destroyed without
 // a successful Commit() removes its temporary file. Writes are buffered.

@@ -46,12 +46,47 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The temporary files of the writers at work, where a signal handler can find them: fixed slots,
+// no allocation, only atomics and unlink in the handler. A slot holds a name from before its file
+// is created until after it was renamed or removed, so no moment leaves a file unlisted; a name
+// too long for a slot, or a seventeenth writer at once, goes unlisted (and is still removed in
+// every way but a signal).
+struct TempSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name
+  char name[4096];
+};
+TempSlot tempSlots[16];
+
+int ListTemp(const std::string& name) {
+  if (name.size() >= sizeof tempSlots[0].name) return -1;
+  for (int i = 0; i < 16; ++i) {
+    int expected = 0;
+    if (!tempSlots[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(tempSlots[i].name, name.c_str(), name.size() + 1);
+    tempSlots[i].state.store(2);
+    return i;
+  }
+  return -1;
+}
+
+void UnlistTemp(int& slot) {
+  if (slot >= 0) tempSlots[slot].state.store(0);
+  slot = -1;
+}
+
 }  // namespace
+
+void RemoveTemporaryFilesNow() {
+  for (TempSlot& slot : tempSlots) {
+    if (slot.state.load() == 2) ::unlink(slot.name);
+  }
+}
 
 struct AtomicFileWriter::Impl {
   std::string target;  // the file replaced at Commit
   std::string temp;
   int fd = -1;
+  int slot = -1;  // in tempSlots
 };
 
 AtomicFileWriter::AtomicFileWriter(const std::string& linkOrPath) : impl_(new Impl) {
@@ -59,13 +94,17 @@ AtomicFileWriter::AtomicFileWriter(const std::string& linkOrPath) : impl_(new Im
   if (!CheckOutputFile(linkOrPath, w.target, why_)) return;
   for (int attempt = 0; attempt < 16 && w.fd < 0; ++attempt) {
     w.temp = TempNameFor(w.target);
+    UnlistTemp(w.slot);
+    w.slot = ListTemp(w.temp);
     w.fd = ::open(w.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (w.fd < 0 && errno != EEXIST) {
+      UnlistTemp(w.slot);
       why_ = w.target + ": its folder takes no new file (" + std::strerror(errno) + ")";
       return;
     }
   }
   if (w.fd < 0) {
+    UnlistTemp(w.slot);
     why_ = w.target + ": no temporary file could be made beside it";
     return;
   }
@@ -83,6 +122,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     ::close(impl_->fd);
     ::unlink(impl_->temp.c_str());
   }
+  UnlistTemp(impl_->slot);
 }
 
 bool AtomicFileWriter::WriteOut(std::string_view bytes) { return WriteAll(impl_->fd, bytes); }
@@ -95,6 +135,7 @@ bool AtomicFileWriter::Commit() {
   w.fd = -1;
   ok = ok && ::rename(w.temp.c_str(), w.target.c_str()) == 0;
   if (!ok) ::unlink(w.temp.c_str());
+  UnlistTemp(w.slot);
   ok_ = false;
   return ok;
 }

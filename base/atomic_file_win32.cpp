@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <string_view>
 
@@ -38,12 +39,45 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
   return true;
 }
 
+// The temporary files of the writers at work, where the console's stop handler (a thread of its
+// own) can find them: fixed slots, no allocation. A slot holds a name from before its file is
+// created until after it was moved or deleted.
+struct TempSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name
+  wchar_t name[4096];
+};
+TempSlot tempSlots[16];
+
+int ListTemp(const std::wstring& name) {
+  if (name.size() >= 4096) return -1;
+  for (int i = 0; i < 16; ++i) {
+    int expected = 0;
+    if (!tempSlots[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::wmemcpy(tempSlots[i].name, name.c_str(), name.size() + 1);
+    tempSlots[i].state.store(2);
+    return i;
+  }
+  return -1;
+}
+
+void UnlistTemp(int& slot) {
+  if (slot >= 0) tempSlots[slot].state.store(0);
+  slot = -1;
+}
+
 }  // namespace
+
+void RemoveTemporaryFilesNow() {
+  for (TempSlot& slot : tempSlots) {
+    if (slot.state.load() == 2) DeleteFileW(slot.name);
+  }
+}
 
 struct AtomicFileWriter::Impl {
   std::wstring target;  // the file replaced at Commit
   std::wstring temp;
   HANDLE handle = INVALID_HANDLE_VALUE;
+  int slot = -1;  // in tempSlots
 };
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : impl_(new Impl) {
@@ -55,14 +89,18 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : impl_(new Impl) {
   w.target = WidenUtf8(checked);
   for (int attempt = 0; attempt < 16 && w.handle == INVALID_HANDLE_VALUE; ++attempt) {
     w.temp = TempNameFor(w.target);
+    UnlistTemp(w.slot);
+    w.slot = ListTemp(w.temp);
     w.handle = CreateFileW(w.temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (w.handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      UnlistTemp(w.slot);
       why_ = checked + ": no temporary file can be made beside it";
       return;
     }
   }
   if (w.handle == INVALID_HANDLE_VALUE) {
+    UnlistTemp(w.slot);
     why_ = checked + ": no temporary file can be made beside it";
     return;
   }
@@ -75,6 +113,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     CloseHandle(impl_->handle);
     DeleteFileW(impl_->temp.c_str());
   }
+  UnlistTemp(impl_->slot);
 }
 
 bool AtomicFileWriter::WriteOut(std::string_view bytes) { return WriteAll(impl_->handle, bytes); }
@@ -88,6 +127,7 @@ bool AtomicFileWriter::Commit() {
   ok = ok && MoveFileExW(w.temp.c_str(), w.target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(w.temp.c_str());
+  UnlistTemp(w.slot);
   ok_ = false;
   return ok;
 }

@@ -96,9 +96,8 @@ bool AppendToFile(const std::string& path, std::string_view bytes, std::string& 
   std::string target;
   if (!CheckOutputFile(path, target, why)) return false;
   // O_NONBLOCK: a FIFO put there after the check must not hold the open; O_NOFOLLOW: nor a link.
-  const int fd =
-      ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC,
-             0666);
+  const int fd = ::open(target.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     why = target + ": " + std::strerror(errno);
     return false;

@@ -57,9 +57,9 @@ bool CheckOutputFile(const std::string& path, std::string& target, std::string& 
 bool AppendToFile(const std::string& path, std::string_view bytes, std::string& why) {
   std::string target;
   if (!CheckOutputFile(path, target, why)) return false;
-  const HANDLE h = CreateFileW(WidenUtf8(target).c_str(), FILE_APPEND_DATA,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileW(WidenUtf8(target).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     why = target + ": cannot be opened for appending";
     return false;

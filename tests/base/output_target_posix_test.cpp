@@ -1,6 +1,7 @@
 // The output rule on POSIX: which links a write follows, and which targets it refuses untouched,
 // for a whole-file replacement and an append alike.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,33 @@ TEST(OutputTargetPosixTest, NonRegularAndReadOnlyTargetsAreRefusedUntouched) {
   EXPECT_TRUE(AppendToFile(folder.File("new.log"), "a", why)) << why;
   EXPECT_TRUE(AppendToFile(folder.File("new.log"), "b", why)) << why;
   EXPECT_EQ(ReadBytes(folder.File("new.log")), "ab");
+}
+
+// A program that ends on a signal while a whole-file write is under way removes the writer's
+// temporary file first (tagscope-cli on a second Ctrl-C): nothing but the old file stays.
+TEST(OutputTargetPosixTest, AWriteCutShortByASignalLeavesNoTemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder.File("report.csv");
+  WriteBytes(path, "old");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGTERM, [](int s) {
+      RemoveTemporaryFilesNow();
+      signal(s, SIG_DFL);
+      raise(s);
+    });
+    AtomicFileWriter writer(path);
+    writer.Write(std::string(1 << 20, 'x'));  // past the buffer: the temporary file is there
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(folder.Listing(), "report.csv;");
+  EXPECT_EQ(ReadBytes(path), "old");
 }
 
 }  // namespace
