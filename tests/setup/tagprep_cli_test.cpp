@@ -510,6 +510,38 @@ TEST_F(TagprepCliTest, TraceFromDebugIniOrTheCommandLine) {
   EXPECT_FALSE(rig2.link.traceEnabled);  // no rs485.log of the engine's besides
 }
 
+// A trace or a production log that is no file to append to (a folder here; FIFOs and devices in
+// tests/reliability) is refused with its reason before the device is touched, and so is a log
+// nobody may write, even for root, as a whole-file save refuses it.
+TEST_F(TagprepCliTest, TracesAndLogsThatAreNoWritableFilesAreRefused) {
+  fs::create_directories(PathOf("logs/rs485.log"));
+  std::ofstream(PathOf("ro.csv")) << "kept";
+  fs::permissions(PathOf("ro.csv"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  struct Case {
+    std::vector<std::string> args;
+    bool traceFromDebugIni;
+    const char* why;
+  } cases[] = {
+      {{"factory", "--port", "COM1"}, true, "the trace cannot be written: "},
+      {{"factory", "--port", "COM1", "--trace", PathOf("logs")}, false, "(a folder)"},
+      {{"factory", "--port", "COM1", "--log", PathOf("ro.csv")}, false, "read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DeviceModel device;
+    CliRig rig(device);
+    rig.debugFolder = dir_.string();
+    std::ofstream(PathOf("debug.ini"))
+        << "[DEBUG]\nLOG=" << (c.traceFromDebugIni ? 1 : 0) << "\nPATH=" << PathOf("logs") << "\n";
+    EXPECT_EQ(rig.Run(c.args), kTagprepUsage);
+    EXPECT_NE(rig.out.str().find(c.why), std::string::npos) << rig.out.str();
+  }
+  std::ifstream in(PathOf("ro.csv"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  fs::permissions(PathOf("ro.csv"), fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(TagprepCliTest, WithoutPortTheAdapterOrAClearErrorNeverTheFirstPort) {
   DeviceModel device;
   CliRig rig(device);
