@@ -56,10 +56,12 @@ const char* CliHelp() {
          "exit status:\n"
          "  0  the run finished, the report written\n"
          "  2  usage error, settings file that cannot be read or is refused, bad test count, a\n"
-         "     setting that its request cannot carry (named with its section and key)\n"
+         "     setting that its request cannot carry (named with its section and key), two\n"
+         "     outputs (or an output and the settings file) that name one file\n"
          "  3  no port set, or the port cannot be opened\n"
          "  4  communication failure (the report of the cycles done is written)\n"
-         "  5  report (see the message for a fallback copy) or summary file not written\n"
+         "  5  report (see the message for a fallback copy) or summary file not written, or\n"
+         "     a trace that cannot be appended to (a FIFO, a device, a read-only file)\n"
          "  6  an enabled command passed less than --min-pass\n"
          "  7  interrupted by Ctrl-C, SIGTERM or SIGHUP, the report written\n";
 }
