@@ -158,8 +158,9 @@ bool LoadSettings(const CliOptions& options, const std::string& workingFolder,
     return true;
   }
   ProfileDocument doc;
-  if (!doc.Load(options.settingsFile)) {
-    Complain("cannot read the settings file " + options.settingsFile);
+  std::string why;
+  if (!doc.Load(options.settingsFile, &why)) {
+    Complain("cannot read the settings file " + options.settingsFile + " (" + why + ")");
     return false;
   }
   if (SettingsVersion(doc) < kMinSettingsVersion) {
