@@ -1,6 +1,7 @@
 // Atomic file replacement on POSIX systems: write a sibling file, fsync it, rename it over the
-// target (rename within one folder replaces the target atomically). A symbolic link is followed to
-// the file it names, which is replaced in its own folder, so that the link stays a link.
+// target (rename within one folder replaces the target atomically). A symbolic link that may be
+// followed (base/output_target.h) is followed to the file it names, which is replaced in its own
+// folder, so that the link stays a link.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/output_target.h"
 
 namespace {
 
@@ -45,59 +46,68 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// The file a save replaces: `path`, or what its chain of symbolic links ends at (a link to a
-// file not there yet names the file to create). False for a chain that does not end and for a
-// target that exists but is not a regular file (a folder, a FIFO, a device): reading or replacing
-// one of those is never what a save means.
-bool ResolveTarget(const std::string& path, std::string& target) {
-  std::filesystem::path p = path;
-  for (int links = 0; links < 40; ++links) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) {
-      // Not there (or not reachable): creating the temporary file beside it decides.
-      target = p.string();
-      return true;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      target = p.string();
-      return S_ISREG(st.st_mode);
-    }
-    std::error_code ec;
-    const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
-    if (ec) return false;
-    p = p.parent_path() / next;  // a relative link is relative to its own folder
+// The temporary files of the writers at work, where a signal handler can find them: fixed slots,
+// no allocation, only atomics and unlink in the handler. A slot holds a name from before its file
+// is created until after it was renamed or removed, so no moment leaves a file unlisted; a name
+// too long for a slot, or a seventeenth writer at once, goes unlisted (and is still removed in
+// every way but a signal).
+struct TempSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name
+  char name[4096];
+};
+TempSlot tempSlots[16];
+
+int ListTemp(const std::string& name) {
+  if (name.size() >= sizeof tempSlots[0].name) return -1;
+  for (int i = 0; i < 16; ++i) {
+    int expected = 0;
+    if (!tempSlots[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(tempSlots[i].name, name.c_str(), name.size() + 1);
+    tempSlots[i].state.store(2);
+    return i;
   }
-  return false;
+  return -1;
 }
 
-// A rename needs only the folder's write permission, so it would replace a file its user may not
-// write. Such a file is refused untouched, as the platform's profile functions refuse a read-only
-// file; so is one that nobody may write (no write bit at all, the read-only attribute of this
-// platform), even for a privileged user.
-bool MayReplace(const std::string& target) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return true;  // not there: nothing to replace
-  if ((st.st_mode & 0222) == 0) return false;
-  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+void UnlistTemp(int& slot) {
+  if (slot >= 0) tempSlots[slot].state.store(0);
+  slot = -1;
 }
 
 }  // namespace
+
+void RemoveTemporaryFilesNow() {
+  for (TempSlot& slot : tempSlots) {
+    if (slot.state.load() == 2) ::unlink(slot.name);
+  }
+}
 
 struct AtomicFileWriter::Impl {
   std::string target;  // the file replaced at Commit
   std::string temp;
   int fd = -1;
+  int slot = -1;  // in tempSlots
 };
 
 AtomicFileWriter::AtomicFileWriter(const std::string& linkOrPath) : impl_(new Impl) {
   Impl& w = *impl_;
-  if (!ResolveTarget(linkOrPath, w.target) || !MayReplace(w.target)) return;
+  if (!CheckOutputFile(linkOrPath, w.target, why_)) return;
   for (int attempt = 0; attempt < 16 && w.fd < 0; ++attempt) {
     w.temp = TempNameFor(w.target);
+    UnlistTemp(w.slot);
+    w.slot = ListTemp(w.temp);
     w.fd = ::open(w.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (w.fd < 0 && errno != EEXIST) return;
+    if (w.fd < 0 && errno != EEXIST) {
+      UnlistTemp(w.slot);
+      why_ = w.target + ": its folder takes no new file (" + std::strerror(errno) + ")";
+      return;
+    }
   }
-  if (w.fd < 0) return;
+  if (w.fd < 0) {
+    UnlistTemp(w.slot);
+    why_ = w.target + ": no temporary file could be made beside it";
+    return;
+  }
   // A file that is replaced keeps its permission bits.
   struct stat old {};
   if (::stat(w.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
@@ -112,6 +122,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     ::close(impl_->fd);
     ::unlink(impl_->temp.c_str());
   }
+  UnlistTemp(impl_->slot);
 }
 
 bool AtomicFileWriter::WriteOut(std::string_view bytes) { return WriteAll(impl_->fd, bytes); }
@@ -124,6 +135,7 @@ bool AtomicFileWriter::Commit() {
   w.fd = -1;
   ok = ok && ::rename(w.temp.c_str(), w.target.c_str()) == 0;
   if (!ok) ::unlink(w.temp.c_str());
+  UnlistTemp(w.slot);
   ok_ = false;
   return ok;
 }

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <string_view>
 
 #include "base/atomic_file.h"
+#include "base/output_target.h"
 #include "base/wide_text_win32.h"
 
 namespace {
@@ -37,44 +39,71 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
   return true;
 }
 
-// MoveFileExW would replace a file the user may write-protect in other ways than the read-only
-// attribute (an access list that denies writing but allows deleting), and the platform's profile
-// functions refuse a read-only file: both are refused untouched. A file held open by another
-// program is left to the move to decide.
-bool MayReplace(const std::wstring& target) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // not there: nothing to replace
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  const HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
-    return true;
+// The temporary files of the writers at work, where the console's stop handler (a thread of its
+// own) can find them: fixed slots, no allocation. A slot holds a name from before its file is
+// created until after it was moved or deleted.
+struct TempSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name
+  wchar_t name[4096];
+};
+TempSlot tempSlots[16];
+
+int ListTemp(const std::wstring& name) {
+  if (name.size() >= 4096) return -1;
+  for (int i = 0; i < 16; ++i) {
+    int expected = 0;
+    if (!tempSlots[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::wmemcpy(tempSlots[i].name, name.c_str(), name.size() + 1);
+    tempSlots[i].state.store(2);
+    return i;
   }
-  return GetLastError() != ERROR_ACCESS_DENIED;
+  return -1;
+}
+
+void UnlistTemp(int& slot) {
+  if (slot >= 0) tempSlots[slot].state.store(0);
+  slot = -1;
 }
 
 }  // namespace
+
+void RemoveTemporaryFilesNow() {
+  for (TempSlot& slot : tempSlots) {
+    if (slot.state.load() == 2) DeleteFileW(slot.name);
+  }
+}
 
 struct AtomicFileWriter::Impl {
   std::wstring target;  // the file replaced at Commit
   std::wstring temp;
   HANDLE handle = INVALID_HANDLE_VALUE;
+  int slot = -1;  // in tempSlots
 };
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : impl_(new Impl) {
   Impl& w = *impl_;
-  w.target = WidenUtf8(path);
-  if (w.target.empty() || !MayReplace(w.target)) return;
+  // MoveFileExW would replace a file the user may write-protect in other ways than the
+  // read-only attribute; the output rule refuses those untouched.
+  std::string checked;
+  if (!CheckOutputFile(path, checked, why_)) return;
+  w.target = WidenUtf8(checked);
   for (int attempt = 0; attempt < 16 && w.handle == INVALID_HANDLE_VALUE; ++attempt) {
     w.temp = TempNameFor(w.target);
+    UnlistTemp(w.slot);
+    w.slot = ListTemp(w.temp);
     w.handle = CreateFileW(w.temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (w.handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return;
+    if (w.handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      UnlistTemp(w.slot);
+      why_ = checked + ": no temporary file can be made beside it";
+      return;
+    }
   }
-  if (w.handle == INVALID_HANDLE_VALUE) return;
+  if (w.handle == INVALID_HANDLE_VALUE) {
+    UnlistTemp(w.slot);
+    why_ = checked + ": no temporary file can be made beside it";
+    return;
+  }
   ok_ = true;
   buffer_.reserve(kBuffer);
 }
@@ -84,6 +113,7 @@ AtomicFileWriter::~AtomicFileWriter() {
     CloseHandle(impl_->handle);
     DeleteFileW(impl_->temp.c_str());
   }
+  UnlistTemp(impl_->slot);
 }
 
 bool AtomicFileWriter::WriteOut(std::string_view bytes) { return WriteAll(impl_->handle, bytes); }
@@ -97,6 +127,7 @@ bool AtomicFileWriter::Commit() {
   ok = ok && MoveFileExW(w.temp.c_str(), w.target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) DeleteFileW(w.temp.c_str());
+  UnlistTemp(w.slot);
   ok_ = false;
   return ok;
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/ansi_text.h"
 #include "base/atomic_file.h"
 #include "base/edit_integer.h"
 #include "base/utf8_text.h"
@@ -86,6 +87,11 @@ ProfileDocument ProfileDocument::Parse(const std::string& bytes) {
     const bool bigEndian = bytes[0] == kUtf16BeBom[0];
     doc.encoding_ = bigEndian ? Encoding::kUtf16Be : Encoding::kUtf16Le;
     converted = Utf8FromUtf16Bytes(bytes.substr(2), bigEndian);
+  } else if (bytes.compare(0, kBomSize, kBom) != 0 && !IsValidUtf8(bytes) &&
+             Utf8FromAnsi(bytes, converted)) {
+    // No mark and no UTF-8: a file of the ANSI code page (Notepad's "ANSI", the earlier tools'
+    // files). Bytes that are no text of that either are taken as they are.
+    doc.encoding_ = Encoding::kAnsi;
   }
   const std::string& text = doc.encoding_ == Encoding::kUtf8 ? bytes : converted;
   bool inSection = false;
@@ -127,34 +133,78 @@ ProfileDocument ProfileDocument::Parse(const std::string& bytes) {
   return doc;
 }
 
-bool ProfileDocument::Load(const std::string& path) {
-  lines_.clear();
+bool ProfileDocument::Load(const std::string& path, std::string* why) {
+  *this = ProfileDocument();
+  std::string reason;
+  std::string& w = why != nullptr ? *why : reason;
   std::error_code ec;
   const std::filesystem::path p = PathOf(path);
   // Only a regular file (through any links) is read: a FIFO would block and a device such as
   // /dev/zero never ends.
-  if (!std::filesystem::is_regular_file(std::filesystem::status(p, ec))) return false;
+  if (!std::filesystem::is_regular_file(std::filesystem::status(p, ec))) {
+    w = path + ": no file to read";
+    return false;
+  }
   std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  if (!in) {
+    w = path + ": cannot be read";
+    return false;
+  }
+  // Read in pieces and never past the limit, however large the file is (or grows meanwhile).
+  std::string text;
+  char piece[1 << 16];
+  while (text.size() <= kMaxProfileFileBytes && in.read(piece, sizeof piece).gcount() > 0) {
+    text.append(piece, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    w = path + ": cannot be read";
+    return false;
+  }
+  if (text.size() > kMaxProfileFileBytes) {
+    const std::uintmax_t size = std::filesystem::file_size(p, ec);
+    w = path + ": " +
+        (ec ? "more than " + std::to_string(kMaxProfileFileBytes) : std::to_string(size)) +
+        " bytes, more than a settings file holds (at most 1 MiB, " +
+        std::to_string(kMaxProfileFileBytes) + " bytes)";
+    return false;
+  }
   *this = Parse(text);
   return true;
 }
 
-std::string ProfileDocument::Serialize() const {
+std::string ProfileDocument::Text() const {
   std::string out;
   for (const Line& line : lines_) {
     out += line.text;
     out += "\r\n";
   }
-  if (encoding_ == Encoding::kUtf8) return out;
+  return out;
+}
+
+std::string ProfileDocument::Serialize() const {
+  std::string out = Text();
+  switch (encoding_) {
+    case Encoding::kUtf8:
+      return out;
+    case Encoding::kAnsi: {
+      std::string ansi;
+      if (AnsiFromUtf8(out, ansi)) return ansi;
+      return out.compare(0, kBomSize, kBom) == 0 ? out : kBom + out;
+    }
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be:
+      break;
+  }
   const bool bigEndian = encoding_ == Encoding::kUtf16Be;
   return (bigEndian ? kUtf16BeBom : kUtf16LeBom) + Utf16BytesFromUtf8(out, bigEndian);
 }
 
 bool ProfileDocument::Save(const std::string& path) const {
-  return ReplaceFileAtomically(path, Serialize());
+  std::string ansi;
+  // An ANSI file is written back as one; a character it cannot hold fails the save, rather than
+  // turn into "?" or change the file's encoding under the earlier tools that read it.
+  if (encoding_ == Encoding::kAnsi && !AnsiFromUtf8(Text(), ansi)) return false;
+  return ReplaceFileAtomically(path, encoding_ == Encoding::kAnsi ? ansi : Serialize());
 }
 
 std::optional<std::string> ProfileDocument::Get(const std::string& section,

@@ -127,3 +127,14 @@ std::string Utf16BytesFromUtf8(const std::string& utf8, bool bigEndian) {
   }
   return out;
 }
+
+bool IsValidUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const char32_t cp = NextCodePoint(text, i);
+    // U+FFFD written out (EF BF BD) is a character like any other; a byte that starts no valid
+    // sequence also reads as U+FFFD, but advances one byte only.
+    if (cp == kReplacement && i - at != 3) return false;
+  }
+  return true;
+}

@@ -17,3 +17,6 @@ std::string Utf8FromUtf16Bytes(const std::string& bytes, bool bigEndian);
 // UTF-8 as UTF-16 bytes in the given byte order, without a byte-order mark. A byte that starts
 // no valid UTF-8 sequence becomes U+FFFD.
 std::string Utf16BytesFromUtf8(const std::string& utf8, bool bigEndian);
+
+// Whether `text` is UTF-8 throughout (overlong forms, surrogates and cut-off sequences are not).
+bool IsValidUtf8(const std::string& text);

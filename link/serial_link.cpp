@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
 
+#include "base/output_target.h"
 #include "link/device_frame.h"
 
 namespace {
@@ -181,12 +181,6 @@ void SerialLink::WriteLoop() {
 void SerialLink::Trace(const char* direction, const std::string& text) {
   std::lock_guard<std::mutex> lock(traceMutex_);
   if (!traceOn_) return;
-  // The path is UTF-8 (it may name a folder with Japanese characters); a narrow path would be
-  // read in the ANSI code page on Windows.
-  std::ofstream file(std::filesystem::path(std::u8string(
-                         reinterpret_cast<const char8_t*>(tracePath_.data()), tracePath_.size())),
-                     std::ios::binary | std::ios::app);
-  if (!file) return;
   const uint32_t now = clock_();
   std::size_t end = text.size();
   while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
@@ -197,7 +191,8 @@ void SerialLink::Trace(const char* direction, const std::string& text) {
   line += ':';
   line.append(text, 0, end);
   line += "\r\n";
-  file.write(line.data(), static_cast<std::streamsize>(line.size()));
-  file.close();
+  // By the output rule: a FIFO, a device or a read-only file named as the trace is left alone.
+  std::string why;
+  if (!AppendToFile(tracePath_, line, why)) return;
   lastTraceMs_ = now;
 }

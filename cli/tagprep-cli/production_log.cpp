@@ -4,9 +4,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <system_error>
 
+#include "base/csv_field.h"
+#include "base/output_target.h"
 #include "base/utf8_path.h"
 #include "setup/engine/setting_table.h"
 
@@ -30,21 +31,6 @@ const std::vector<std::string>& ProductionLogValueNames() {
   return kNames;
 }
 
-std::string CsvField(std::string text, bool fromDevice) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  if (fromDevice && !text.empty() &&
-      std::string_view("=+-@\t").find(text[0]) != std::string_view::npos)
-    text.insert(0, "'");
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 std::string ProductionLogHeader() {
   std::string line = "TIME,COMMAND,PORT,SPEED,DATA,PARITY,STOP,DEVICE_ID,FIRMWARE";
   for (const std::string& n : ProductionLogValueNames()) line += "," + n;
@@ -53,25 +39,28 @@ std::string ProductionLogHeader() {
 
 std::string ProductionLogLine(const ProductionRecord& r) {
   std::string line;
-  for (const std::string* f :
-       {&r.time, &r.command, &r.port, &r.speed, &r.data, &r.parity, &r.stop, &r.deviceId})
+  // The port is the user's text and the firmware and error texts hold the device's: those are
+  // guarded; the rest is the program's own.
+  line += CsvField(r.time) + "," + CsvField(r.command) + ",";
+  line += CsvField(r.port, CsvText::kOutside) + ",";
+  for (const std::string* f : {&r.speed, &r.data, &r.parity, &r.stop, &r.deviceId})
     line += CsvField(*f) + ",";
-  line += CsvField(r.firmware, true);
+  line += CsvField(r.firmware, CsvText::kOutside);
   for (std::size_t i = 0; i < ProductionLogValueNames().size(); ++i)
     line += "," + CsvField(i < r.values.size() ? r.values[i] : std::string());
-  line += "," + CsvField(r.result) + "," + CsvField(r.error, true);
+  line += "," + CsvField(r.result) + "," + CsvField(r.error, CsvText::kOutside);
   return line + "\r\n";
 }
 
 bool AppendProductionRecord(const std::string& path, const ProductionRecord& r,
                             std::string& error) {
+  // A FIFO, a device or a folder is refused before anything opens it, and a file the user may not
+  // write is refused even where the system would let a privileged user append to it.
+  std::string target;
+  if (!CheckOutputFile(path, target, error)) return false;
   const fs::path p = PathFromUtf8(path);
   std::error_code ec;
   const bool exists = fs::exists(p, ec);
-  if (exists && !fs::is_regular_file(p, ec)) {
-    error = path + ": not a regular file";
-    return false;
-  }
   const std::uintmax_t before = exists ? fs::file_size(p, ec) : 0;
   if (ec) {
     error = path + ": " + ec.message();

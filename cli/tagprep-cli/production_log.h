@@ -23,10 +23,6 @@ struct ProductionRecord {
 const std::vector<std::string>& ProductionLogValueNames();
 
 std::string ProductionLogHeader();
-// One field as CSV needs it: quoted when it holds a comma, a quote or a line break (quotes
-// doubled, line breaks made spaces); text from the device that a spreadsheet would take for a
-// formula (starting with = + - @) is kept as text with a leading apostrophe.
-std::string CsvField(std::string text, bool fromDevice = false);
 // The record's line, CR LF included.
 std::string ProductionLogLine(const ProductionRecord& r);
 

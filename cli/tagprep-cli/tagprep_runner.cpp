@@ -1,5 +1,6 @@
 #include "cli/tagprep-cli/tagprep_runner.h"
 
+#include "base/output_target.h"
 #include "base/path_join.h"
 #include "base/product_version.h"
 #include "base/profile_file.h"
@@ -158,15 +159,26 @@ void TagprepRunner::RecordConnection() {
   record_.deviceId = std::to_string(p.deviceId);
 }
 
-void TagprepRunner::SetTrace(const TagprepOptions& o) {
+bool TagprepRunner::SetTrace(const TagprepOptions& o) {
   const std::string ini = JoinPath(debugFolder, "debug.ini");
-  engine_->SetTrace(GetProfileInt("DEBUG", "LOG", 0, ini),
-                    GetProfileString("DEBUG", "PATH", "", ini));
+  const int traceSwitch = GetProfileInt("DEBUG", "LOG", 0, ini);
+  const std::string folder = GetProfileString("DEBUG", "PATH", "", ini);
+  std::string path = JoinPath(folder, "rs485.log");
+  if (!o.traceFile.empty()) path = o.traceFile;
+  // A trace that names a FIFO, a device or a folder would block or never be a file: refused
+  // before anything is opened.
+  std::string target, why;
+  if ((traceSwitch != 0 || !o.traceFile.empty()) && !CheckOutputFile(path, target, why)) {
+    out_ << "the trace cannot be written: " << why << std::endl;
+    return false;
+  }
+  engine_->SetTrace(traceSwitch, folder);
   if (!o.traceFile.empty() && traceToFile) {
     // The named file takes the place of debug.ini's rs485.log.
     engine_->SetTrace(0, "");
     traceToFile(o.traceFile);
   }
+  return true;
 }
 
 std::string TagprepRunner::ConnectionText() const {
@@ -244,7 +256,7 @@ int TagprepRunner::Run(const TagprepOptions& o) {
   record_ = ProductionRecord{};
   record_.time = clock ? clock() : std::string();
   record_.values.assign(ProductionLogValueNames().size(), std::string());
-  SetTrace(o);
+  if (!SetTrace(o)) return kTagprepUsage;
   switch (o.command) {
     case TagprepOptions::Command::kHelp:
       out_ << TagprepUsage();

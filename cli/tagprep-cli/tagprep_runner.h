@@ -46,7 +46,8 @@ class TagprepRunner {
   class CapturingHost;
 
   bool SetConnection(const TagprepOptions& o, bool keepFileValues);
-  void SetTrace(const TagprepOptions& o);
+  // False, with the reason shown, when the trace names a file that may not be written.
+  bool SetTrace(const TagprepOptions& o);
   int Exchange(int request);
   int ExitCodeOf(ExchangeOutcome outcome) const;
   int Read(const TagprepOptions& o);

@@ -57,12 +57,14 @@ const char* CliHelp() {
          "  0  the run finished, the report written\n"
          "  2  usage error, settings file that cannot be read or is refused, bad test count, a\n"
          "     setting outside its list or that its request cannot carry (named with its\n"
-         "     section and key)\n"
+         "     section and key), two outputs (or an output and the settings file) that name\n"
+         "     one file\n"
          "  3  no port set, or the port cannot be opened\n"
          "  4  communication failure: one in the preparation ends the run with no report (there\n"
          "     are no cycles); when the port is lost after cycles were done, the report of\n"
          "     those cycles is written\n"
-         "  5  report (see the message for a fallback copy) or summary file not written\n"
+         "  5  report (see the message for a fallback copy) or summary file not written, or\n"
+         "     a trace that cannot be appended to (a FIFO, a device, a read-only file)\n"
          "  6  an enabled command passed less than --min-pass\n"
          "  7  interrupted by Ctrl-C, SIGTERM or SIGHUP, the report written\n";
 }

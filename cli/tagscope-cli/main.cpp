@@ -9,6 +9,7 @@
 
 #include "base/atomic_file.h"
 #include "base/event_loop.h"
+#include "base/output_target.h"
 #include "base/path_join.h"
 #include "base/product_version.h"
 #include "base/profile_file.h"
@@ -31,10 +32,18 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
+// A second request ends the program at once, as the platform would, but never leaves a report's
+// temporary file behind.
+void OnSecondInterrupt(int signal) {
+  RemoveTemporaryFilesNow();
+  RestoreStopSignals();
+  std::raise(signal);
+}
+
 // Ctrl-C, SIGTERM and SIGHUP are the stop button; a second one ends the program at once.
 void OnInterrupt(int) {
   interrupted = 1;
-  RestoreStopSignals();
+  InstallStopSignals(OnSecondInterrupt);
 }
 
 void Show(Host& host, int textId, const std::string& prefix = std::string()) {
@@ -55,10 +64,54 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Whether a file can be put at `path`: its folder exists and takes a new file, and the path is
-// not a folder. Tried with the writer the report uses; nothing is left behind.
-bool TakesFile(const std::string& path) {
+// no folder, FIFO or device, nor a file the user may not write. Tried with the writer the report
+// uses; nothing is left behind. `why` says what stood in the way.
+bool TakesFile(const std::string& path, std::string& why) {
   AtomicFileWriter probe(path);
+  why = probe.Why();
   return probe.ok();
+}
+
+// Whether two paths name one file: the same text, the same file under another spelling (./r.csv,
+// a link, letter case on Windows), or, for files not there yet, the same place.
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  if (a == b) return true;
+  std::error_code ec;
+  const fs::path pa = PathFromUtf8(a), pb = PathFromUtf8(b);
+  if (fs::equivalent(pa, pb, ec)) return true;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(pa, ec), ec);
+  if (ec) return false;
+  const fs::path cb = fs::weakly_canonical(fs::absolute(pb, ec), ec);
+  return !ec && ca == cb;
+}
+
+struct NamedFile {
+  const char* what;
+  std::string path;
+};
+
+// The first two files of a run that are one file: an output written over another or over a file
+// the run reads. False when every output has a file of its own.
+bool OutputsCollide(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs,
+                    std::string& why) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i].path.empty()) continue;
+    for (std::size_t j = i + 1; j < outputs.size() + inputs.size(); ++j) {
+      // A file the run reads counts only where it is: a report named "debug.ini" replaces none.
+      const bool input = j >= outputs.size();
+      const NamedFile& other = input ? inputs[j - outputs.size()] : outputs[j];
+      std::error_code ec;
+      if (other.path.empty() || (input && !std::filesystem::exists(PathFromUtf8(other.path), ec)))
+        continue;
+      if (SameFile(outputs[i].path, other.path)) {
+        why = std::string(outputs[i].what) + " " + outputs[i].path + " and " + other.what + " " +
+              other.path + " are one file";
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // Where the report goes when it cannot be written where it should: the working folder under the
@@ -105,8 +158,9 @@ bool LoadSettings(const CliOptions& options, const std::string& workingFolder,
     return true;
   }
   ProfileDocument doc;
-  if (!doc.Load(options.settingsFile)) {
-    Complain("cannot read the settings file " + options.settingsFile);
+  std::string why;
+  if (!doc.Load(options.settingsFile, &why)) {
+    Complain("cannot read the settings file " + options.settingsFile + " (" + why + ")");
     return false;
   }
   if (SettingsVersion(doc) < kMinSettingsVersion) {
@@ -161,6 +215,9 @@ int main(int argc, char** argv) {
     return kExitFinished;
   }
 
+  // A file-size limit makes a write fail (EFBIG), which the report's failure path handles, instead
+  // of ending the program with a temporary file left.
+  IgnoreFileSizeSignal();
   std::error_code ec;
   const std::string workingFolder = Utf8FromPath(std::filesystem::current_path(ec));
   const DebugSwitches debug = ReadDebugSwitches(workingFolder);
@@ -191,21 +248,50 @@ int main(int argc, char** argv) {
   const std::string probePath = options.reportPath.empty()
                                     ? UnusedReportPath(reportFolder, LocalTime(std::time(nullptr)))
                                     : options.reportPath;
-  if (!TakesFile(probePath)) {
+  // No output of the run may be written over another one or over a file the run reads.
+  const std::string tracePath = debug.log != 0 ? JoinPath(debug.path, "rs485.log") : "";
+  const std::string settingsPath = options.settingsFile.empty()
+                                       ? NewestSettingsFile(SettingsFolderOf(workingFolder))
+                                       : options.settingsFile;
+  const std::string debugIni = JoinPath(workingFolder, "debug.ini");
+  std::string why;
+  if (OutputsCollide({{"the report", probePath},
+                      {"the HTML report", options.htmlPath},
+                      {"the summary file", options.summaryJson},
+                      {"the trace", tracePath}},
+                     {{"the settings file", settingsPath}, {"debug.ini", debugIni}}, why)) {
+    Complain(why + "; nothing was run");
+    return kExitUsage;
+  }
+  if (!TakesFile(probePath, why)) {
     host.MessageBox(LoadText(str::kReportNotWritten) + probePath, LoadText(str::kCaption),
                     MsgButtons::kOk, MsgIcon::kError);
-    Complain("the folder " + FolderOf(probePath) +
-             " does not exist or takes no file (or the path is a folder); nothing was run");
+    Complain(why.empty() ? "the folder " + FolderOf(probePath) +
+                               " does not exist or takes no file; nothing was run"
+                         : why + "; nothing was run");
     return kExitReport;
   }
-  if (!options.summaryJson.empty() && !TakesFile(options.summaryJson)) {
-    Complain("the summary file " + options.summaryJson + " cannot be written (its folder " +
-             FolderOf(options.summaryJson) + " does not exist or takes no file); nothing was run");
+  if (!options.summaryJson.empty() && !TakesFile(options.summaryJson, why)) {
+    Complain("the summary file " + options.summaryJson + " cannot be written (" +
+             (why.empty() ? "its folder " + FolderOf(options.summaryJson) +
+                                " does not exist or takes no file"
+                          : why) +
+             "); nothing was run");
     return kExitReport;
   }
-  if (!options.htmlPath.empty() && !TakesFile(options.htmlPath)) {
-    Complain("the HTML report " + options.htmlPath + " cannot be written (its folder " +
-             FolderOf(options.htmlPath) + " does not exist or takes no file); nothing was run");
+  if (!options.htmlPath.empty() && !TakesFile(options.htmlPath, why)) {
+    Complain("the HTML report " + options.htmlPath + " cannot be written (" +
+             (why.empty()
+                  ? "its folder " + FolderOf(options.htmlPath) + " does not exist or takes no file"
+                  : why) +
+             "); nothing was run");
+    return kExitReport;
+  }
+  // The trace is appended line by line during the run: a FIFO or a device there would block
+  // the run or swallow it, a read-only file would lose it.
+  std::string traceTarget;
+  if (!tracePath.empty() && !CheckOutputFile(tracePath, traceTarget, why)) {
+    Complain("the trace cannot be written (" + why + "); nothing was run");
     return kExitReport;
   }
 

@@ -8,3 +8,7 @@ bool StdoutIsTerminal();
 // default action back, so that a second request ends the program at once.
 void InstallStopSignals(void (*handler)(int));
 void RestoreStopSignals();
+
+// POSIX: SIGXFSZ is ignored, so that a write beyond the file-size limit fails like any other
+// (EFBIG) and takes the program's failure path. Nothing to do on Windows.
+void IgnoreFileSizeSignal();

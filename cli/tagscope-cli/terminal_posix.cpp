@@ -23,3 +23,5 @@ void InstallStopSignals(void (*handler)(int)) { SetAction(handler); }
 
 // sigaction may be called from a signal handler.
 void RestoreStopSignals() { SetAction(SIG_DFL); }
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }

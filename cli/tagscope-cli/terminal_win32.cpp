@@ -20,3 +20,5 @@ void InstallStopSignals(void (*handler)(int)) {
 void RestoreStopSignals() {
   for (int s : kStopSignals) std::signal(s, SIG_DFL);
 }
+
+void IgnoreFileSizeSignal() {}

@@ -1,5 +1,7 @@
 #include "monitor/engine/report_reader.h"
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -28,10 +30,66 @@ std::string SectionName(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// RFC 4180: every field in quotes, a quote inside doubled. False when the line is not that.
+bool SplitQuotedFields(const std::string& line, std::vector<std::string>& fields) {
+  fields.clear();
+  std::size_t i = 0;
+  for (;;) {
+    if (i >= line.size() || line[i] != '"') return false;
+    std::string field;
+    for (++i;; ++i) {
+      if (i >= line.size()) return false;
+      if (line[i] != '"') {
+        field += line[i];
+      } else if (i + 1 < line.size() && line[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else {
+        break;
+      }
+    }
+    fields.push_back(std::move(field));
+    ++i;  // past the closing quote
+    if (i == line.size()) return true;
+    if (line[i] != ',') return false;
+    ++i;
+  }
+}
+
+// The record columns that hold measured numbers: each command's time and RSSI fields.
+std::vector<std::size_t> NumberColumns(const std::vector<std::string>& header) {
+  std::vector<std::size_t> columns;
+  for (std::size_t i = 2; i < header.size(); ++i) {
+    const std::string name = header[i].substr(2);
+    if (name == "TIME" || name.rfind("RSSI", 0) == 0) columns.push_back(i);
+  }
+  return columns;
+}
+
+// Whether a measured field can be one: empty (nothing measured), or anything but a number out of
+// what a device measures. A text that is no number at all is shown as a gap, as it always was;
+// "inf", "nan" and 1e39 would be taken for numbers and break every chart scaled by them.
+constexpr double kLargestMeasure = 1e9;
+bool PlausibleMeasure(const std::string& text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  if (r.ptr == text.data()) return true;  // no number
+  if (r.ec == std::errc::result_out_of_range) return false;
+  return r.ec != std::errc() || r.ptr != end ||
+         (std::isfinite(v) && std::abs(v) <= kLargestMeasure);
+}
+
+}  // namespace
+
 bool SplitReportLine(const std::string& line, std::vector<std::string>& fields) {
+  if (SplitQuotedFields(line, fields)) return true;
   fields.clear();
   if (line.size() < 2 || line.front() != '"' || line.back() != '"') return false;
-  // Fields are quoted without escaping: "," between two quotes is the only separator.
+  // The earlier monitoring software quoted its fields without escaping a quote inside one: for
+  // its files "," between two quotes is the only separator.
   std::size_t start = 1;
   const std::size_t end = line.size() - 1;
   for (;;) {
@@ -75,6 +133,7 @@ bool ReportFile::Parse(const std::string& text, std::string& error) {
   ReportSection* section = nullptr;  // the open section; none after an empty line
   bool inRecords = false, recordsSeen = false;
   std::vector<std::string> fields;
+  std::vector<std::size_t> numberColumns;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t eol = text.find('\n', pos);
@@ -108,10 +167,17 @@ bool ReportFile::Parse(const std::string& text, std::string& error) {
     if (inRecords && model_.recordHeader.empty()) {
       if (!IsRecordHeader(fields)) return refuse("the [REPORT_EACH] header is not a report's");
       model_.recordHeader = fields;
+      numberColumns = NumberColumns(fields);
     } else if (inRecords) {
       if (fields.size() != model_.recordHeader.size()) {
         return refuse("a record of " + std::to_string(fields.size()) + " fields, the header has " +
                       std::to_string(model_.recordHeader.size()));
+      }
+      for (std::size_t c : numberColumns) {
+        if (!PlausibleMeasure(fields[c])) {
+          return refuse("the " + model_.recordHeader[c] + " field \"" + fields[c] +
+                        "\" is no measured value");
+        }
       }
       records_.push_back(line.substr(1, line.size() - 2));
     } else {

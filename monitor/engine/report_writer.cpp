@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/atomic_file.h"
+#include "base/csv_field.h"
 #include "base/path_join.h"
 #include "base/string_table.h"
 #include "base/utf8_path.h"
@@ -12,8 +13,6 @@
 #include "protocol/commands.h"
 
 namespace {
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 ReportSection& Section(std::vector<ReportSection>& part, const char* name) {
   part.push_back(ReportSection{name, {}});
@@ -164,18 +163,34 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-void CsvRow(std::string& out, const std::vector<std::string>& row) {
+// The values that come from outside the program: the port name the user gave and the firmware
+// text the device sent. Everything else in a report is the program's own numbers and words.
+constexpr struct {
+  const char* section;
+  const char* key;
+} kOutsideTexts[] = {{"RS485", "PORT"}, {"MODULE", "FIRMWARE"}};
+
+bool IsOutsideText(const std::string& section, const std::vector<std::string>& row) {
+  for (const auto& t : kOutsideTexts) {
+    if (section == t.section && !row.empty() && row[0] == t.key) return true;
+  }
+  return false;
+}
+
+void CsvRow(std::string& out, const std::vector<std::string>& row, bool outsideValue = false) {
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out += ',';
-    out += Quoted(row[i]);
+    out += CsvQuotedField(row[i], outsideValue && i > 0 ? CsvText::kOutside : CsvText::kOwn);
   }
   out += '\n';
 }
 
 void CsvSections(std::string& out, const std::vector<ReportSection>& sections) {
   for (const ReportSection& section : sections) {
-    out += Quoted("[" + section.name + "]") + "\n";
-    for (const std::vector<std::string>& row : section.rows) CsvRow(out, row);
+    out += CsvQuotedField("[" + section.name + "]") + "\n";
+    for (const std::vector<std::string>& row : section.rows) {
+      CsvRow(out, row, IsOutsideText(section.name, row));
+    }
     out += '\n';
   }
 }
@@ -186,7 +201,7 @@ bool EmitCsv(const ReportModel& model, const std::function<void(std::string&)>& 
   std::string out;
   out.reserve(2 * kChunk);
   CsvSections(out, model.head);
-  out += Quoted(std::string("[") + kRecordSection + "]") + "\n";
+  out += CsvQuotedField(std::string("[") + kRecordSection + "]") + "\n";
   CsvRow(out, model.recordHeader);
   const bool recordsRead = !model.forEachRecord || model.forEachRecord([&](const auto& row) {
     CsvRow(out, row);

@@ -57,15 +57,15 @@ TEST(ProfileFilePosixTest, WriteFailureKeepsTheOldFile) {
 }
 
 // A save through a symbolic link replaces the file the link ends at and keeps the link, whether
-// the link is absolute or relative, goes through another link, or names a file not there yet.
+// the link is absolute or relative or goes through another link. (A link to a file not there yet
+// is refused: tests/base/output_target_posix_test.cpp.)
 TEST(ProfileFilePosixTest, SaveWritesThroughSymbolicLinks) {
   struct Case {
     const char* name;
     bool relative, chained, dangling;
   } cases[] = {{"absolute", false, false, false},
                {"relative", true, false, false},
-               {"chain", true, true, false},
-               {"dangling", false, false, true}};
+               {"chain", true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
@@ -183,6 +183,41 @@ TEST(ProfileFilePosixTest, AnotherUsersFileIsNotReplacedByAnUnprivilegedUser) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the folder refused the user";
   EXPECT_EQ(ReadBytes(owned), old);
   EXPECT_EQ(folder.Listing(), "new.ini;root.ini;");
+}
+
+// A file saved as "ANSI" on a Japanese Windows is Shift_JIS (CP932): without a mark and no UTF-8,
+// it is read in that code page, so a Japanese folder in it works, and written back in it. Its
+// trail bytes may be "\\" (0x5C, as in 表) or "[" and must not be taken for ASCII.
+TEST(ProfileFilePosixTest, AnsiFilesAreReadAndWrittenInTheirCodePage) {
+  TempFolder folder;
+  const std::string path = folder.File("debug.ini");
+  // [DEBUG] PATH=C:\ログ\出力, 表示=ｶﾅ in CP932.
+  const std::string cp932 =
+      "[DEBUG]\r\nLOG=1\r\nPATH=C:\\\x83\x8d\x83\x4f\\\x8f\x6f\x97\xcd\r\n"
+      "\x95\x5c\x8e\xa6=\xb6\xc5\r\n";
+  WriteBytes(path, cp932);
+  ProfileDocument doc;
+  ASSERT_TRUE(doc.Load(path));
+  EXPECT_EQ(doc.FileEncoding(), ProfileDocument::Encoding::kAnsi);
+  EXPECT_EQ(doc.GetString("DEBUG", "PATH", ""), "C:\\ログ\\出力");
+  EXPECT_EQ(doc.GetString("DEBUG", "表示", ""), "ｶﾅ");
+  EXPECT_EQ(GetProfileInt("DEBUG", "LOG", 0, path), 1);
+
+  // Written back as it came, a new Japanese value in the same code page.
+  ASSERT_TRUE(WriteProfileString("DEBUG", "CSV_AUTO_SAVE", "D:\\出力", path));
+  EXPECT_EQ(ReadBytes(path), cp932 + "CSV_AUTO_SAVE=D:\\\x8f\x6f\x97\xcd\r\n");
+  // A character the code page lacks fails the save and changes nothing.
+  const std::string before = ReadBytes(path);
+  EXPECT_FALSE(WriteProfileString("DEBUG", "NAME", "한국", path));
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(folder.Listing(), "debug.ini;");
+
+  // UTF-8 stays UTF-8, and bytes that are no text of either are taken as they are.
+  EXPECT_EQ(ProfileDocument::Parse("[A]\r\nK=出力\r\n").FileEncoding(),
+            ProfileDocument::Encoding::kUtf8);
+  const ProfileDocument binary = ProfileDocument::Parse("[A]\r\nK=\x80\xff\r\n");
+  EXPECT_EQ(binary.FileEncoding(), ProfileDocument::Encoding::kUtf8);
+  EXPECT_EQ(binary.Serialize(), "[A]\r\nK=\x80\xff\r\n");
 }
 
 }  // namespace

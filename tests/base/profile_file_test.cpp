@@ -336,6 +336,31 @@ TEST_F(ProfileFileTest, SaveReplacesTheWholeFile) {
   EXPECT_EQ(folder_.Listing(), "round.ini;");
 }
 
+// A settings file is a few kilobytes. One over 1 MiB (a 100 MB file of short lines would cost
+// gigabytes as lines) is refused with its size, reads as missing, and is never replaced by a
+// save; one of exactly 1 MiB is read.
+TEST_F(ProfileFileTest, FilesOverTheSizeLimitAreRefusedWithTheirSize) {
+  const std::string big = folder_.File("big.ini");
+  std::string lines = "[A]\nx=1\n";
+  lines += std::string(kMaxProfileFileBytes - lines.size(), '\n');
+  WriteBytes(big, lines);
+  ProfileDocument doc;
+  std::string why;
+  EXPECT_TRUE(doc.Load(big, &why)) << why;
+  EXPECT_EQ(doc.GetInt("A", "x", 0), 1);
+
+  WriteBytes(big, lines + "\n");
+  EXPECT_FALSE(doc.Load(big, &why));
+  EXPECT_EQ(why, big +
+                     ": 1048577 bytes, more than a settings file holds (at most 1 MiB, 1048576 "
+                     "bytes)");
+  EXPECT_FALSE(doc.HasSection("A"));
+  EXPECT_EQ(GetProfileInt("A", "x", 7, big), 7);
+  EXPECT_FALSE(WriteProfileString("A", "x", "2", big));
+  EXPECT_EQ(std::filesystem::file_size(big), kMaxProfileFileBytes + 1);
+  EXPECT_EQ(folder_.Listing(), "big.ini;");
+}
+
 // Files that Windows tools write: Notepad's "Unicode" (UTF-16 with a byte-order mark, either
 // byte order) and CR-only line ends. Each reads like its UTF-8 CR LF twin, and a save writes
 // the file back in the encoding it had (line ends become CR LF).

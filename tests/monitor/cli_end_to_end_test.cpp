@@ -661,6 +661,17 @@ TEST_F(CliEndToEnd, ExitStatuses) {
        5,
        "レポートファイルを保存できませんでした"},
       {{"--port", port, "--count", "1", "--report", "ro.csv"}, 5, "できませんでした。\nro.csv"},
+      // Outputs that would be written over each other or over the settings run with.
+      {{"--port", port, "--count", "1", "--report", "x.csv", "--html", "x.csv"},
+       2,
+       "the report x.csv and the HTML report x.csv are one file; nothing was run"},
+      {{"--port", port, "--count", "1", "--report", "r.csv", "--summary-json", "./r.csv"},
+       2,
+       "the report r.csv and the summary file ./r.csv are one file"},
+      {{"--port", port, "--count", "1", "--settings", "ext300.ini", "--report",
+        work + "/INI/../ext300.ini"},
+       2,
+       "and the settings file ext300.ini are one file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -670,6 +681,21 @@ TEST_F(CliEndToEnd, ExitStatuses) {
   }
   EXPECT_FALSE(std::filesystem::exists(work + "/no"));
   EXPECT_EQ(ReadText(work + "/ro.csv"), "kept");
+  EXPECT_NE(ReadText(work + "/ext300.ini").find("EXT_START=300"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(work + "/x.csv"));
+}
+
+// A trace that is a FIFO (or a device, or a folder) is refused before the run: nothing opens it,
+// so nothing blocks, and the program ends at once with its message.
+TEST_F(CliEndToEnd, TraceThatIsAFifoIsRefusedBeforeTheRun) {
+  TraceTo(folder.File("logs"));
+  ASSERT_EQ(mkfifo(trace.c_str(), 0666), 0);
+  EXPECT_EQ(Wait(Cli({"--port", port, "--count", "1", "--report", "r.csv"})), 5);
+  EXPECT_NE(
+      Output().find("the trace cannot be written (" + trace + ": not a regular file (a FIFO))"),
+      std::string::npos)
+      << Output();
+  EXPECT_FALSE(std::filesystem::exists(work + "/r.csv"));
 }
 
 }  // namespace

@@ -106,6 +106,14 @@ TEST(ReportFileTest, RefusesWhatIsNotAReport) {
       {head + "\"[REPORT_EACH]\"\r\n\"A\",\"B\"\r\n", "line 5: the [REPORT_EACH] header"},
       {head + each + "\"1\",\"\",\"OK\"\r\n" + tail, "line 6: a record of 3 fields"},
       {head + each + "\r\n\"[REPORT_TIME]\"\r\n\r\n", "no [REPORT_RSSI]"},
+      // Numbers no device measures would scale the charts to nothing (or to no end).
+      {head + each + "\"1\",\"\",\"OK\",\"inf\",\"170\",\"IN1\"\r\n" + tail,
+       "line 6: the I_TIME field \"inf\""},
+      {head + each + "\"1\",\"\",\"OK\",\"3.906\",\"nan\",\"IN1\"\r\n" + tail,
+       "line 6: the I_RSSI field \"nan\""},
+      {head + each + "\"1\",\"\",\"OK\",\"1e39\",\"170\",\"IN1\"\r\n" + tail, "I_TIME"},
+      {head + each + "\"1\",\"\",\"OK\",\"3.906\",\"-1e308\",\"IN1\"\r\n" + tail, "I_RSSI"},
+      {head + each + "\"1\",\"\",\"OK\",\"1e999\",\"170\",\"IN1\"\r\n" + tail, "I_TIME"},
   };
   for (const Case& c : cases) {
     ReportFile file;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "monitor/engine/report_reader.h"
 #include "resources/string_tables.h"
 #include "run_fixture.h"
 
@@ -161,6 +162,32 @@ TEST_F(ReportTextTest, OtherSettingsWithAux) {
   SetOtherSettings(settings);
   data.aux = true;
   EXPECT_EQ(ReportText(data, kWhen), Golden("report_other_aux.csv"));
+}
+
+// A firmware text or a port name can hold quotes, commas, line breaks and formula starts: the
+// report keeps one line per field and its structure, and reads back as the texts it was given.
+TEST_F(ReportTextTest, OutsideTextsCannotChangeTheReportsStructure) {
+  data.firmwareText = "1.05\"\r\n\"[REPORT_EACH]\",\"x";
+  settings.name = "=3*4";
+  const std::string text = ReportText(data, kWhen);
+  EXPECT_NE(text.find("\n\"FIRMWARE\",\"1.05\"\"  \"\"[REPORT_EACH]\"\",\"\"x\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n\"PORT\",\"'=3*4\"\n"), std::string::npos);
+  ReportFile file;
+  std::string error;
+  ASSERT_TRUE(file.Parse(text, error)) << error;
+  EXPECT_EQ(file.RecordCount(), 2u);
+  const ReportModel model = file.Model();
+  EXPECT_EQ(model.Find("MODULE")->Value("FIRMWARE"), "1.05\"  \"[REPORT_EACH]\",\"x");
+  EXPECT_EQ(model.Find("RS485")->Value("PORT"), "'=3*4");
+  // The device's answer "=2*3" shows as text; the program's own negative numbers do not change.
+  data.firmwareText = "=2*3";
+  settings.name = "COM3";
+  settings.inventoryTimeout = -5;
+  const std::string guarded = ReportText(data, kWhen);
+  EXPECT_NE(guarded.find("\"FIRMWARE\",\"'=2*3\""), std::string::npos);
+  EXPECT_NE(guarded.find("\"TIMEOUT\",\"-5\""), std::string::npos);
 }
 
 // A run hands the report what it measured and read: the fixture's report, with CR LF line ends.

@@ -98,6 +98,18 @@ if [ "$(id -u)" = 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true
   done
   # The same user may write a file of its own there: the refusals above were the files' own.
   expect 0 -- $as_nobody "$tagprep" read --port "$port" --out "$shared/own.ini"
+  # A link planted by that user in a sticky folder everyone may write (/tmp) does not redirect a
+  # report or a settings file written by root, whatever fs.protected_symlinks says.
+  sticky=$work/sticky
+  mkdir "$sticky"
+  chmod 1777 "$sticky"
+  printf 'kept' >"$work/victim"
+  $as_nobody ln -s "$work/victim" "$sticky/r.csv"
+  $as_nobody ln -s "$work/victim" "$sticky/r.ini"
+  expect 5 -- "$tagscope" --quiet --port "$port" --count 1 --report "$sticky/r.csv"
+  grep -q "$sticky/r.csv: a symbolic link of another user" "$work/out" || fail "the link was not named"
+  expect 2 -- "$tagprep" read --port "$port" --out "$sticky/r.ini"
+  [ "$(cat "$work/victim")" = kept ] || fail "a planted link redirected a write"
 else
   echo "read-only targets as an unprivileged user: skipped (not root, or no setpriv)"
 fi

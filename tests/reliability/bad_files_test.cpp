@@ -261,11 +261,15 @@ TEST_P(BadFileTest, SetupLoadGivesListPositionsOrRefusesAndKeepsTheFile) {
     return host_.messages.empty() ||
            (host_.messages.size() == 1 && host_.messages[0].text.starts_with(LoadText(263)));
   };
+  // A file over the size limit is not read at all: it is the file that cannot be read, by name.
+  const bool tooLarge = text_.size() > kMaxProfileFileBytes;
+  const std::string unreadable = LoadText(264) + path_;
   if (loaded) {
+    EXPECT_FALSE(tooLarge);
     EXPECT_TRUE(onlyRefusalNote());
   } else {
     ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text, LoadText(237));
+    EXPECT_EQ(host_.messages[0].text, tooLarge ? unreadable : LoadText(237));
   }
   for (int position : {values.rf.dynamicSwitching, values.rf.inputPath, values.etc.rssiSelection}) {
     EXPECT_GE(position, 0);
@@ -293,7 +297,7 @@ TEST_P(BadFileTest, SetupLoadGivesListPositionsOrRefusesAndKeepsTheFile) {
   host_.messages.clear();
   EXPECT_EQ(file.LoadPath(path_), loaded);
   ASSERT_GE(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages.back().text, LoadText(loaded ? 209 : 207));
+  EXPECT_EQ(host_.messages.back().text, tooLarge ? unreadable : LoadText(loaded ? 209 : 207));
   host_.messages.pop_back();
   EXPECT_TRUE(onlyRefusalNote());
   ExpectFileUnchanged();
@@ -315,6 +319,13 @@ TEST_P(BadFileTest, SavingOverItKeepsWhatItDoesNotOwnAndReadsBack) {
   copy.values.id = 42;
   copy.values.testCount = 777;
   copy.values.name = "COM7";
+  if (text_.size() > kMaxProfileFileBytes) {
+    // Too large to be read, so never replaced by a file that lost what it held.
+    EXPECT_FALSE(WriteSettingsFile(path_, copy, 127));
+    EXPECT_FALSE(SaveInitSettingsFile(path_, SetupValues{}, 125));
+    ExpectFileUnchanged();
+    return;
+  }
   ASSERT_TRUE(WriteSettingsFile(path_, copy, 127));
   SettingsWorkingCopy back;
   ASSERT_TRUE(ReadSettingsFile(path_, back));

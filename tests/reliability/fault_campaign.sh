@@ -11,6 +11,11 @@
 # answer), counts consistent (one report line per cycle, and
 # inventory executions equal the cycles done) and the files whole (a report is complete; a
 # settings file is either the device's full settings or the file that was there before).
+# Three more campaigns fault the files instead of the device: fifo (every output a program is
+# given is a FIFO: refused at once, never opened, the FIFO left as it was), second-signal (a stop
+# signal, then more of them while the report is written: the program ends in order or by the
+# signal, and no temporary file is left) and file-size (a file-size limit below the report's size:
+# the failed-write path, exit 5, no temporary file, not the end by SIGXFSZ).
 # CAMPAIGN_NEXT_WAIT sets the monitoring run's wait between commands (default 0);
 # CAMPAIGN_RECOVERY=0 leaves out the checks that the run recovers from its faults (most cycles
 # pass; after a stall the last cycles pass).
@@ -51,7 +56,7 @@ case $fault in
   # and the read about 240 ms at 115,200 bit/s with the campaign's settings).
   late) simFault="--fault late=10 --late-ms 400" ;;
   flood) simFault="--fault flood=20" ;;
-  gone | stall) simFault="" ;;
+  gone | stall | fifo | second-signal | file-size) simFault="" ;;
   *) echo "unknown fault $fault"; exit 2 ;;
 esac
 
@@ -358,10 +363,111 @@ INI
   case $fault in gone | stall) [ $rc -eq 0 ] || fail "the last read after the device came back failed" ;; esac
 }
 
+# no_temporary_files FOLDER...: no writer left a temporary file behind.
+no_temporary_files() {
+  left=$(find "$@" -name '*.tmp' 2>/dev/null)
+  [ -z "$left" ] || fail "temporary files left: $left"
+}
+
+# expect_refused STATUS WHAT CMD...: CMD ends at once (a FIFO opened for writing would block it
+# for good) with STATUS and, unless unnamed=1, a message that names a FIFO.
+expect_refused() {
+  status=$1
+  what=$2
+  shift 2
+  run_bounded 30 "$work/cli.out" "$@"
+  [ $rc -eq "$status" ] || { fail "$what: exit $rc, expected $status"; sed -n '1,10p' "$work/cli.out"; }
+  [ "${unnamed:-0}" = 1 ] || grep -q "a FIFO" "$work/cli.out" ||
+    { fail "$what: the FIFO was not named"; sed -n '1,10p' "$work/cli.out"; }
+}
+
+files_tagscope() {
+  run=$work/run
+  mkdir -p "$run/INI" "$run/logs" "$work/tmp"
+  printf '[COM]\r\nNAME=%s\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=%s\r\n[COMMON]\r\nNEXT_WAIT=0\r\n' \
+    "$port" "$count" >"$run/INI/TAGSCOPE.ini"
+  case $fault in
+    fifo)
+      mkfifo "$run/fifo.csv" "$run/fifo.json" "$run/fifo.html" "$run/logs/rs485.log"
+      for option in --report --summary-json --html; do
+        case $option in --report) f=fifo.csv ;; --summary-json) f=fifo.json ;; *) f=fifo.html ;; esac
+        expect_refused 5 "$option FIFO" sh -c "cd '$run' && exec '$cli' --quiet $option $f"
+      done
+      printf '[DEBUG]\r\nLOG=1\r\nPATH=%s\r\n' "$run/logs" >"$run/debug.ini"
+      expect_refused 5 "trace FIFO" sh -c "cd '$run' && exec '$cli' --quiet --report r.csv"
+      for f in fifo.csv fifo.json fifo.html logs/rs485.log; do
+        [ -p "$run/$f" ] || fail "$f is no FIFO any more"
+      done
+      [ -e "$run/r.csv" ] && fail "a run refused for its trace wrote a report"
+      ;;
+    second-signal)
+      # A stop signal, then a second one after a pause that differs from round to round, so that
+      # it lands before, while or after the report is written: each way nothing is left over.
+      for pause in 0 0.01 0.02 0.03 0.05 0.2; do
+        rm -f "$run/report.csv"
+        sed -i "s/^TEST_COUNT=.*/TEST_COUNT=100000\r/" "$run/INI/TAGSCOPE.ini"
+        (cd "$run" && exec "$cli" --quiet --report report.csv) >"$work/cli.out" 2>&1 &
+        cliPid=$!
+        sleep 2
+        kill -TERM "$cliPid"
+        sleep "$pause"
+        # As fast as the shell can send them, until the program has ended.
+        n=0
+        while kill -TERM "$cliPid" 2>/dev/null && [ $n -lt 1000000 ]; do n=$((n + 1)); done
+        wait "$cliPid"
+        rc=$?
+        case $rc in
+          7 | 143) ;;
+          *) fail "after a second SIGTERM (pause $pause s): exit $rc"; sed -n '1,10p' "$work/cli.out" ;;
+        esac
+        no_temporary_files "$run"
+        if [ -e "$run/report.csv" ]; then
+          grep -q '^"\[REPORT_RATING\]"' "$run/report.csv" || fail "a report without its rating section"
+        fi
+        echo "second SIGTERM after $pause s: exit $rc"
+      done
+      ;;
+    file-size)
+      # The report (about 5 kB for 40 cycles) is over the limit, in its place and in the fallback
+      # folders alike.
+      run_bounded 300 "$work/cli.out" env TMPDIR="$work/tmp" prlimit --fsize=2000 \
+        sh -c "cd '$run' && exec '$cli' --quiet --report report.csv"
+      [ $rc -eq 5 ] || { fail "under a file-size limit: exit $rc, expected 5"; sed -n '1,10p' "$work/cli.out"; }
+      grep -q "could not be written anywhere" "$work/cli.out" ||
+        { fail "the failed report was not told"; sed -n '1,10p' "$work/cli.out"; }
+      [ -e "$run/report.csv" ] && fail "a report was written past the file-size limit"
+      no_temporary_files "$run" "$work/tmp"
+      # With room for it, the same run writes its report.
+      run_bounded 300 "$work/cli.out" env TMPDIR="$work/tmp" prlimit --fsize=1000000 \
+        sh -c "cd '$run' && exec '$cli' --quiet --report report.csv"
+      [ $rc -eq 0 ] || fail "with room for the report: exit $rc"
+      check_report "$run/report.csv"
+      ;;
+  esac
+}
+
+files_tagprep() {
+  case $fault in
+    fifo)
+      mkfifo "$work/fifo.log" "$work/fifo.ini" "$work/trace.log"
+      expect_refused 2 "--log FIFO" "$cli" factory --port "$port" --log "$work/fifo.log"
+      expect_refused 2 "--trace FIFO" "$cli" factory --port "$port" --trace "$work/trace.log"
+      # The settings file a read saves is refused by the save, with the program's own message.
+      unnamed=1 expect_refused 2 "--out FIFO" "$cli" read --port "$port" --out "$work/fifo.ini"
+      for f in fifo.log fifo.ini trace.log; do
+        [ -p "$work/$f" ] || fail "$f is no FIFO any more"
+      done
+      ;;
+    *) echo "no $fault campaign for tagprep"; exit 2 ;;
+  esac
+}
+
 start_sim
-case $program in
-  tagscope) campaign_tagscope ;;
-  tagprep) campaign_tagprep ;;
+case $program:$fault in
+  tagscope:fifo | tagscope:second-signal | tagscope:file-size) files_tagscope ;;
+  tagprep:fifo | tagprep:second-signal | tagprep:file-size) files_tagprep ;;
+  tagscope:*) campaign_tagscope ;;
+  tagprep:*) campaign_tagprep ;;
   *) echo "unknown program $program"; exit 2 ;;
 esac
 if [ $failures -ne 0 ]; then

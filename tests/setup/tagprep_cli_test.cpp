@@ -472,13 +472,19 @@ TEST_F(TagprepCliTest, ProductionLogOfThreeDevicesOpensAsASpreadsheet) {
 }
 
 TEST_F(TagprepCliTest, ProductionLogLinesAreQuotedAsCsvNeeds) {
-  EXPECT_EQ(CsvField("plain"), "plain");
-  EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
-  EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-  EXPECT_EQ(CsvField("two\nlines"), "two lines");
-  EXPECT_EQ(CsvField("-1"), "-1");
-  EXPECT_EQ(CsvField("-1", true), "'-1");
-  EXPECT_EQ(CsvField("@x,y", true), "\"'@x,y\"");
+  // The port the user typed and the device's texts are guarded; the program's numbers are not.
+  ProductionRecord r;
+  r.time = "2026-12-21T16:40:05+09:00";
+  r.command = "read";
+  r.port = "=3*4";
+  r.speed = "-1";
+  r.firmware = "1.05\"\r\n@x,y";
+  r.result = "NG";
+  r.error = "-stalled";
+  const std::string line = ProductionLogLine(r);
+  EXPECT_EQ(line.substr(0, line.find(",\"1.05")), "2026-12-21T16:40:05+09:00,read,'=3*4,-1,,,,");
+  EXPECT_NE(line.find(",\"1.05\"\"  @x,y\","), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 15), ",NG,'-stalled\r\n");
   // A log that cannot be written fails the run, the device's work notwithstanding.
   DeviceModel device;
   CliRig rig(device);
@@ -502,6 +508,38 @@ TEST_F(TagprepCliTest, TraceFromDebugIniOrTheCommandLine) {
   ASSERT_EQ(rig2.Run({"factory", "--port", "COM1", "--trace", PathOf("t.log")}), kTagprepOk);
   EXPECT_EQ(rig2.traced, std::vector<std::string>{PathOf("t.log")});
   EXPECT_FALSE(rig2.link.traceEnabled);  // no rs485.log of the engine's besides
+}
+
+// A trace or a production log that is no file to append to (a folder here; FIFOs and devices in
+// tests/reliability) is refused with its reason before the device is touched, and so is a log
+// nobody may write, even for root, as a whole-file save refuses it.
+TEST_F(TagprepCliTest, TracesAndLogsThatAreNoWritableFilesAreRefused) {
+  fs::create_directories(PathOf("logs/rs485.log"));
+  std::ofstream(PathOf("ro.csv")) << "kept";
+  fs::permissions(PathOf("ro.csv"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  struct Case {
+    std::vector<std::string> args;
+    bool traceFromDebugIni;
+    const char* why;
+  } cases[] = {
+      {{"factory", "--port", "COM1"}, true, "the trace cannot be written: "},
+      {{"factory", "--port", "COM1", "--trace", PathOf("logs")}, false, "(a folder)"},
+      {{"factory", "--port", "COM1", "--log", PathOf("ro.csv")}, false, "read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DeviceModel device;
+    CliRig rig(device);
+    rig.debugFolder = dir_.string();
+    std::ofstream(PathOf("debug.ini"))
+        << "[DEBUG]\nLOG=" << (c.traceFromDebugIni ? 1 : 0) << "\nPATH=" << PathOf("logs") << "\n";
+    EXPECT_EQ(rig.Run(c.args), kTagprepUsage);
+    EXPECT_NE(rig.out.str().find(c.why), std::string::npos) << rig.out.str();
+  }
+  std::ifstream in(PathOf("ro.csv"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  fs::permissions(PathOf("ro.csv"), fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(TagprepCliTest, WithoutPortTheAdapterOrAClearErrorNeverTheFirstPort) {

@@ -1,0 +1,93 @@
+// The output rule on Windows: no link of another user can be planted in a shared folder without
+// the privilege to make links, so what remains is the kind of the target and its write protection.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/output_target.h"
+#include "base/wide_text_win32.h"
+
+namespace {
+
+// An existing target: a regular file on a disk that this user may write. The read-only attribute
+// is refused, and so is an access list that denies writing but would let a move replace the file.
+// A file held open by another program is left to the write itself to decide.
+bool CheckExisting(const std::string& path, const std::wstring& wide, std::string& why) {
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // not there: nothing to check
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    why = path + ": not a regular file (a folder)";
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    why = path + ": read-only";
+    return false;
+  }
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_ACCESS_DENIED) return true;
+    why = path + ": this user may not write it";
+    return false;
+  }
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  if (type != FILE_TYPE_DISK) {
+    why = path + ": not a regular file (a device or a pipe)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckOutputFile(const std::string& path, std::string& target, std::string& why) {
+  const std::wstring wide = WidenUtf8(path);
+  if (wide.empty()) {
+    why = path + ": no file name";
+    return false;
+  }
+  if (!CheckExisting(path, wide, why)) return false;
+  target = path;
+  return true;
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string& why) {
+  std::string target;
+  if (!CheckOutputFile(path, target, why)) return false;
+  const HANDLE h =
+      CreateFileW(WidenUtf8(target).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    why = target + ": cannot be opened for appending";
+    return false;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    why = target + ": not a regular file (a device or a pipe)";
+    return false;
+  }
+  LARGE_INTEGER before{};
+  GetFileSizeEx(h, &before);
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const std::size_t chunk = bytes.size() - done;
+    const DWORD want = chunk > 0x40000000 ? 0x40000000 : static_cast<DWORD>(chunk);
+    DWORD wrote = 0;
+    if (!WriteFile(h, bytes.data() + done, want, &wrote, nullptr) || wrote == 0) {
+      ok = false;
+      break;
+    }
+    done += wrote;
+  }
+  if (!ok) {
+    why = target + ": the bytes could not be written";
+    // Whole lines only: whatever part reached the file is cut off again.
+    if (done > 0 && SetFilePointerEx(h, before, nullptr, FILE_BEGIN)) SetEndOfFile(h);
+  }
+  CloseHandle(h);
+  return ok;
+}
