@@ -129,6 +129,7 @@ void ExchangeEngine::Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t
 }
 
 void ExchangeEngine::EnterBusy() {
+  strayAnswerId_.reset();
   ForEachDeviceButton([this](SetupWindow w, int id) { view_.SetEnabled(ControlOf(w, id), false); });
   if (request_ == setup_request::kAutoSearch)
     view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton), LoadText(226));
@@ -301,8 +302,11 @@ void ExchangeEngine::OnPortLost() {
 void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   const bool searching = request_ == setup_request::kAutoSearch;
   if (!IsAnswerTo(r, deviceId_, command_) &&
-      !(searching && IsAnswerTo(r, search_->FoundId(), command_)))
+      !(searching && IsAnswerTo(r, search_->FoundId(), command_))) {
+    // Kept so that a time-out can say who answered in its place (a wrong ID given).
+    if (!searching && r.size() > 3 && r[3] == command_) strayAnswerId_ = r[0];
     return;
+  }
   const std::optional<uint8_t> status = ResponseStatus(r);
   if (!status) return;
   const bool settingChain = command_ == kCmdSettingRead || command_ == kCmdSettingWrite;

@@ -159,6 +159,16 @@ struct EtcPageValues {
   Validation ValidateRssi() const;  // button 1074
 };
 
+// A number box's accepted values, as its page's validation checks them.
+struct NumberRange {
+  const NumberField* field;
+  int lo;
+  int hi;
+  bool zeroAllowed;  // 0 as well (the function switched off)
+
+  bool Accepts(int v) const { return (v >= lo && v <= hi) || (zeroAllowed && v == 0); }
+};
+
 // Everything the panel and the pages hold.
 struct SetupValues {
   PanelValues panel;
@@ -179,4 +189,7 @@ struct SetupValues {
   Validation ValidatePages(int deviceBaud = -1);
   // Every page validation in that order, passed or not (a batch tool reports all failures).
   std::vector<Validation> PageValidations(int deviceBaud = -1);
+  // Every number box of the pages with its range, in page order (the host page's time-outs at
+  // `deviceBaud` as above), so that a batch tool can name each value out of range.
+  std::vector<NumberRange> NumberRanges(int deviceBaud = -1) const;
 };
