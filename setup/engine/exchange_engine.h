@@ -148,6 +148,7 @@ class ExchangeEngine {
   };
 
   bool CheckLink();
+  bool ConfirmFileDeviceId();
   void OnPortLost();
   bool OpenWithRetry(const LineSettings& line);
   void EnterBusy();

@@ -131,6 +131,20 @@ Validation PanelValues::ValidateForSave() {
   return Validation::Ok();
 }
 
+std::optional<std::string> PanelValues::FileDeviceIdQuestion() const {
+  if (!fileDeviceId) return std::nullopt;
+  const int shown = *fileDeviceId & 0xFF;
+  // Once the user has typed another ID, the panel no longer says what the file said.
+  if (deviceIdText.text != std::to_string(shown)) return std::nullopt;
+  std::string text = LoadText(265);
+  for (const int v : {*fileDeviceId, shown, shown}) {
+    const std::size_t at = text.find("%d");
+    if (at == std::string::npos) break;
+    text.replace(at, 2, std::to_string(v));
+  }
+  return text;
+}
+
 // --- pages ---
 
 Validation IdPageValues::Validate() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,9 @@ struct PanelValues {
   int stopBits = 0;
   int deviceId = 0;
   NumberField deviceIdText{setup_ids::kPanelDeviceId, 3, 0};
+  // The [BASE] ID of the file the device ID was loaded from, when it lay outside 0 to 254: the
+  // panel shows its low 8 bits, which address another device than the file says.
+  std::optional<int> fileDeviceId;
   bool lowBaud = false;
 
   // Fills the port list and selects the adapter's entry (exact match), else entry 0.
@@ -88,6 +92,9 @@ struct PanelValues {
   Validation Validate();
   // The check before saving the file, where an empty device-ID text counts as 0.
   Validation ValidateForSave();
+  // The question to ask before a write (text 265) while the device ID is still the low 8 bits of
+  // an out-of-range file ID; nothing otherwise.
+  std::optional<std::string> FileDeviceIdQuestion() const;
 };
 
 // CComInit: the line settings to change the device to (list positions). No validation.
