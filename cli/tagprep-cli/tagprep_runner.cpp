@@ -915,6 +915,8 @@ int TagprepRunner::Line(const TagprepOptions& o) {
       if (failures_ > 0) code = kTagprepNoDevice;
       break;
     }
+    // The unit's time starts when it answers, not while the operator connects it.
+    startMs_ = host_->Now();
     out_ << "unit " << (units + 1) << (serial.empty() ? "" : " (" + serial + ")")
          << ": firmware=" << Quoted(record_.firmware) << std::endl;
     const int result = o.checkOnly ? CheckUnit(unit) : WriteUnit(unit);
