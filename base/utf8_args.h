@@ -12,3 +12,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // its own code page (a Japanese message came out as mojibake), so its output code page is UTF-8
 // while the program runs and goes back to what it was at exit; elsewhere there is nothing to do.
 void UseUtf8Console();
+
+// An environment variable as UTF-8 ("" when it is not set). On Windows the narrow environment is
+// in the ANSI code page too, so the wide one is read.
+std::string Utf8Environment(const std::string& name);

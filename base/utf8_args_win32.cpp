@@ -40,3 +40,8 @@ void UseUtf8Console() {
   previousOutputCodePage = current;
   std::atexit(RestoreConsoleOutput);
 }
+
+std::string Utf8Environment(const std::string& name) {
+  const wchar_t* value = _wgetenv(WidenUtf8(name).c_str());
+  return value == nullptr ? std::string() : NarrowUtf8(value);
+}

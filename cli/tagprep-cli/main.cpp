@@ -1,6 +1,6 @@
-// tagprep-cli: the initial-setting engine on the command line, one device per command, for
-// production lines that write the same initial settings into many reader/writers (and survey
-// the devices of a bus).
+// tagprep-cli: the initial-setting engine on the command line, one device per command or one
+// unit after another, for production lines that write the same initial settings into many
+// reader/writers (and survey the devices of a bus).
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,29 +8,12 @@
 #include "base/event_loop.h"
 #include "base/string_table.h"
 #include "base/utf8_args.h"
+#include "cli/tagprep-cli/console.h"
 #include "cli/tagprep-cli/tagprep_options.h"
 #include "cli/tagprep-cli/tagprep_runner.h"
 #include "link/port_discovery.h"
 #include "link/serial_link.h"
 #include "resources/string_tables.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-
-bool StderrIsTerminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(STDERR_FILENO) == 1;
-#endif
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   SetStringTable(SetupStringTable());
@@ -41,6 +24,7 @@ int main(int argc, char** argv) {
     std::cerr << "tagprep-cli: " << error << "\n" << TagprepUsage();
     return kTagprepUsage;
   }
+  TakeEnvironment(options, Utf8Environment);
 
   EventLoop loop;
   ConsoleHost host(loop);
@@ -56,6 +40,12 @@ int main(int argc, char** argv) {
       });
   runner.traceToFile = [&link](const std::string& path) { link.EnableTraceFile(path); };
   if (StderrIsTerminal()) runner.progress = &std::cerr;
+  if (options.command == TagprepOptions::Command::kLine) {
+    runner.in = &std::cin;
+    runner.interrupted = Interrupted;
+    runner.colour = StdoutIsTerminal() && EnableColour();
+    CatchInterrupt();
+  }
   host.onTimer = [&runner](int id) { runner.OnTimer(id); };
   const int code = runner.Run(options);
   host.onTimer = nullptr;

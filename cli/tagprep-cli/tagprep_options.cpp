@@ -20,6 +20,15 @@ bool ParseInt(const std::string& text, int lo, int hi, int& out) {
 
 using C = TagprepOptions::Command;
 
+bool IsSha256Text(std::string& text) {
+  if (text.size() != 64) return false;
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string TagprepUsage() {
@@ -35,6 +44,15 @@ std::string TagprepUsage() {
          "      --with-line       also change the line settings to [CHANGE_COM]\n"
          "      --allow-defaults  write the defaults of keys the file lacks\n"
          "      --no-verify       do not read the written groups back\n"
+         "  tagprep-cli check   FILE [connection] [--allow-defaults] [--expect-sha256 HEX]\n"
+         "                      [--log FILE] [--trace FILE]\n"
+         "      reads every setting group and compares it with the file; writes nothing\n"
+         "  tagprep-cli line    FILE [connection] --log FILE [--check-only] [--no-serial]\n"
+         "                      [--with-id] [--with-line] [--allow-defaults]\n"
+         "                      [--expect-sha256 HEX] [--station S] [--operator O]\n"
+         "      one unit after another: asks for its serial (Enter on an empty line or Ctrl-D\n"
+         "      ends), waits for it to answer, writes and verifies it (--check-only: checks\n"
+         "      it), logs it, waits for it to be disconnected; Ctrl-C ends after the unit\n"
          "  tagprep-cli factory [connection] [--log FILE] [--trace FILE]\n"
          "      factory reset; prints the connection the device has afterwards\n"
          "  tagprep-cli search  [--port NAME] [--low-baud] [--trace FILE]\n"
@@ -45,10 +63,16 @@ std::string TagprepUsage() {
          "connection: [--port NAME] [line] [--id N]   (defaults: write takes them from the\n"
          "            file's [COM] and [BASE] ID; without --port the USB adapter's port)\n"
          "line:       [--baud B] [--data 7|8] [--parity none|odd|even] [--stop 1|2]\n"
-         "--log FILE:   appends one CSV line per device run (written whole or not at all)\n"
+         "--log FILE:   appends one CSV line per device run (written whole or not at all, under a\n"
+         "              lock of the file); --station S, --operator O (or CORVANE_STATION,\n"
+         "              CORVANE_OPERATOR) and --serial S fill its STATION, OPERATOR, SERIAL\n"
+         "--expect-sha256 HEX: refuses a settings file whose SHA-256 is another\n"
+         "every output is tried before the port opens; every command ends with PASS or\n"
+         "FAIL: reason\n"
          "--trace FILE: the frame trace (debug.ini [DEBUG] LOG and PATH are honoured too)\n"
-         "exit: 0 success (survey: one or more devices answered)\n"
-         "      1 device error status, a value outside the lists, or verification failed\n"
+         "exit: 0 success (survey: one or more devices answered; line: every unit passed)\n"
+         "      1 device error status, a value outside the lists, verification failed, the\n"
+         "        device differs from the file (check), or a unit failed (line)\n"
          "      2 usage, validation, unreadable or unwritable file, no port\n"
          "      3 port cannot be opened, or no answer (survey: no device answered)\n";
 }
@@ -69,6 +93,10 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
     o.command = C::kRead;
   } else if (command == "write") {
     o.command = C::kWrite;
+  } else if (command == "check") {
+    o.command = C::kCheck;
+  } else if (command == "line") {
+    o.command = C::kLine;
   } else if (command == "search") {
     o.command = C::kSearch;
   } else if (command == "factory") {
@@ -81,8 +109,11 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
   }
   const bool search = o.command == C::kSearch;
   const bool survey = o.command == C::kSurvey;
-  const bool deviceRun =
-      o.command == C::kRead || o.command == C::kWrite || o.command == C::kFactory;
+  const bool line = o.command == C::kLine;
+  const bool takesFile = o.command == C::kWrite || o.command == C::kCheck || line;
+  const bool writes = o.command == C::kWrite || line;
+  const bool deviceRun = o.command == C::kRead || o.command == C::kWrite ||
+                         o.command == C::kCheck || o.command == C::kFactory || line;
 
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -167,7 +198,24 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
     } else if (a == "--out" && o.command == C::kRead) {
       if (!value(v)) return false;
       o.file = v;
-    } else if (a == "--with-id" && o.command == C::kWrite) {
+    } else if ((a == "--station" || a == "--operator") && deviceRun) {
+      if (!value(v)) return false;
+      (a == "--station" ? o.station : o.operatorName) = v;
+    } else if (a == "--serial" && deviceRun && !line) {
+      if (!value(v)) return false;
+      o.serial = v;
+    } else if (a == "--expect-sha256" && takesFile) {
+      if (!value(v)) return false;
+      if (!IsSha256Text(v)) {
+        error = "--expect-sha256 takes the 64 hex digits of a SHA-256";
+        return false;
+      }
+      o.expectSha256 = v;
+    } else if (a == "--check-only" && line) {
+      o.checkOnly = true;
+    } else if (a == "--no-serial" && line) {
+      o.noSerial = true;
+    } else if (a == "--with-id" && writes) {
       o.withId = true;
     } else if (a == "--new-id" && o.command == C::kWrite) {
       if (!value(v)) return false;
@@ -176,13 +224,13 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
         return false;
       }
       o.newId = n;
-    } else if (a == "--with-line" && o.command == C::kWrite) {
+    } else if (a == "--with-line" && writes) {
       o.withLine = true;
-    } else if (a == "--allow-defaults" && o.command == C::kWrite) {
+    } else if (a == "--allow-defaults" && takesFile) {
       o.allowDefaults = true;
     } else if (a == "--no-verify" && o.command == C::kWrite) {
       o.verify = false;
-    } else if (o.command == C::kWrite && o.file.empty() && !a.starts_with("--")) {
+    } else if (takesFile && o.file.empty() && !a.starts_with("--")) {
       o.file = a;
     } else {
       error = "unexpected argument: " + a;
@@ -193,8 +241,16 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
     error = "read needs --out FILE";
     return false;
   }
-  if (o.command == C::kWrite && o.file.empty()) {
-    error = "write needs the initial-settings file";
+  if (takesFile && o.file.empty()) {
+    error = command + " needs the initial-settings file";
+    return false;
+  }
+  if (line && o.logFile.empty()) {
+    error = "line needs --log FILE: every unit is recorded";
+    return false;
+  }
+  if (line && o.checkOnly && (o.withId || o.withLine)) {
+    error = "--check-only writes nothing: --with-id and --with-line do not go with it";
     return false;
   }
   if (o.newId && !o.deviceId) {
@@ -210,4 +266,11 @@ bool ParseTagprepOptions(const std::vector<std::string>& args, TagprepOptions& o
     return false;
   }
   return true;
+}
+
+void TakeEnvironment(TagprepOptions& o,
+                     const std::function<std::string(const std::string&)>& environment) {
+  if (!environment) return;
+  if (o.station.empty()) o.station = environment("CORVANE_STATION");
+  if (o.operatorName.empty()) o.operatorName = environment("CORVANE_OPERATOR");
 }

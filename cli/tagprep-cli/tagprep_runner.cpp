@@ -1,10 +1,20 @@
 #include "cli/tagprep-cli/tagprep_runner.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <system_error>
+
+#include "base/atomic_file.h"
+#include "base/locked_append.h"
 #include "base/output_target.h"
 #include "base/path_join.h"
 #include "base/product_version.h"
 #include "base/profile_file.h"
+#include "base/sha256.h"
 #include "base/string_table.h"
+#include "base/utf8_path.h"
 #include "protocol/config_commands.h"
 #include "protocol/line_lists.h"
 #include "setup/engine/control_ids.h"
@@ -77,6 +87,75 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The whole file as bytes: read once, so that the digest and the values are of the same bytes.
+// Only a regular file is read (a FIFO would block, a device never ends).
+bool ReadBytes(const std::string& path, std::string& bytes) {
+  std::error_code ec;
+  const std::filesystem::path p = PathFromUtf8(path);
+  if (!std::filesystem::is_regular_file(std::filesystem::status(p, ec))) return false;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// A list value with its text ("7 (ISO15693, high, double 1/4)"); a number as it is.
+std::string ValueText(const SettingKey& k, int v) {
+  std::string text = std::to_string(v);
+  if (!k.IsList() || v < 0 || v >= k.listCount) return text;
+  const std::string key = k.key;
+  const int first = key == "PROTOCOL" ? 195 : key == "AUTO" ? 232 : key == "RX_INPUT" ? 205 : 234;
+  return text + " (" + LoadText(first + v) + ")";
+}
+
+std::string RangeText(const NumberRange& r) {
+  const std::string range = std::to_string(r.lo) + " to " + std::to_string(r.hi);
+  return r.zeroAllowed ? "neither 0 nor " + range : "outside " + range;
+}
+
+// Whether an output that is appended to (the frame trace) can be: an existing file must be a
+// regular file open to appending, a new one must be possible in its folder. Nothing is written.
+bool TakesAppends(const std::string& path, std::string& error) {
+  const AppendResult found = AppendLocked(
+      path, false, 0, [](const LogHead&, std::string&, std::string&) { return true; }, error);
+  if (found == AppendResult::kDone) return true;
+  if (found == AppendResult::kFailed) return false;
+  AtomicFileWriter probe(path);
+  if (probe.ok()) return true;
+  error = path + ": cannot be created (its folder does not exist or takes no file)";
+  return false;
+}
+
+std::string FullVersionText() {
+  const ProductVersion v = RunningProductVersion();
+  if (!v.present) return std::string();
+  return std::to_string(v.a) + "." + std::to_string(v.b) + "." + std::to_string(v.c) + "." +
+         std::to_string(v.d);
+}
+
+// Big letters for the line mode's result, readable from across the bench.
+std::vector<std::string> BigText(const std::string& word) {
+  static const std::map<char, std::vector<std::string>> kGlyphs = {
+      {'P', {"#### ", "#   #", "#### ", "#    ", "#    "}},
+      {'A', {" ### ", "#   #", "#####", "#   #", "#   #"}},
+      {'S', {" ####", "#    ", " ### ", "    #", "#### "}},
+      {'F', {"#####", "#    ", "#### ", "#    ", "#    "}},
+      {'I', {"#####", "  #  ", "  #  ", "  #  ", "#####"}},
+      {'L', {"#    ", "#    ", "#    ", "#    ", "#####"}},
+  };
+  std::vector<std::string> rows(5);
+  for (char c : word) {
+    const auto it = kGlyphs.find(c);
+    if (it == kGlyphs.end()) continue;
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] += "  " + it->second[i];
+  }
+  return rows;
+}
+
+}  // namespace
+
 // Passes everything on to the owner's host but keeps the message boxes for the progress lines.
 class TagprepRunner::CapturingHost : public Host {
  public:
@@ -118,11 +197,56 @@ void TagprepRunner::Fail(const std::string& text) {
   out_ << text << std::endl;
   if (!record_.error.empty()) record_.error += " / ";
   record_.error += text;
+  if (failures_++ == 0 && reason_.empty()) reason_ = text;
+}
+
+void TagprepRunner::StartRecord(const TagprepOptions& o, const std::string& command) {
+  record_ = ProductionRecord{};
+  record_.time = clock ? clock() : std::string();
+  record_.command = command;
+  record_.values.assign(ProductionLogValueNames().size(), std::string());
+  record_.readBack.assign(ProductionLogValueNames().size(), std::string());
+  record_.toolVersion = FullVersionText();
+  record_.settingsFile = o.file;
+  record_.settingsSha256 = settingsSha256_;
+  record_.station = o.station;
+  record_.operatorName = o.operatorName;
+  record_.serial = o.serial;
+  startMs_ = host_->Now();
+  reason_.clear();
+  failures_ = 0;
+  RecordConnection();
+}
+
+bool TagprepRunner::CheckOutputs(const TagprepOptions& o) {
+  // Every output is tried before the port opens: a unit must never be changed and then find its
+  // record (or its file) has nowhere to go.
+  bool ok = true;
+  std::string error;
+  if (!o.logFile.empty() && !CheckProductionLog(o.logFile, error)) {
+    Fail(error + "; nothing was sent");
+    ok = false;
+  }
+  if (o.command == TagprepOptions::Command::kRead) {
+    AtomicFileWriter probe(o.file);
+    if (!probe.ok()) {
+      Fail(o.file +
+           ": cannot be written (its folder does not exist or takes no file, or the file is "
+           "read-only); nothing was sent");
+      ok = false;
+    }
+  }
+  if (!o.traceFile.empty() && !TakesAppends(o.traceFile, error)) {
+    Fail(error + "; nothing was sent");
+    ok = false;
+  }
+  return ok;
 }
 
 bool TagprepRunner::SetConnection(const TagprepOptions& o, bool keepFileValues) {
   PanelValues& panel = values_.panel;
   std::string port = o.port ? *o.port : (keepFileValues ? panel.portName : std::string());
+  std::string portSource = o.port ? "--port" : "the file's [COM] NAME";
   if (port.empty()) {
     // Only the adapter's port is taken without being named; never just the first port there is.
     std::string adapter;
@@ -135,6 +259,7 @@ bool TagprepRunner::SetConnection(const TagprepOptions& o, bool keepFileValues) 
       return false;
     }
     port = adapter;
+    portSource = "the USB adapter";
   }
   panel.SetPorts({port}, port);
   if (o.baudPosition) panel.baud = *o.baudPosition;
@@ -146,7 +271,38 @@ bool TagprepRunner::SetConnection(const TagprepOptions& o, bool keepFileValues) 
   panel.lowBaud = o.lowBaud;
   panel.Take();
   RecordConnection();
+  PrintConnection(o, keepFileValues, port, portSource);
   return true;
+}
+
+// Says at the start what the command talks to and where each part of it came from, so that a
+// [COM] NAME saved on another PC or an adapter taken silently is seen before anything is sent.
+void TagprepRunner::PrintConnection(const TagprepOptions& o, bool keepFileValues,
+                                    const std::string& port, const std::string& portSource) {
+  const PanelValues& p = values_.panel;
+  const int given = int{o.baudPosition.has_value()} + int{o.dataBitsPosition.has_value()} +
+                    int{o.parityPosition.has_value()} + int{o.stopBitsPosition.has_value()};
+  const std::string otherwise = keepFileValues ? "the file's [COM]" : "the defaults";
+  const std::string lineSource = given == 4   ? "the command line"
+                                 : given == 0 ? otherwise
+                                              : "the command line and " + otherwise;
+  std::string text = "connection: port " + port + " (" + portSource + "), line " +
+                     std::to_string(BaudAt(p.baud)) + " " + std::to_string(DataBitsAt(p.dataBits)) +
+                     " " + ParityText(p.parity) + " " + StopBitsText(p.stopBits) + " (" +
+                     lineSource + ")";
+  const bool search = o.command == TagprepOptions::Command::kSearch;
+  const bool survey = o.command == TagprepOptions::Command::kSurvey;
+  if (search) text = "connection: port " + port + " (" + portSource + "), every ID and line";
+  if (!search && !survey)
+    text += ", device ID " + std::to_string(p.deviceId) + " (" +
+            (o.deviceId       ? "--id"
+             : keepFileValues ? "the file's [BASE] ID"
+                              : "the default") +
+            ")";
+  if (!o.file.empty())
+    text += std::string(", ") +
+            (o.command == TagprepOptions::Command::kRead ? "out file " : "file ") + o.file;
+  out_ << text << std::endl;
 }
 
 void TagprepRunner::RecordConnection() {
@@ -204,6 +360,30 @@ int TagprepRunner::ExitCodeOf(ExchangeOutcome outcome) const {
   }
 }
 
+// How an exchange failed, in words of this tool (the program's own message follows on a line of
+// its own).
+std::string TagprepRunner::OutcomeText(ExchangeOutcome outcome) const {
+  const PanelValues& p = values_.panel;
+  switch (outcome) {
+    case ExchangeOutcome::kDeviceError:
+      return "the device answered with error status " + std::to_string(engine_->LastStatus());
+    case ExchangeOutcome::kNoAnswer: {
+      std::string text = "no answer from device " + std::to_string(engine_->DeviceId()) + " at " +
+                         std::to_string(BaudAt(p.baud)) + " bit/s";
+      if (const auto stray = engine_->StrayAnswerId())
+        text += "; device " + std::to_string(*stray) + " answered instead (is --id " +
+                std::to_string(*stray) + " meant?)";
+      return text;
+    }
+    case ExchangeOutcome::kNotFound:
+      return "no device found";
+    case ExchangeOutcome::kPortLost:
+      return "the port " + p.portName + " went away";
+    default:
+      return "failed";
+  }
+}
+
 int TagprepRunner::Exchange(int request) {
   const SetupExchange& g = GroupOf(request);
   const std::string head = std::string(g.name) + " (" + std::to_string(request) + "): ";
@@ -211,8 +391,13 @@ int TagprepRunner::Exchange(int request) {
   ended_ = false;
   if (!engine_->Request(request)) {
     const std::string why = host_->messages.empty() ? "not started" : host_->messages.back();
-    Fail(head + OneLine(why));
-    return why == LoadText(setup_str::kPanelIdRange) ? kTagprepUsage : kTagprepNoDevice;
+    const bool badId = why == LoadText(setup_str::kPanelIdRange);
+    const bool noOpen = why.ends_with(LoadText(setup_str::kCannotOpen));
+    Fail(head + (badId    ? "the device ID is outside 0 to 254"
+                 : noOpen ? "the port " + values_.panel.portName + " cannot be opened"
+                          : "not started"));
+    if (!host_->messages.empty()) out_ << "  " << OneLine(why) << std::endl;
+    return badId ? kTagprepUsage : kTagprepNoDevice;
   }
   runUntil_([this] { return ended_; });
   if (!ended_) {
@@ -230,58 +415,101 @@ int TagprepRunner::Exchange(int request) {
     if (request == setup_request::kAutoSearch)
       line += " firmware=" + Quoted(engine_->FirmwareText());
   } else {
-    line += host_->messages.empty() ? std::string("failed") : OneLine(host_->messages.back());
+    line += OutcomeText(lastOutcome_);
   }
   for (const ValueLabel& v : g.values) {
     const std::string& text = view_.Text(ControlOf(g.window, v.label));
     if (!text.empty()) line += std::string(" ") + v.key + "=" + Quoted(text);
   }
-  if (lastOutcome_ == ExchangeOutcome::kOk)
+  if (lastOutcome_ == ExchangeOutcome::kOk) {
     out_ << line << std::endl;
-  else
+  } else {
     Fail(line);
+    // The program's own message, as its window would show it: on a line of its own.
+    if (!host_->messages.empty()) out_ << "  " << OneLine(host_->messages.back()) << std::endl;
+  }
   return ExitCodeOf(lastOutcome_);
 }
 
 int TagprepRunner::Logged(const TagprepOptions& o, int code) {
   if (o.logFile.empty()) return code;
   record_.result = code == kTagprepOk ? "OK" : "NG";
+  record_.durationMs = std::to_string(host_->Now() - startMs_);
   std::string error;
   if (AppendProductionRecord(o.logFile, record_, error)) return code;
-  out_ << error << std::endl;
+  Fail(error);
+  reason_ = "the production log could not be written: " + error;
   return code == kTagprepOk ? kTagprepUsage : code;
 }
 
+void TagprepRunner::End(int code) {
+  if (code == kTagprepOk) {
+    out_ << "PASS" << std::endl;
+    return;
+  }
+  out_ << "FAIL: " << (reason_.empty() ? std::string("exit ") + std::to_string(code) : reason_)
+       << std::endl;
+}
+
 int TagprepRunner::Run(const TagprepOptions& o) {
-  record_ = ProductionRecord{};
-  record_.time = clock ? clock() : std::string();
-  record_.values.assign(ProductionLogValueNames().size(), std::string());
-  if (!SetTrace(o)) return kTagprepUsage;
+  settingsSha256_.clear();
+  StartRecord(o, "");
+  if (o.command == TagprepOptions::Command::kHelp) {
+    out_ << TagprepUsage();
+    return kTagprepOk;
+  }
+  int code = kTagprepUsage;
+  const auto logged = [&](const char* command, const std::function<int()>& run) {
+    record_.command = command;
+    return Logged(o, run());
+  };
+  if (!CheckOutputs(o)) {
+    End(kTagprepUsage);
+    return kTagprepUsage;
+  }
+  if (!SetTrace(o)) {
+    End(kTagprepUsage);
+    return kTagprepUsage;
+  }
   switch (o.command) {
     case TagprepOptions::Command::kHelp:
-      out_ << TagprepUsage();
-      return kTagprepOk;
+      break;
     case TagprepOptions::Command::kRead:
-      record_.command = "read";
-      return Logged(o, Read(o));
+      code = logged("read", [&] { return Read(o); });
+      break;
     case TagprepOptions::Command::kWrite:
-      record_.command = "write";
-      return Logged(o, Write(o));
+      code = logged("write", [&] {
+        const int prepared = PrepareFile(o);
+        return prepared != kTagprepOk ? prepared : WriteUnit(o);
+      });
+      break;
+    case TagprepOptions::Command::kCheck:
+      code = logged("check", [&] {
+        const int prepared = PrepareFile(o);
+        return prepared != kTagprepOk ? prepared : CheckUnit(o);
+      });
+      break;
+    case TagprepOptions::Command::kLine:
+      code = Line(o);
+      break;
     case TagprepOptions::Command::kSearch:
-      if (!SetConnection(o, false)) return kTagprepUsage;
-      return Search();
+      code = SetConnection(o, false) ? Search() : kTagprepUsage;
+      break;
     case TagprepOptions::Command::kFactory:
-      record_.command = "factory";
-      if (!SetConnection(o, false)) return Logged(o, kTagprepUsage);
-      if (!o.logFile.empty()) {
-        if (const int code = Exchange(setup_request::kFirmware); code != kTagprepOk)
-          return Logged(o, code);
-      }
-      return Logged(o, Factory());
+      code = logged("factory", [&] {
+        if (!SetConnection(o, false)) return kTagprepUsage;
+        if (!o.logFile.empty()) {
+          if (const int c = Exchange(setup_request::kFirmware); c != kTagprepOk) return c;
+        }
+        return Factory();
+      });
+      break;
     case TagprepOptions::Command::kSurvey:
-      return Survey(o);
+      code = Survey(o);
+      break;
   }
-  return kTagprepUsage;
+  End(code);
+  return code;
 }
 
 int TagprepRunner::Read(const TagprepOptions& o) {
@@ -307,68 +535,127 @@ int TagprepRunner::Read(const TagprepOptions& o) {
     const std::optional<int> v = ReportedValue(engine_->ReportedSettings(), k);
     const std::string reported = ReportedText(engine_->ReportedSettings(), k.setting);
     if (!v) {
-      record_.values[column++] = reported;
+      record_.values[column] = record_.readBack[column] = reported;
+      ++column;
       Fail(k.Name() + ": the device reports " + reported + ", which is not in the list");
       unknown = true;
       continue;
     }
-    record_.values[column++] = std::to_string(*v);
+    record_.values[column] = record_.readBack[column] = std::to_string(*v);
+    ++column;
     k.SetIn(file, *v);
   }
   if (unknown) return kTagprepDeviceError;
+  std::string bytes;
   if (!SaveInitSettingsFile(o.file, file, VersionNumber())) {
-    Fail(OneLine(LoadText(setup_str::kNotSaved) + o.file));
+    Fail(o.file + ": the file could not be written");
     return kTagprepUsage;
   }
+  if (ReadBytes(o.file, bytes)) record_.settingsSha256 = Sha256Hex(bytes);
   out_ << "written " << o.file << std::endl;
   return kTagprepOk;
 }
 
-int TagprepRunner::CheckFile(const TagprepOptions& o) {
-  ProfileDocument doc;
-  if (!doc.Load(o.file)) {
-    Fail(o.file + ": " + OneLine(LoadText(setup_str::kCannotRead)) + o.file);
+int TagprepRunner::PrepareFile(const TagprepOptions& o) {
+  std::string bytes;
+  if (!ReadBytes(o.file, bytes)) {
+    Fail(o.file + ": the file cannot be read; nothing was sent");
     return kTagprepUsage;
   }
+  settingsSha256_ = record_.settingsSha256 = Sha256Hex(bytes);
+  if (!o.expectSha256.empty() && settingsSha256_ != o.expectSha256) {
+    Fail(o.file + ": its SHA-256 is " + settingsSha256_ + ", not the approved " + o.expectSha256 +
+         " (--expect-sha256); nothing was sent");
+    return kTagprepUsage;
+  }
+  const ProfileDocument doc = ProfileDocument::Parse(bytes);
   InitSettingsReport report;
   if (!ReadInitSettings(doc, values_, &report)) {
-    Fail(o.file + ": " + OneLine(LoadText(setup_str::kNotInitFile)));
+    Fail(o.file + ": not an initial-settings file ([BASE] INIT_VER missing or below 110)");
     return kTagprepUsage;
   }
   if (!SetConnection(o, true)) return kTagprepUsage;
   if (o.newId) values_.id.newId.Set(*o.newId);
-  // The whole file is checked before anything is sent: every problem is listed, and nothing
-  // goes out unless all pass.
+  // The whole file is checked before anything is sent: every failing value is listed, each as
+  // "[SECTION] KEY=value: reason", and nothing goes out unless all pass.
   for (const std::string& c : report.converted) out_ << o.file << ": warning: " << c << std::endl;
-  bool refused = false;
+  int refused = 0;
+  const auto refuse = [&](const std::string& text) {
+    Fail(o.file + ": " + text);
+    ++refused;
+  };
+  // The file's device ID addresses the device: its low 8 bits would reach another one.
+  const int fileId = doc.GetInt("BASE", "ID", 0);
+  if (fileId < 0 || fileId > 254)
+    refuse("[BASE] ID=" + doc.GetString("BASE", "ID", "") +
+           ": outside 0 to 254 (its low 8 bits would address device " +
+           std::to_string(fileId & 0xFF) + ")");
   for (const std::string& r : report.refused) {
-    Fail(o.file + ": " + r + " is not one of the list's values");
-    refused = true;
+    const std::string key = r.substr(0, r.find('='));
+    const SettingKey* k =
+        FindSettingKey(key.substr(1, key.find(']') - 1), key.substr(key.find(']') + 2));
+    refuse(r + ": not one of the list's values" +
+           (k == nullptr        ? std::string()
+            : k->listCount == 2 ? std::string(" (0 or 1)")
+                                : " (0 to " + std::to_string(k->listCount - 1) + ")"));
   }
-  if (!o.allowDefaults) {
-    for (const std::string& m : report.missing) {
-      const bool idKey = m == "[ID] ID";
-      const bool lineKey = m.starts_with("[CHANGE_COM]");
-      if ((idKey && (!o.withId || o.newId)) || (lineKey && !o.withLine)) continue;
-      Fail(o.file + ": " + m + " is missing (--allow-defaults writes its default)");
-      refused = true;
+  for (const std::string& m : report.missing) {
+    const bool idKey = m == "[ID] ID";
+    const bool lineKey = m.starts_with("[CHANGE_COM]");
+    const bool writes = o.command != TagprepOptions::Command::kCheck && !o.checkOnly;
+    if ((idKey && (!writes || !o.withId || o.newId)) || (lineKey && (!writes || !o.withLine)))
+      continue;
+    if (!o.allowDefaults) {
+      refuse(m + ": missing (--allow-defaults takes its default)");
+      continue;
     }
+    // The defaults go out as surely as the file's own values: each is said before anything is
+    // sent.
+    const SettingKey* k = FindSettingKey(m.substr(1, m.find(']') - 1), m.substr(m.find(']') + 2));
+    out_ << o.file << ": default: " << m << " is missing, "
+         << (writes ? "writes " : "compares with ")
+         << (k != nullptr ? ValueText(*k, k->defaultValue) : std::string("its default"))
+         << std::endl;
   }
   // The host page's time-outs must suit the line the device has once the write is done.
-  const int deviceBaud = o.withLine ? values_.lineSettings.baud : values_.panel.baud;
-  std::vector<Validation> checks = {values_.panel.Validate()};
-  for (Validation& v : values_.PageValidations(deviceBaud)) checks.push_back(std::move(v));
-  for (const Validation& v : checks) {
-    if (v.ok) continue;
-    Fail(o.file + ": " + OneLine(v.message));
-    refused = true;
+  const bool lineChange = o.withLine && o.command != TagprepOptions::Command::kCheck;
+  const int deviceBaud = lineChange ? values_.lineSettings.baud : values_.panel.baud;
+  for (const NumberRange& r : values_.NumberRanges(deviceBaud)) {
+    if (r.Accepts(r.field->value)) continue;
+    const SettingKey* key = nullptr;
+    for (const SettingKey& k : SettingKeys())
+      if (!k.IsList() && k.number(values_) == r.field) key = &k;
+    if (key == nullptr) continue;
+    if (std::string(key->section) == "ID" && o.newId) continue;  // --new-id is checked itself
+    std::string text = key->Name() + "=" +
+                       doc.GetString(key->section, key->key, std::to_string(r.field->value)) +
+                       ": " + RangeText(r);
+    if (r.zeroAllowed)
+      text += " at " + std::to_string(BaudAt(deviceBaud)) + " bit/s" +
+              (lineChange ? " (the line [CHANGE_COM] sets)" : "");
+    refuse(text);
   }
-  return refused ? kTagprepUsage : kTagprepOk;
+  // The program's own validations stand behind the list above.
+  if (refused == 0) {
+    std::vector<Validation> checks = {values_.panel.Validate()};
+    for (Validation& v : values_.PageValidations(deviceBaud)) checks.push_back(std::move(v));
+    for (const Validation& v : checks) {
+      if (v.ok) continue;
+      refuse(OneLine(v.message));
+    }
+  }
+  if (refused > 0) {
+    reason_ = o.file + ": " + std::to_string(refused) + (refused == 1 ? " value" : " values") +
+              " refused; nothing was sent";
+    return kTagprepUsage;
+  }
+  fileValues_ = values_;
+  return kTagprepOk;
 }
 
-int TagprepRunner::Write(const TagprepOptions& o) {
-  if (const int code = CheckFile(o); code != kTagprepOk) return code;
-  if (!o.logFile.empty()) {
+int TagprepRunner::WriteUnit(const TagprepOptions& o) {
+  record_.verified = "no";
+  if (!o.logFile.empty() && record_.firmware.empty()) {
     if (const int code = Exchange(setup_request::kFirmware); code != kTagprepOk) return code;
   }
   // What goes out, for the production log.
@@ -396,7 +683,10 @@ int TagprepRunner::Write(const TagprepOptions& o) {
   for (int request : requests) {
     if (const int code = Exchange(request); code != kTagprepOk) return code;
   }
-  if (!o.verify) return kTagprepOk;
+  if (!o.verify) {
+    out_ << "verify: skipped (--no-verify)" << std::endl;
+    return kTagprepOk;
+  }
 
   // The device now answers at its new ID and line, if they were changed; the read-back goes there.
   bool differs = false;
@@ -418,9 +708,70 @@ int TagprepRunner::Write(const TagprepOptions& o) {
     compare("[CHANGE_COM] PARITY", ParityText(line.parity), ParityText(p.parity));
     compare("[CHANGE_COM] STOP", StopBitsText(line.stopBits), StopBitsText(p.stopBits));
   }
-  if (const int code = Verify(writes); code != kTagprepOk) return code;
+  const int verified = Verify(writes);
+  RecordReadBack(o);
+  if (verified != kTagprepOk) return verified;
   if (differs) return kTagprepDeviceError;
+  record_.verified = "yes";
   out_ << "verify: every written value read back" << std::endl;
+  return kTagprepOk;
+}
+
+// What the device reported after the write (or for a check), beside what was sent.
+void TagprepRunner::RecordReadBack(const TagprepOptions& o) {
+  std::size_t column = 0;
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.setting < 0) continue;
+    if (engine_->ReportedSettings().count(k.setting) != 0) {
+      const std::optional<int> v = ReportedValue(engine_->ReportedSettings(), k);
+      record_.readBack[column] =
+          v ? std::to_string(*v) : ReportedText(engine_->ReportedSettings(), k.setting);
+    }
+    ++column;
+  }
+  const PanelValues& p = values_.panel;
+  if (o.withId || o.newId) record_.readBack[column] = std::to_string(p.deviceId);
+  if (o.withLine) {
+    record_.readBack[column + 1] = std::to_string(BaudAt(p.baud));
+    record_.readBack[column + 2] = std::to_string(DataBitsAt(p.dataBits));
+    record_.readBack[column + 3] = ParityText(p.parity);
+    record_.readBack[column + 4] = StopBitsText(p.stopBits);
+  }
+  RecordConnection();
+}
+
+int TagprepRunner::CheckUnit(const TagprepOptions& o) {
+  record_.verified = "no";
+  if (!o.logFile.empty() && record_.firmware.empty()) {
+    if (const int code = Exchange(setup_request::kFirmware); code != kTagprepOk) return code;
+  }
+  std::size_t column = 0;
+  for (const SettingKey& k : SettingKeys())
+    if (k.setting >= 0) record_.values[column++] = std::to_string(k.ValueIn(values_));
+  for (int request = setup_request::kHostResponseRead; request <= setup_request::kRssiRead;
+       ++request) {
+    if (const int code = Exchange(request); code != kTagprepOk) return code;
+  }
+  RecordReadBack(o);
+  int differences = 0;
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.setting < 0) continue;
+    const std::optional<int> device = ReportedValue(engine_->ReportedSettings(), k);
+    const int file = k.ValueIn(values_);
+    if (device && *device == file) continue;
+    Fail(k.Name() + ": device " +
+         (device ? ValueText(k, *device)
+                 : ReportedText(engine_->ReportedSettings(), k.setting) + " (not in the list)") +
+         ", file " + ValueText(k, file));
+    ++differences;
+  }
+  if (differences > 0) {
+    reason_ = std::to_string(differences) +
+              (differences == 1 ? " setting differs" : " settings differ") + " from " + o.file;
+    return kTagprepDeviceError;
+  }
+  record_.verified = "yes";
+  out_ << "check: the device holds every setting of " << o.file << std::endl;
   return kTagprepOk;
 }
 
@@ -476,8 +827,8 @@ int TagprepRunner::Survey(const TagprepOptions& o) {
     // One firmware query per ID, waiting the response-time allowance of the line.
     if (!engine_->FirmwareCheck()) {
       if (progress != nullptr) *progress << "\n";
-      Fail("survey: " + (host_->messages.empty() ? std::string("not started")
-                                                 : OneLine(host_->messages.back())));
+      Fail("survey: the port " + panel.portName + " cannot be used");
+      if (!host_->messages.empty()) out_ << "  " << OneLine(host_->messages.back()) << std::endl;
       return kTagprepNoDevice;
     }
     runUntil_([this] { return ended_; });
@@ -498,5 +849,110 @@ int TagprepRunner::Survey(const TagprepOptions& o) {
        << " parity, " << (panel.stopBits == 1 ? 2 : 1) << " stop bit"
        << (panel.stopBits == 1 ? "s" : "") << " (IDs " << o.from << " to " << o.to << ")"
        << std::endl;
+  if (found == 0) reason_ = "no device answered";
   return found > 0 ? kTagprepOk : kTagprepNoDevice;
+}
+
+// --- line mode ---
+
+// One firmware query at the panel's connection, quietly: true when the device answered.
+bool TagprepRunner::FirmwareAnswers() {
+  host_->messages.clear();
+  ended_ = false;
+  if (!engine_->FirmwareCheck()) {
+    lastOutcome_ = ExchangeOutcome::kNotStarted;
+    return false;
+  }
+  runUntil_([this] { return ended_; });
+  return ended_ && lastOutcome_ == ExchangeOutcome::kOk;
+}
+
+bool TagprepRunner::WaitForUnit(bool present) {
+  if (onWaitForUnit) onWaitForUnit(present);
+  static constexpr char kSpinner[] = "|/-\\";
+  constexpr uint32_t kPollMs = 1000;
+  const char* what = present ? "connect the unit" : "disconnect the unit";
+  for (std::size_t turn = 0;; ++turn) {
+    if (interrupted && interrupted()) return false;
+    const uint32_t start = host_->Now();
+    const bool answered = FirmwareAnswers();
+    // A port that cannot be used ends the session: no unit can be reached through it.
+    if (!answered && lastOutcome_ == ExchangeOutcome::kNotStarted) {
+      if (progress != nullptr) *progress << "\n";
+      Fail("the port " + values_.panel.portName + " cannot be used");
+      if (!host_->messages.empty()) out_ << "  " << OneLine(host_->messages.back()) << std::endl;
+      return false;
+    }
+    if (answered == present) {
+      if (progress != nullptr) *progress << "\r" << std::string(40, ' ') << "\r" << std::flush;
+      if (present) record_.firmware = engine_->FirmwareText();
+      return true;
+    }
+    if (progress != nullptr) *progress << "\r" << kSpinner[turn % 4] << " " << what << std::flush;
+    const uint32_t spent = host_->Now() - start;
+    if (spent < kPollMs) host_->Sleep(kPollMs - spent);
+  }
+}
+
+void TagprepRunner::Banner(bool pass, const std::string& reason) {
+  // Green or red on a terminal; FAIL rings the bell.
+  const char* on = !colour ? "" : pass ? "\x1b[1;32m" : "\x1b[1;31m";
+  const char* off = colour ? "\x1b[0m" : "";
+  for (const std::string& row : BigText(pass ? "PASS" : "FAIL")) out_ << on << row << off << "\n";
+  out_ << on << (pass ? std::string("PASS") : "FAIL: " + reason) << off
+       << (pass || !colour ? "" : "\a") << std::endl;
+}
+
+int TagprepRunner::Line(const TagprepOptions& o) {
+  StartRecord(o, o.checkOnly ? "check" : "write");
+  // The file is read and checked once for the whole session; every unit starts from it.
+  if (const int code = PrepareFile(o); code != kTagprepOk) return code;
+  int units = 0;
+  int passed = 0;
+  int code = kTagprepOk;
+  const auto counts = [&] {
+    out_ << "units " << units << ", pass " << passed << ", fail " << (units - passed) << std::endl;
+  };
+  for (;;) {
+    if (interrupted && interrupted()) break;
+    std::string serial;
+    if (!o.noSerial) {
+      out_ << "serial (Enter on an empty line ends): " << std::flush;
+      if (in == nullptr || !std::getline(*in, serial)) break;
+      if (!serial.empty() && serial.back() == '\r') serial.pop_back();
+      if (serial.empty()) break;
+    }
+    values_ = fileValues_;
+    TagprepOptions unit = o;
+    unit.serial = serial;
+    StartRecord(unit, o.checkOnly ? "check" : "write");
+    if (!WaitForUnit(true)) {
+      if (failures_ > 0) code = kTagprepNoDevice;
+      break;
+    }
+    // The unit's time starts when it answers, not while the operator connects it.
+    startMs_ = host_->Now();
+    out_ << "unit " << (units + 1) << (serial.empty() ? "" : " (" + serial + ")")
+         << ": firmware=" << Quoted(record_.firmware) << std::endl;
+    const int result = o.checkOnly ? CheckUnit(unit) : WriteUnit(unit);
+    ++units;
+    const int logged = Logged(unit, result);
+    if (result == kTagprepOk && logged == kTagprepOk) ++passed;
+    Banner(result == kTagprepOk && logged == kTagprepOk, reason_);
+    counts();
+    if (logged == kTagprepUsage && result == kTagprepOk) {
+      // A unit that cannot be recorded ends the session: no unit goes unrecorded.
+      code = kTagprepUsage;
+      break;
+    }
+    // The same unit is never written twice: the next one is asked for once this one is gone.
+    if (!WaitForUnit(false)) break;
+  }
+  out_ << "session: ";
+  counts();
+  if (code != kTagprepOk) return code;
+  if (units != passed)
+    reason_ = std::to_string(units - passed) + " of " + std::to_string(units) +
+              (units == 1 ? " unit" : " units") + " failed";
+  return units == passed ? kTagprepOk : kTagprepDeviceError;
 }

@@ -129,6 +129,7 @@ void ExchangeEngine::Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t
 }
 
 void ExchangeEngine::EnterBusy() {
+  strayAnswerId_.reset();
   ForEachDeviceButton([this](SetupWindow w, int id) { view_.SetEnabled(ControlOf(w, id), false); });
   if (request_ == setup_request::kAutoSearch)
     view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton), LoadText(226));
@@ -181,6 +182,18 @@ bool ExchangeEngine::CheckLink() {
 
 // --- starting ---
 
+// A device ID loaded from a file outside 0 to 254 shows as its low 8 bits, which may be another
+// device on the bus: a write asks once before it goes there.
+bool ExchangeEngine::ConfirmFileDeviceId() {
+  const std::optional<std::string> question = values_.panel.FileDeviceIdQuestion();
+  if (!question) return true;
+  if (host_.MessageBox(*question, LoadText(kCaptionText), MsgButtons::kYesNo, MsgIcon::kWarning) !=
+      MsgResult::kYes)
+    return false;
+  values_.panel.fileDeviceId.reset();
+  return true;
+}
+
 bool ExchangeEngine::Request(int request) {
   if (request == setup_request::kAutoSearch) {
     if (request_ == setup_request::kAutoSearch) {
@@ -193,6 +206,10 @@ bool ExchangeEngine::Request(int request) {
   const SetupExchange* def = FindExchange(request);
   // One exchange at a time: the busy state refuses a second one.
   if (def == nullptr || Busy()) return false;
+  const bool writes = def->IsSettingWrite() || request == setup_request::kIdChange ||
+                      request == setup_request::kLineChange ||
+                      request == setup_request::kFactoryReset;
+  if (writes && !ConfirmFileDeviceId()) return false;
   // A list value that is no position of its list (a combo box without a selection) is never
   // sent: it would go out as another setting (the protocol as IDLE) or as an undefined code.
   if (def->IsSettingWrite()) {
@@ -301,8 +318,11 @@ void ExchangeEngine::OnPortLost() {
 void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   const bool searching = request_ == setup_request::kAutoSearch;
   if (!IsAnswerTo(r, deviceId_, command_) &&
-      !(searching && IsAnswerTo(r, search_->FoundId(), command_)))
+      !(searching && IsAnswerTo(r, search_->FoundId(), command_))) {
+    // Kept so that a time-out can say who answered in its place (a wrong ID given).
+    if (!searching && r.size() > 3 && r[3] == command_) strayAnswerId_ = r[0];
     return;
+  }
   const std::optional<uint8_t> status = ResponseStatus(r);
   if (!status) return;
   const bool settingChain = command_ == kCmdSettingRead || command_ == kCmdSettingWrite;

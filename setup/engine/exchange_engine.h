@@ -123,6 +123,9 @@ class ExchangeEngine {
   // What the device last reported: per setting number the value bytes after the echoed number.
   const std::map<int, std::vector<uint8_t>>& ReportedSettings() const { return reported_; }
   const std::string& FirmwareText() const { return firmware_; }
+  // The device ID of an answer to the exchange's command that came from another device than the
+  // one asked, during the last exchange (nothing when none came).
+  std::optional<uint8_t> StrayAnswerId() const { return strayAnswerId_; }
   // Status byte of the last error report (0 when the last exchange had none).
   uint8_t LastStatus() const { return lastStatus_; }
 
@@ -145,6 +148,7 @@ class ExchangeEngine {
   };
 
   bool CheckLink();
+  bool ConfirmFileDeviceId();
   void OnPortLost();
   bool OpenWithRetry(const LineSettings& line);
   void EnterBusy();
@@ -186,6 +190,7 @@ class ExchangeEngine {
   uint8_t lastStatus_ = 0;
 
   std::optional<uint8_t> idChangeAddress_;
+  std::optional<uint8_t> strayAnswerId_;
   std::map<int, std::vector<uint8_t>> reported_;
   std::string firmware_;
   // Opens with its retry, drops notifications of an ended open period, closes with its wait.

@@ -120,7 +120,10 @@ bool ReadInitSettings(const ProfileDocument& doc, SetupValues& v, InitSettingsRe
 
   PanelValues& panel = v.panel;
   panel.portName = CutUtf8(doc.GetString("COM", "NAME", ""), kMaxPortNameBytes);
-  panel.deviceId = doc.GetInt("BASE", "ID", 0) & 0xFF;
+  const int fileId = doc.GetInt("BASE", "ID", 0);
+  panel.deviceId = fileId & 0xFF;
+  panel.fileDeviceId =
+      fileId < 0 || fileId > 254 ? std::optional<int>(fileId) : std::optional<int>();
   ReadLine(doc, "COM", {panel.baud, panel.dataBits, panel.parity, panel.stopBits}, report);
   panel.Show();
   panel.SelectPortByPrefix(panel.portName);

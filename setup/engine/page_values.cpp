@@ -1,6 +1,6 @@
 #include "setup/engine/page_values.h"
 
-#include <initializer_list>
+#include <vector>
 
 #include "base/edit_integer.h"
 #include "base/host.h"
@@ -18,34 +18,57 @@ bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 // One number box of a page: its message and the range its value must lie in (0 is accepted as
 // well where `zeroAllowed`). A "%d" of the message names the lowest value of the range.
 struct BoxRule {
-  const NumberField& field;
+  const NumberField* field;
   int text;
   int lo;
   int hi;
   bool zeroAllowed = false;
 };
 
+// The boxes of each group in the order its button checks them. The validations and the list of
+// every range (a batch tool) read the same rules.
+std::vector<BoxRule> IdRules(const IdPageValues& p) { return {{&p.newId, 213, 0, 254}}; }
+std::vector<BoxRule> InventoryRules(const Iso15693PageValues& p) {
+  return {{&p.inventoryTimeout, 214, 1, 20}};
+}
+std::vector<BoxRule> GeneralRules(const Iso15693PageValues& p) {
+  return {{&p.generalTimeout, 215, 1, 20}, {&p.eofWait, 216, 1, 20}};
+}
+std::vector<BoxRule> Iso2Rules(const Iso2PageValues& p) {
+  return {{&p.rfOffTime, 230, 0, 100}, {&p.rfOnWait, 231, 0, 100}};
+}
+std::vector<BoxRule> ResponseSendingRules(const HostPageValues& p) {
+  return {{&p.waitTime, 217, 0, 6250}, {&p.dummyBytes, 218, 0, 32}, {&p.idleTime, 219, 0, 2500}};
+}
+std::vector<BoxRule> CommandReceivingRules(const HostPageValues& p, int panelBaud) {
+  const int m = HostPageValues::TimeoutMinimum(panelBaud);
+  return {{&p.flashBytes, 220, 0, 32},
+          {&p.mainUnitTimeout, 221, m, kTimeoutMaximum, true},
+          {&p.lineFeedTimeout, 222, m, kTimeoutMaximum, true}};
+}
+std::vector<BoxRule> LedRules(const EtcPageValues& p) { return {{&p.ledHoldTime, 223, 0, 65534}}; }
+
 // A page's boxes in order: an empty box is reported before any value out of range, each with its
 // own message and the focus on the box.
-Validation CheckBoxes(SetupWindow window, std::initializer_list<BoxRule> rules) {
+Validation CheckBoxes(SetupWindow window, const std::vector<BoxRule>& rules) {
   const auto fail = [window](const BoxRule& r) {
-    return Validation::Fail(TextWithNumber(r.text, r.lo), window, r.field.controlId);
+    return Validation::Fail(TextWithNumber(r.text, r.lo), window, r.field->controlId);
   };
   for (const BoxRule& r : rules) {
-    if (r.field.Empty()) return fail(r);
+    if (r.field->Empty()) return fail(r);
   }
   for (const BoxRule& r : rules) {
-    const int v = r.field.value;
+    const int v = r.field->value;
     if (!(InRange(v, r.lo, r.hi) || (r.zeroAllowed && v == 0))) return fail(r);
   }
   return Validation::Ok();
 }
 
 // A single box whose empty text names no focus target; a value out of range puts the focus on it.
-Validation CheckSingleBox(SetupWindow window, NumberField& field, int text, int lo, int hi) {
-  if (!field.Take()) return Validation::Fail(LoadText(text), window, 0);
-  if (!InRange(field.value, lo, hi))
-    return Validation::Fail(LoadText(text), window, field.controlId);
+Validation CheckSingleBox(SetupWindow window, NumberField& field, const BoxRule& r) {
+  if (!field.Take()) return Validation::Fail(LoadText(r.text), window, 0);
+  if (!InRange(field.value, r.lo, r.hi))
+    return Validation::Fail(LoadText(r.text), window, field.controlId);
   return Validation::Ok();
 }
 
@@ -108,9 +131,25 @@ Validation PanelValues::ValidateForSave() {
   return Validation::Ok();
 }
 
+std::optional<std::string> PanelValues::FileDeviceIdQuestion() const {
+  if (!fileDeviceId) return std::nullopt;
+  const int shown = *fileDeviceId & 0xFF;
+  // Once the user has typed another ID, the panel no longer says what the file said.
+  if (deviceIdText.text != std::to_string(shown)) return std::nullopt;
+  std::string text = LoadText(265);
+  for (const int v : {*fileDeviceId, shown, shown}) {
+    const std::size_t at = text.find("%d");
+    if (at == std::string::npos) break;
+    text.replace(at, 2, std::to_string(v));
+  }
+  return text;
+}
+
 // --- pages ---
 
-Validation IdPageValues::Validate() { return CheckSingleBox(SetupWindow::kId, newId, 213, 0, 254); }
+Validation IdPageValues::Validate() {
+  return CheckSingleBox(SetupWindow::kId, newId, IdRules(*this).front());
+}
 
 void Iso15693PageValues::TakeAll() {
   inventoryTimeout.Take();
@@ -120,18 +159,18 @@ void Iso15693PageValues::TakeAll() {
 
 Validation Iso15693PageValues::ValidateInventory() {
   TakeAll();
-  return CheckBoxes(SetupWindow::kIso15693, {{inventoryTimeout, 214, 1, 20}});
+  return CheckBoxes(SetupWindow::kIso15693, InventoryRules(*this));
 }
 
 Validation Iso15693PageValues::ValidateGeneral() {
   TakeAll();
-  return CheckBoxes(SetupWindow::kIso15693, {{generalTimeout, 215, 1, 20}, {eofWait, 216, 1, 20}});
+  return CheckBoxes(SetupWindow::kIso15693, GeneralRules(*this));
 }
 
 Validation Iso2PageValues::Validate() {
   rfOffTime.Take();
   rfOnWait.Take();
-  return CheckBoxes(SetupWindow::kIso2, {{rfOffTime, 230, 0, 100}, {rfOnWait, 231, 0, 100}});
+  return CheckBoxes(SetupWindow::kIso2, Iso2Rules(*this));
 }
 
 int HostPageValues::TimeoutMinimum(int panelBaud) {
@@ -151,16 +190,12 @@ void HostPageValues::TakeAll() {
 
 Validation HostPageValues::ValidateResponseSending() {
   TakeAll();
-  return CheckBoxes(SetupWindow::kHost,
-                    {{waitTime, 217, 0, 6250}, {dummyBytes, 218, 0, 32}, {idleTime, 219, 0, 2500}});
+  return CheckBoxes(SetupWindow::kHost, ResponseSendingRules(*this));
 }
 
 Validation HostPageValues::ValidateCommandReceiving(int panelBaud) {
   TakeAll();
-  const int m = TimeoutMinimum(panelBaud);
-  return CheckBoxes(SetupWindow::kHost, {{flashBytes, 220, 0, 32},
-                                         {mainUnitTimeout, 221, m, kTimeoutMaximum, true},
-                                         {lineFeedTimeout, 222, m, kTimeoutMaximum, true}});
+  return CheckBoxes(SetupWindow::kHost, CommandReceivingRules(*this, panelBaud));
 }
 
 // A combo box's selection: a position of its list of `count` entries.
@@ -184,7 +219,7 @@ Validation EtcPageValues::ValidateRssi() const {
 }
 
 Validation EtcPageValues::ValidateLed() {
-  return CheckSingleBox(SetupWindow::kEtc, ledHoldTime, 223, 0, 65534);
+  return CheckSingleBox(SetupWindow::kEtc, ledHoldTime, LedRules(*this).front());
 }
 
 std::vector<Validation> SetupValues::PageValidations(int deviceBaud) {
@@ -211,4 +246,14 @@ Validation SetupValues::ValidatePages(int deviceBaud) {
 Validation SetupValues::ValidateAll() {
   Validation v = panel.ValidateForSave();
   return v.ok ? ValidatePages() : v;
+}
+
+std::vector<NumberRange> SetupValues::NumberRanges(int deviceBaud) const {
+  const int baud = deviceBaud >= 0 ? deviceBaud : panel.baud;
+  std::vector<NumberRange> ranges;
+  for (const std::vector<BoxRule>& group :
+       {IdRules(id), InventoryRules(iso15693), GeneralRules(iso15693), Iso2Rules(iso2),
+        ResponseSendingRules(host), CommandReceivingRules(host, baud), LedRules(etc)})
+    for (const BoxRule& r : group) ranges.push_back({r.field, r.lo, r.hi, r.zeroAllowed});
+  return ranges;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,9 @@ struct PanelValues {
   int stopBits = 0;
   int deviceId = 0;
   NumberField deviceIdText{setup_ids::kPanelDeviceId, 3, 0};
+  // The [BASE] ID of the file the device ID was loaded from, when it lay outside 0 to 254: the
+  // panel shows its low 8 bits, which address another device than the file says.
+  std::optional<int> fileDeviceId;
   bool lowBaud = false;
 
   // Fills the port list and selects the adapter's entry (exact match), else entry 0.
@@ -88,6 +92,9 @@ struct PanelValues {
   Validation Validate();
   // The check before saving the file, where an empty device-ID text counts as 0.
   Validation ValidateForSave();
+  // The question to ask before a write (text 265) while the device ID is still the low 8 bits of
+  // an out-of-range file ID; nothing otherwise.
+  std::optional<std::string> FileDeviceIdQuestion() const;
 };
 
 // CComInit: the line settings to change the device to (list positions). No validation.
@@ -159,6 +166,16 @@ struct EtcPageValues {
   Validation ValidateRssi() const;  // button 1074
 };
 
+// A number box's accepted values, as its page's validation checks them.
+struct NumberRange {
+  const NumberField* field;
+  int lo;
+  int hi;
+  bool zeroAllowed;  // 0 as well (the function switched off)
+
+  bool Accepts(int v) const { return (v >= lo && v <= hi) || (zeroAllowed && v == 0); }
+};
+
 // Everything the panel and the pages hold.
 struct SetupValues {
   PanelValues panel;
@@ -179,4 +196,7 @@ struct SetupValues {
   Validation ValidatePages(int deviceBaud = -1);
   // Every page validation in that order, passed or not (a batch tool reports all failures).
   std::vector<Validation> PageValidations(int deviceBaud = -1);
+  // Every number box of the pages with its range, in page order (the host page's time-outs at
+  // `deviceBaud` as above), so that a batch tool can name each value out of range.
+  std::vector<NumberRange> NumberRanges(int deviceBaud = -1) const;
 };

@@ -6,6 +6,7 @@
 
 #include "base/recording_view.h"
 #include "protocol/line_lists.h"
+#include "setup/engine/init_settings_file.h"
 #include "setup_rig.h"
 #include "sim/response_frame.h"
 
@@ -565,3 +566,42 @@ TEST(Exchange, ANotificationQueuedBeforeACloseIsDropped) {
 }
 
 }  // namespace
+
+// A file's [BASE] ID of 300 shows as 44 in the panel; a write there asks first, a read does not,
+// and an ID the user typed afterwards is not asked about.
+TEST(Exchange, AWriteToTheLowBitsOfAFileIdAsksFirst) {
+  DeviceConfig config;
+  config.deviceId = 44;
+  SetupRig rig(config);
+  ASSERT_TRUE(ReadInitSettings(ProfileDocument::Parse("[BASE]\nINIT_VER=125\nID=300\n[COM]\n"
+                                                      "NAME=COM3\n"),
+                               rig.values));
+  EXPECT_EQ(rig.values.panel.deviceIdText.text, "44");
+
+  EXPECT_TRUE(rig.Run(setup_request::kLedRead));  // a read goes without a question
+  EXPECT_TRUE(rig.host.messages.empty());
+
+  rig.link.sentFrames.clear();
+  rig.host.answers.push_back(MsgResult::kNo);
+  EXPECT_FALSE(rig.Run(setup_request::kLedWrite));
+  ASSERT_EQ(rig.host.messages.size(), 1u);
+  EXPECT_EQ(rig.host.messages[0].buttons, MsgButtons::kYesNo);
+  EXPECT_EQ(rig.host.messages[0].icon, MsgIcon::kWarning);
+  EXPECT_NE(rig.host.messages[0].text.find("300"), std::string::npos);
+  EXPECT_NE(rig.host.messages[0].text.find("44"), std::string::npos);
+  EXPECT_TRUE(rig.link.sentFrames.empty());
+
+  rig.host.answers.push_back(MsgResult::kYes);
+  EXPECT_TRUE(rig.Run(setup_request::kFactoryReset));
+  EXPECT_EQ(rig.host.messages.size(), 2u);
+  EXPECT_FALSE(rig.link.sentFrames.empty());
+  EXPECT_TRUE(rig.Run(setup_request::kLedWrite));  // asked once
+  EXPECT_EQ(rig.host.messages.size(), 2u);
+
+  // A typed ID is the user's own.
+  ASSERT_TRUE(
+      ReadInitSettings(ProfileDocument::Parse("[BASE]\nINIT_VER=125\nID=300\n"), rig.values));
+  rig.values.panel.deviceIdText.text = "0";
+  EXPECT_TRUE(rig.Run(setup_request::kLedWrite));
+  EXPECT_EQ(rig.host.messages.size(), 2u);
+}

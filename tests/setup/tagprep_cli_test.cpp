@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/sha256.h"
 #include "base/virtual_host.h"
 #include "base/virtual_loop.h"
 #include "cli/tagprep-cli/production_log.h"
@@ -40,6 +45,9 @@ struct CliRig {
     runner.debugFolder = debugFolder;
     runner.traceToFile = [this](const std::string& path) { traced.push_back(path); };
     runner.clock = [this] { return time; };
+    runner.in = &in;
+    runner.interrupted = interrupted;
+    runner.onWaitForUnit = onWaitForUnit;
     host.onTimer = [&runner](int id) { runner.OnTimer(id); };
     const int code = runner.Run(options);
     host.onTimer = nullptr;
@@ -54,6 +62,15 @@ struct CliRig {
   std::string debugFolder = "/nonexistent-tagprep-debug-folder";
   std::vector<std::string> traced;
   std::string time = "2026-12-21T10:00:00+09:00";
+  std::istringstream in;  // the line mode's serials
+  std::function<bool()> interrupted;
+  std::function<void(bool)> onWaitForUnit;
+
+  std::string LastLine() const {
+    std::string text = out.str();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+  }
 };
 
 class TagprepCliTest : public ::testing::Test {
@@ -71,9 +88,7 @@ class TagprepCliTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// A message as the progress lines show it, on one line.
-std::string OneLineText(int id) {
-  std::string t = Text(id);
+std::string OneLine(std::string t) {
   for (char& c : t)
     if (c == '\n') c = ' ';
   return t;
@@ -134,7 +149,8 @@ TEST_F(TagprepCliTest, ExitCodes) {
   const std::string bad = PathOf("bad.ini");
   std::ofstream(bad) << "[BASE]\nINIT_VER=125\n[COM]\nNAME=COM1\n[HOST]\nDUMMY=40\n";
   EXPECT_EQ(rig.Run({"write", bad}), kTagprepUsage);
-  EXPECT_NE(rig.out.str().find(OneLineText(218)), std::string::npos) << rig.out.str();
+  EXPECT_NE(rig.out.str().find("[HOST] DUMMY=40: outside 0 to 32"), std::string::npos)
+      << rig.out.str();
   EXPECT_TRUE(rig.link.sentFrames.empty());
 
   const std::string old = PathOf("old.ini");
@@ -152,15 +168,21 @@ TEST_F(TagprepCliTest, ExitCodes) {
   EXPECT_EQ(rig.Run({"factory", "--port", "COM1"}), kTagprepOk);
   EXPECT_EQ(
       rig.out.str(),
+      "connection: port COM1 (--port), line 115200 8 none 1 (the defaults), device ID 0 (the "
+      "default)\n"
       "factory settings (24): OK\n"
-      "the device is now at --port COM1 --id 0 --baud 115200 --data 8 --parity none --stop 1\n");
+      "the device is now at --port COM1 --id 0 --baud 115200 --data 8 --parity none --stop 1\n"
+      "PASS\n");
 
-  // A read-only file is not replaced by a read, with the usual save-failure message.
+  // A read-only file is not replaced by a read, and the device is not read first.
   const std::string readOnly = PathOf("ro.ini");
   std::ofstream(readOnly) << "kept";
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  rig.link.sentFrames.clear();
   EXPECT_EQ(rig.Run({"read", "--port", "COM1", "--out", readOnly}), kTagprepUsage);
-  EXPECT_NE(rig.out.str().find(OneLineText(238) + readOnly), std::string::npos) << rig.out.str();
+  EXPECT_NE(rig.out.str().find(readOnly + ": cannot be written"), std::string::npos)
+      << rig.out.str();
+  EXPECT_TRUE(rig.link.sentFrames.empty());
   std::string content;
   std::getline(std::ifstream(readOnly), content);
   EXPECT_EQ(content, "kept");
@@ -217,25 +239,31 @@ TEST_F(TagprepCliTest, AFileWithAnyBadValueIsRefusedWithNothingSent) {
     std::string said;
   };
   const Case cases[] = {
-      {{"[RF] PROTOCOL=12"}, {}, "[RF] PROTOCOL=12 is not one of the list's values"},
-      {{"[RF] PROTOCOL=99"}, {}, "[RF] PROTOCOL=99 is not one of the list's values"},
-      {{"[RF] PROTOCOL=-1"}, {}, "[RF] PROTOCOL=-1 is not one of the list's values"},
-      {{"[RF] AUTO=7"}, {}, "[RF] AUTO=7 is not one of the list's values"},
-      {{"[RF] RX_INPUT=256"}, {}, "[RF] RX_INPUT=256 is not one of the list's values"},
-      {{"[RF] RX_INPUT=257"}, {}, "[RF] RX_INPUT=257 is not one of the list's values"},
-      {{"[ETC] RSSI=5"}, {}, "[ETC] RSSI=5 is not one of the list's values"},
-      {{"[ETC] RSSI=256"}, {}, "[ETC] RSSI=256 is not one of the list's values"},
-      {{"[ISO] INVENTORY=50"}, {}, OneLineText(214)},
-      {{"[ISO2] RF_ON=101"}, {}, OneLineText(231)},
-      {{"[ETC] LED_TIME=65535"}, {}, OneLineText(223)},
+      {{"[RF] PROTOCOL=12"}, {}, "[RF] PROTOCOL=12: not one of the list's values (0 to 9)"},
+      {{"[RF] PROTOCOL=99"}, {}, "[RF] PROTOCOL=99: not one of the list's values"},
+      {{"[RF] PROTOCOL=-1"}, {}, "[RF] PROTOCOL=-1: not one of the list's values"},
+      {{"[RF] AUTO=7"}, {}, "[RF] AUTO=7: not one of the list's values (0 or 1)"},
+      {{"[RF] RX_INPUT=256"}, {}, "[RF] RX_INPUT=256: not one of the list's values"},
+      {{"[RF] RX_INPUT=257"}, {}, "[RF] RX_INPUT=257: not one of the list's values"},
+      {{"[ETC] RSSI=5"}, {}, "[ETC] RSSI=5: not one of the list's values"},
+      {{"[ETC] RSSI=256"}, {}, "[ETC] RSSI=256: not one of the list's values"},
+      {{"[ISO] INVENTORY=50"}, {}, "[ISO] INVENTORY=50: outside 1 to 20"},
+      {{"[ISO2] RF_ON=101"}, {}, "[ISO2] RF_ON=101: outside 0 to 100"},
+      {{"[ETC] LED_TIME=65535"}, {}, "[ETC] LED_TIME=65535: outside 0 to 65534"},
+      {{"[ID] ID=255"}, {"--with-id"}, "[ID] ID=255: outside 0 to 254"},
+      // The file's device ID is the device addressed: its low 8 bits would reach device 44.
+      {{"[BASE] ID=300"},
+       {},
+       "[BASE] ID=300: outside 0 to 254 (its low 8 bits would address device 44)"},
+      {{"[BASE] ID=-1"}, {}, "[BASE] ID=-1: outside 0 to 254"},
       // The time-out suits 115,200 bit/s, where the device is now, but not 600, where it goes.
       {{"[HOST] TIMEOUT=52", "[CHANGE_COM] SPEED=600"},
        {"--with-line"},
-       "0または7513から16777214まで"},
-      {{"[RF] PROTOCOL"}, {}, "[RF] PROTOCOL is missing (--allow-defaults writes its default)"},
-      {{"[HOST] RETURN"}, {}, "[HOST] RETURN is missing"},
-      {{"[CHANGE_COM] STOP"}, {"--with-line"}, "[CHANGE_COM] STOP is missing"},
-      {{"[ID] ID"}, {"--with-id"}, "[ID] ID is missing"},
+       "[HOST] TIMEOUT=52: neither 0 nor 7513 to 16777214 at 600 bit/s"},
+      {{"[RF] PROTOCOL"}, {}, "[RF] PROTOCOL: missing (--allow-defaults takes its default)"},
+      {{"[HOST] RETURN"}, {}, "[HOST] RETURN: missing"},
+      {{"[CHANGE_COM] STOP"}, {"--with-line"}, "[CHANGE_COM] STOP: missing"},
+      {{"[ID] ID"}, {"--with-id"}, "[ID] ID: missing"},
   };
   for (const Case& c : cases) {
     DeviceModel device;
@@ -247,6 +275,23 @@ TEST_F(TagprepCliTest, AFileWithAnyBadValueIsRefusedWithNothingSent) {
     EXPECT_EQ(rig.Run(args), kTagprepUsage) << c.said << "\n" << rig.out.str();
     EXPECT_NE(rig.out.str().find(c.said), std::string::npos) << rig.out.str();
     EXPECT_TRUE(rig.link.sentFrames.empty()) << c.said;
+    EXPECT_TRUE(rig.link.openedPorts.empty()) << c.said;
+  }
+  {
+    // Every failing value of the file in one run, not the first of each group.
+    DeviceModel device;
+    CliRig rig(device);
+    const std::string file = PathOf("many.ini");
+    std::ofstream(file) << FullFile({"[ISO] ALL=0", "[ISO] EOF_WAIT=30", "[HOST] WAIT=7000",
+                                     "[HOST] IDLE=2501", "[BASE] ID=300"});
+    EXPECT_EQ(rig.Run({"write", file}), kTagprepUsage);
+    const std::string out = rig.out.str();
+    for (const char* said : {"[ISO] ALL=0: outside 1 to 20", "[ISO] EOF_WAIT=30: outside 1 to 20",
+                             "[HOST] WAIT=7000: outside 0 to 6250",
+                             "[HOST] IDLE=2501: outside 0 to 2500", "[BASE] ID=300: outside"})
+      EXPECT_NE(out.find(file + ": " + said), std::string::npos) << said << "\n" << out;
+    EXPECT_TRUE(out.ends_with("FAIL: " + file + ": 5 values refused; nothing was sent\n")) << out;
+    EXPECT_TRUE(rig.link.sentFrames.empty());
   }
   // The same file with its keys in place is written; --with-line at 600 bit/s takes 7,513.
   DeviceModel device;
@@ -266,11 +311,21 @@ TEST_F(TagprepCliTest, AllowDefaultsWritesTheDefaultsOfMissingKeys) {
   EXPECT_TRUE(rig.link.sentFrames.empty());
   for (const char* key :
        {"[RF] PROTOCOL", "[RF] AUTO", "[ISO] INVENTORY", "[HOST] TIMEOUT", "[ETC] RSSI"})
-    EXPECT_NE(rig.out.str().find(std::string(key) + " is missing"), std::string::npos) << key;
+    EXPECT_NE(rig.out.str().find(std::string(key) + ": missing"), std::string::npos) << key;
   EXPECT_EQ(rig.out.str().find("[CHANGE_COM]"),
             std::string::npos);  // not written without --with-line
   EXPECT_EQ(rig.Run({"write", file, "--allow-defaults"}), kTagprepOk) << rig.out.str();
   EXPECT_EQ(device.Setting(kSettingInventoryTimeout), 15u);
+  // Every default is said before the first frame goes out.
+  const std::string out = rig.out.str();
+  const std::size_t firstExchange = out.find("RX input write");
+  for (const char* said : {"default: [RF] PROTOCOL is missing, writes 0 (IDLE)",
+                           "default: [RF] AUTO is missing, writes 0 (OFF)",
+                           "default: [ISO] INVENTORY is missing, writes 15",
+                           "default: [ETC] LED_TIME is missing, writes 250"}) {
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+    EXPECT_LT(out.find(said), firstExchange) << said;
+  }
 }
 
 TEST_F(TagprepCliTest, SilentConversionsAreWarnedBeforeAnythingIsWritten) {
@@ -301,8 +356,8 @@ TEST_F(TagprepCliTest, AFileThatCannotBeReadSaysSoWithItsPath) {
   CliRig rig(device);
   const std::string missing = PathOf("nonexistent.ini");
   EXPECT_EQ(rig.Run({"write", missing}), kTagprepUsage);
-  EXPECT_NE(rig.out.str().find(OneLineText(264) + missing), std::string::npos) << rig.out.str();
-  EXPECT_EQ(rig.out.str().find(Text(207)), std::string::npos);
+  EXPECT_NE(rig.out.str().find(missing + ": the file cannot be read"), std::string::npos)
+      << rig.out.str();
   EXPECT_TRUE(rig.link.sentFrames.empty());
 }
 
@@ -400,7 +455,7 @@ TEST_F(TagprepCliTest, WriteVerifiesByReadingEveryGroupBack) {
     EXPECT_EQ(rig.out.str().find("every written value read back"), std::string::npos);
     // Without verification nothing is read back, and the difference goes unseen.
     EXPECT_EQ(rig.Run({"write", file, "--no-verify"}), kTagprepOk);
-    EXPECT_EQ(rig.out.str().find("verify"), std::string::npos);
+    EXPECT_NE(rig.out.str().find("verify: skipped"), std::string::npos);
   }
   {
     DeviceModel device;
@@ -437,7 +492,9 @@ TEST_F(TagprepCliTest, ProductionLogOfThreeDevicesOpensAsASpreadsheet) {
     if (i == 2) device.storeClamp[kSettingInventoryTimeout] = 10;  // this one fails verification
     CliRig rig(device);
     rig.time = "2026-12-21T10:00:0" + std::to_string(i) + "+09:00";
-    rig.Run({"write", file, "--port", "COM" + std::to_string(i + 1), "--log", log});
+    rig.Run({"write", file, "--port", "COM" + std::to_string(i + 1), "--log", log, "--station",
+             "ST-2", "--operator", "山田", "--serial",
+             i == 1 ? "=SN-0002" : "SN-000" + std::to_string(i + 1)});
   }
   const std::string text = ReadAll(log);
   ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF")) << "UTF-8 byte-order mark";
@@ -445,7 +502,12 @@ TEST_F(TagprepCliTest, ProductionLogOfThreeDevicesOpensAsASpreadsheet) {
   ASSERT_EQ(rows.size(), 4u) << text;  // one header, three rows
   const std::vector<std::string>& header = rows[0];
   EXPECT_EQ(header.front(), "TIME");
-  EXPECT_EQ(header.back(), "ERROR");
+  EXPECT_EQ(header.back(), "SERIAL");
+  // The older columns keep their places; the new ones follow ERROR.
+  const auto errorAt = std::find(header.begin(), header.end(), "ERROR");
+  ASSERT_NE(errorAt, header.end());
+  EXPECT_EQ(*(errorAt + 1), "VERIFIED");
+  EXPECT_EQ(*(errorAt + 2), "READ_RX_INPUT");
   for (const auto& row : rows) EXPECT_EQ(row.size(), header.size()) << text;
   const auto column = [&](const std::string& name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -462,6 +524,22 @@ TEST_F(TagprepCliTest, ProductionLogOfThreeDevicesOpensAsASpreadsheet) {
   EXPECT_EQ(rows[1][column("ERROR")], "");
   EXPECT_EQ(rows[3][column("RESULT")], "NG");
   EXPECT_EQ(rows[3][column("ERROR")], "verify: [ISO] INVENTORY sent 12, read 10");
+  // What was read back beside what was sent, and who, where, what with.
+  EXPECT_EQ(rows[1][column("VERIFIED")], "yes");
+  EXPECT_EQ(rows[3][column("VERIFIED")], "no");
+  EXPECT_EQ(rows[3][column("INVENTORY")], "12");
+  EXPECT_EQ(rows[3][column("READ_INVENTORY")], "10");
+  EXPECT_EQ(rows[1][column("READ_LED_TIME")], "1234");
+  EXPECT_EQ(rows[1][column("READ_NEW_ID")], "");  // no ID change asked
+  EXPECT_EQ(rows[1][column("TOOL_VERSION")], "1.0.2.5");
+  EXPECT_EQ(rows[1][column("SETTINGS_FILE")], file);
+  EXPECT_EQ(rows[1][column("SETTINGS_SHA256")], Sha256Hex(ReadAll(file)));
+  EXPECT_EQ(rows[2][column("STATION")], "ST-2");
+  EXPECT_EQ(rows[2][column("OPERATOR")], "山田");
+  EXPECT_EQ(rows[1][column("SERIAL")], "SN-0001");
+  EXPECT_EQ(rows[2][column("SERIAL")], "'=SN-0002");  // scanned text is never a formula
+  EXPECT_FALSE(rows[1][column("DURATION_MS")].empty());
+  EXPECT_GT(std::stoi(rows[1][column("DURATION_MS")]), 0);
   // Every line of the file ends in CR LF, and no field breaks a line.
   std::size_t lines = 0;
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
@@ -484,13 +562,15 @@ TEST_F(TagprepCliTest, ProductionLogLinesAreQuotedAsCsvNeeds) {
   const std::string line = ProductionLogLine(r);
   EXPECT_EQ(line.substr(0, line.find(",\"1.05")), "2026-12-21T16:40:05+09:00,read,'=3*4,-1,,,,");
   EXPECT_NE(line.find(",\"1.05\"\"  @x,y\","), std::string::npos) << line;
-  EXPECT_EQ(line.substr(line.size() - 15), ",NG,'-stalled\r\n");
+  EXPECT_NE(line.find(",NG,'-stalled,"), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
   // A log that cannot be written fails the run, the device's work notwithstanding.
   DeviceModel device;
   CliRig rig(device);
   fs::create_directories(PathOf("folder.csv"));
   EXPECT_EQ(rig.Run({"factory", "--port", "COM1", "--log", PathOf("folder.csv")}), kTagprepUsage);
   EXPECT_NE(rig.out.str().find("not a regular file"), std::string::npos) << rig.out.str();
+  EXPECT_TRUE(rig.link.sentFrames.empty());  // found out before the device was touched
 }
 
 TEST_F(TagprepCliTest, TraceFromDebugIniOrTheCommandLine) {
@@ -561,6 +641,388 @@ TEST_F(TagprepCliTest, WithoutPortTheAdapterOrAClearErrorNeverTheFirstPort) {
   };
   EXPECT_EQ(rig.Run({"factory"}), kTagprepOk) << rig.out.str();
   EXPECT_EQ(rig.link.openedPorts, std::vector<std::string>{"COM4"});
+  EXPECT_TRUE(rig.out.str().starts_with("connection: port COM4 (the USB adapter)"))
+      << rig.out.str();
+}
+
+TEST_F(TagprepCliTest, TheConnectionAndTheFileAreSaidFirst) {
+  DeviceConfig config;
+  config.deviceId = 3;
+  config.line.baud = 16;  // 9,600
+  DeviceModel device(config);
+  CliRig rig(device);
+  const std::string file = PathOf("setup.ini");
+  std::ofstream(file) << FullFile({"[BASE] ID=3", "[COM] NAME=COM9", "[COM] SPEED=9600"});
+  ASSERT_EQ(rig.Run({"write", file}), kTagprepOk) << rig.out.str();
+  const std::string out = rig.out.str();
+  EXPECT_TRUE(
+      out.starts_with("connection: port COM9 (the file's [COM] NAME), line 9600 8 none 1 "
+                      "(the file's [COM]), device ID 3 (the file's [BASE] ID), file " +
+                      file + "\n"))
+      << out;
+  ASSERT_EQ(rig.Run({"write", file, "--port", "COM2", "--baud", "9600", "--id", "3"}), kTagprepOk);
+  EXPECT_TRUE(
+      rig.out.str().starts_with("connection: port COM2 (--port), line 9600 8 none 1 (the "
+                                "command line and the file's [COM]), device ID 3 (--id)"))
+      << rig.out.str();
+}
+
+// Every output is tried before the port opens: no unit is changed whose record or file then has
+// nowhere to go.
+TEST_F(TagprepCliTest, OutputsAreTriedBeforeThePortOpens) {
+  const std::string file = PathOf("setup.ini");
+  std::ofstream(file) << FullFile();
+  const std::string old = PathOf("old.csv");
+  const std::string oldLog =
+      "\xEF\xBB\xBFTIME,COMMAND,PORT,SPEED,DATA,PARITY,STOP,DEVICE_ID,FIRMWARE,RESULT,ERROR\r\n"
+      "2026-01-01T00:00:00+09:00,write,COM1,115200,8,none,1,0,CVRW,OK,\r\n";
+  std::ofstream(old, std::ios::binary) << oldLog;
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"write", file, "--log", "/nonexistent-tagprep/dir/log.csv"}, "the log cannot be created"},
+      {{"read", "--port", "COM1", "--out", "/nonexistent-tagprep/x.ini"}, "cannot be written"},
+      {{"write", file, "--trace", "/nonexistent-tagprep/t.log"}, "cannot be created"},
+      {{"factory", "--port", "COM1", "--log", old}, "another header"},
+      {{"check", file, "--log", old}, "start a new log file"},
+  };
+  for (const auto& c : cases) {
+    DeviceModel device;
+    CliRig rig(device);
+    EXPECT_EQ(rig.Run(c.args), kTagprepUsage) << c.said;
+    EXPECT_NE(rig.out.str().find(c.said), std::string::npos) << rig.out.str();
+    EXPECT_TRUE(rig.link.openedPorts.empty()) << c.said;
+    EXPECT_TRUE(rig.LastLine().starts_with("FAIL: ")) << rig.out.str();
+  }
+  EXPECT_EQ(ReadAll(old), oldLog);  // the older log is left as it was
+}
+
+// The last line says at a glance how the command ended; the program's own messages keep to lines
+// of their own.
+TEST_F(TagprepCliTest, EveryCommandEndsWithPassOrFailAndOneLanguagePerLine) {
+  const std::string file = PathOf("setup.ini");
+  std::ofstream(file) << FullFile();
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string last;
+  } cases[] = {
+      {{"factory", "--port", "COM1"}, kTagprepOk, "PASS"},
+      {{"write", file}, kTagprepOk, "PASS"},
+      {{"check", file}, kTagprepDeviceError, "FAIL: 15 settings differ from " + file},
+      {{"search", "--port", "COM1"}, kTagprepOk, "PASS"},
+      {{"factory", "--port", "COM1", "--id", "9"},
+       kTagprepNoDevice,
+       "FAIL: factory settings (24): no answer from device 9 at 115200 bit/s"},
+      {{"survey", "--port", "COM1", "--from", "5", "--to", "6"},
+       kTagprepNoDevice,
+       "FAIL: no device answered"},
+  };
+  for (const auto& c : cases) {
+    DeviceModel device;
+    CliRig rig(device);
+    EXPECT_EQ(rig.Run(c.args), c.code) << rig.out.str();
+    EXPECT_EQ(rig.LastLine(), c.last) << rig.out.str();
+    // A line is English or the program's Japanese message (indented), never both.
+    std::istringstream lines(rig.out.str());
+    for (std::string line; std::getline(lines, line);) {
+      const bool japanese =
+          std::any_of(line.begin(), line.end(), [](char ch) { return (ch & 0x80) != 0; });
+      if (japanese) {
+        EXPECT_TRUE(line.starts_with("  ")) << line;
+      }
+    }
+  }
+}
+
+TEST_F(TagprepCliTest, ANoAnswerSaysWhichDeviceAnsweredInstead) {
+  DeviceModel device;
+  CliRig rig(device);
+  // Device 12 answers whatever ID is asked.
+  device.replyOverride = [](uint8_t, uint8_t cmd,
+                            const std::vector<uint8_t>& q) -> std::optional<std::string> {
+    if (cmd == 0xE0) return EncodeResponse(12, cmd, 0, {12, 0x5A, 0xA5});
+    return EncodeResponse(12, cmd, 0, q);
+  };
+  const std::string file = PathOf("setup.ini");
+  std::ofstream(file) << FullFile();
+  EXPECT_EQ(rig.Run({"write", file, "--port", "COM1", "--id", "7", "--new-id", "21"}),
+            kTagprepNoDevice);
+  const std::string out = rig.out.str();
+  EXPECT_NE(out.find("no answer from device 7 at 115200 bit/s; device 12 answered instead (is "
+                     "--id 12 meant?)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\n  " + OneLine(Text(211))), std::string::npos) << out;  // on its own line
+}
+
+TEST_F(TagprepCliTest, CheckComparesEveryGroupAndWritesNothing) {
+  const std::string file = PathOf("golden.ini");
+  const std::string log = PathOf("check.csv");
+  std::ofstream(file) << FullFile();
+  DeviceModel device;
+  device.storeClamp[kSettingLedHoldTime] = 1000;
+  CliRig rig(device);
+  rig.Run({"write", file, "--no-verify"});
+  rig.link.sentFrames.clear();
+  EXPECT_EQ(rig.Run({"check", file, "--log", log}), kTagprepDeviceError) << rig.out.str();
+  EXPECT_EQ(CountOf(rig.link.sentFrames, 0xA9), 0u);
+  EXPECT_EQ(CountOf(rig.link.sentFrames, 0xA8), 15u);
+  EXPECT_NE(rig.out.str().find("\n[ETC] LED_TIME: device 1000, file 1234\n"), std::string::npos)
+      << rig.out.str();
+  EXPECT_EQ(rig.LastLine(), "FAIL: 1 setting differs from " + file);
+
+  // A file equal to the device: exit 0.
+  std::ofstream(file, std::ios::trunc) << FullFile({"[ETC] LED_TIME=1000"});
+  EXPECT_EQ(rig.Run({"check", file, "--log", log}), kTagprepOk) << rig.out.str();
+  // List values are named with their texts.
+  std::ofstream(file, std::ios::trunc) << FullFile({"[ETC] LED_TIME=1000", "[RF] PROTOCOL=3"});
+  EXPECT_EQ(rig.Run({"check", file}), kTagprepDeviceError);
+  EXPECT_NE(rig.out.str().find("[RF] PROTOCOL: device 7 (ISO15693, high, double 1/4), file 3 "
+                               "(ISO15693, high, single 1/4)"),
+            std::string::npos)
+      << rig.out.str();
+
+  const auto rows = ParseCsv(ReadAll(log).substr(3));
+  ASSERT_EQ(rows.size(), 3u);
+  const auto& header = rows[0];
+  const auto column = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  EXPECT_EQ(rows[1][column("COMMAND")], "check");
+  EXPECT_EQ(rows[1][column("VERIFIED")], "no");
+  EXPECT_EQ(rows[1][column("LED_TIME")], "1234");
+  EXPECT_EQ(rows[1][column("READ_LED_TIME")], "1000");
+  EXPECT_EQ(rows[2][column("VERIFIED")], "yes");
+  EXPECT_EQ(rows[2][column("RESULT")], "OK");
+}
+
+TEST_F(TagprepCliTest, OnlyTheApprovedFileIsUsed) {
+  const std::string file = PathOf("golden.ini");
+  std::ofstream(file) << FullFile();
+  const std::string approved = Sha256Hex(ReadAll(file));
+  std::string upper = approved;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  DeviceModel device;
+  CliRig rig(device);
+  EXPECT_EQ(rig.Run({"write", file, "--expect-sha256", upper}), kTagprepOk) << rig.out.str();
+  EXPECT_EQ(rig.Run({"check", file, "--expect-sha256", approved}), kTagprepOk) << rig.out.str();
+
+  // One byte changed: refused before anything is sent.
+  std::ofstream(file, std::ios::trunc) << FullFile({"[ETC] LED_TIME=1235"});
+  rig.link.sentFrames.clear();
+  for (const char* command : {"write", "check"}) {
+    EXPECT_EQ(rig.Run({command, file, "--expect-sha256", approved}), kTagprepUsage);
+    EXPECT_NE(rig.out.str().find("its SHA-256 is " + Sha256Hex(ReadAll(file)) +
+                                 ", not the approved " + approved),
+              std::string::npos)
+        << rig.out.str();
+  }
+  EXPECT_TRUE(rig.link.sentFrames.empty());
+  TagprepOptions o;
+  std::string error;
+  EXPECT_FALSE(ParseTagprepOptions({"write", file, "--expect-sha256", "abc"}, o, error));
+  EXPECT_FALSE(
+      ParseTagprepOptions({"write", file, "--expect-sha256", std::string(64, 'g')}, o, error));
+}
+
+// Five units on one station: each is connected, written, verified, logged and disconnected in
+// turn; the fourth stores at most 1,000 for its LED time and fails.
+TEST_F(TagprepCliTest, LineModeProvisionsOneUnitAfterAnother) {
+  const std::string file = PathOf("golden.ini");
+  const std::string log = PathOf("line.csv");
+  std::ofstream(file) << FullFile({"[ID] ID=5"});
+  std::vector<std::unique_ptr<DeviceModel>> units;
+  std::vector<std::unique_ptr<DeviceBus>> buses;
+  for (int i = 0; i < 5; ++i) {
+    DeviceConfig c;
+    c.firmware = "CVRW-U" + std::to_string(i + 1);
+    c.seed = static_cast<uint32_t>(i + 1);
+    units.push_back(std::make_unique<DeviceModel>(c));
+    buses.push_back(std::make_unique<DeviceBus>(std::vector<DeviceModel*>{units.back().get()}));
+  }
+  units[3]->storeClamp[kSettingLedHoldTime] = 1000;
+  DeviceModel nobody;
+  DeviceBus empty({});
+  CliRig rig(nobody);
+  rig.link.bus = &empty;
+  int connected = 0;
+  // The operator connects the next unit a few seconds after the prompt, and pulls the unit out
+  // a little after its result is shown.
+  rig.onWaitForUnit = [&](bool present) {
+    if (present)
+      rig.loop.After(2'500'000, [&, i = connected++] { rig.link.bus = buses[i].get(); });
+    else
+      rig.loop.After(1'500'000, [&] { rig.link.bus = &empty; });
+  };
+  rig.in.str("SN-1\nSN-2\nSN-3\nSN-4\nSN-5\n\n");
+  EXPECT_EQ(rig.Run({"line", file, "--port", "COM1", "--log", log, "--with-id", "--station", "L1",
+                     "--operator", "kato"}),
+            kTagprepDeviceError)
+      << rig.out.str();
+  const std::string out = rig.out.str();
+  EXPECT_EQ(connected, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(units[i]->DeviceId(), 5) << i;
+    EXPECT_EQ(units[i]->Setting(kSettingLedHoldTime), i == 3 ? 1000u : 1234u) << i;
+  }
+  EXPECT_NE(out.find("units 4, pass 3, fail 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("FAIL: verify: [ETC] LED_TIME sent 1234, read 1000"), std::string::npos);
+  EXPECT_TRUE(out.ends_with("session: units 5, pass 4, fail 1\nFAIL: 1 of 5 units failed\n"))
+      << out;
+
+  const auto rows = ParseCsv(ReadAll(log).substr(3));
+  ASSERT_EQ(rows.size(), 6u);
+  const auto& header = rows[0];
+  const auto column = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(rows[i][column("SERIAL")], "SN-" + std::to_string(i));
+    EXPECT_EQ(rows[i][column("FIRMWARE")], "CVRW-U" + std::to_string(i));
+    EXPECT_EQ(rows[i][column("RESULT")], i == 4 ? "NG" : "OK") << i;
+    EXPECT_EQ(rows[i][column("STATION")], "L1");
+    EXPECT_EQ(rows[i][column("OPERATOR")], "kato");
+    EXPECT_EQ(rows[i][column("READ_NEW_ID")], "5");
+    EXPECT_EQ(rows[i][column("COMMAND")], "write");
+  }
+}
+
+TEST_F(TagprepCliTest, LineModeEndsAfterTheUnitAtHandOnCtrlC) {
+  const std::string file = PathOf("golden.ini");
+  const std::string log = PathOf("line.csv");
+  std::ofstream(file) << FullFile();
+  DeviceModel unit;
+  DeviceBus present({&unit});
+  DeviceBus empty({});
+  CliRig rig(unit);
+  rig.link.bus = &empty;
+  bool stop = false;
+  rig.interrupted = [&] { return stop; };
+  rig.onWaitForUnit = [&](bool connect) {
+    rig.link.bus = connect ? &present : &empty;
+    if (!connect) stop = true;  // Ctrl-C while the first unit is being written
+  };
+  EXPECT_EQ(rig.Run({"line", file, "--port", "COM1", "--log", log, "--check-only", "--no-serial"}),
+            kTagprepDeviceError)
+      << rig.out.str();
+  EXPECT_TRUE(
+      rig.out.str().ends_with("session: units 1, pass 0, fail 1\nFAIL: 1 of 1 unit failed\n"))
+      << rig.out.str();
+  EXPECT_EQ(CountOf(rig.link.sentFrames, 0xA9), 0u);  // --check-only writes nothing
+  EXPECT_EQ(ParseCsv(ReadAll(log).substr(3)).size(), 2u);
+  TagprepOptions o;
+  std::string error;
+  EXPECT_FALSE(ParseTagprepOptions({"line", file}, o, error));  // no log
+  EXPECT_FALSE(
+      ParseTagprepOptions({"line", file, "--log", log, "--check-only", "--with-id"}, o, error));
+}
+
+// Two writers appending to one log at once (two stations on one share): one header, every line
+// whole.
+TEST_F(TagprepCliTest, ConcurrentAppendsNeverInterleave) {
+  const std::string log = PathOf("shared.csv");
+  constexpr int kWriters = 4;
+  constexpr int kLines = 25;
+  std::vector<std::thread> writers;
+  std::atomic<int> failed{0};
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < kLines; ++i) {
+        ProductionRecord r;
+        r.command = "write";
+        r.serial = "W" + std::to_string(w) + "-" + std::to_string(i);
+        r.error = std::string(3000, 'x');  // long lines, which a plain write could split
+        std::string error;
+        if (!AppendProductionRecord(log, r, error)) ++failed;
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failed.load(), 0);
+  const std::string text = ReadAll(log);
+  ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF"));
+  const auto rows = ParseCsv(text.substr(3));
+  ASSERT_EQ(rows.size(), 1u + kWriters * kLines);
+  EXPECT_EQ(rows[0].front(), "TIME");
+  std::set<std::string> serials;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), rows[0].size()) << i;
+    serials.insert(rows[i].back());
+  }
+  EXPECT_EQ(serials.size(), static_cast<std::size_t>(kWriters * kLines));
+}
+
+// The time's offset is built from the zone's bias, never from the C runtime's zone text.
+TEST(ProductionLogTime, IsoOffsetFromTheBias) {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 21;
+  t.tm_hour = 20;
+  t.tm_min = 10;
+  t.tm_sec = 55;
+  const struct {
+    long offset;
+    const char* text;
+  } cases[] = {{9 * 3600, "2026-12-21T20:10:55+09:00"},
+               {0, "2026-12-21T20:10:55+00:00"},
+               {-(3 * 3600 + 1800), "2026-12-21T20:10:55-03:30"},
+               {5 * 3600 + 45 * 60, "2026-12-21T20:10:55+05:45"}};
+  for (const auto& c : cases) EXPECT_EQ(IsoTime(t, c.offset), c.text);
+  // A broken-down time that is UTC is 0 ahead of UTC; one 9 hours ahead says so.
+  const std::time_t at = 1'800'000'000;
+  std::tm utc{};
+  utc.tm_year = 127;  // 2027-01-15T08:00:00Z
+  utc.tm_mon = 0;
+  utc.tm_mday = 15;
+  utc.tm_hour = 8;
+  EXPECT_EQ(UtcOffsetSeconds(at, utc), 0);
+  utc.tm_hour = 17;
+  EXPECT_EQ(UtcOffsetSeconds(at, utc), 9 * 3600);
+  utc.tm_mday = 14;
+  utc.tm_hour = 23;
+  EXPECT_EQ(UtcOffsetSeconds(at, utc), -9 * 3600);
+}
+
+// The time a real log line gets, read back as UTF-8 and parsed (Windows wrote a zone name in its
+// ANSI code page here).
+TEST_F(TagprepCliTest, TheLogTimeParsesAsIso8601) {
+  const std::string log = PathOf("time.csv");
+  ProductionRecord r;
+  r.time = LocalIsoTime();
+  std::string error;
+  ASSERT_TRUE(AppendProductionRecord(log, r, error)) << error;
+  const auto rows = ParseCsv(ReadAll(log).substr(3));
+  ASSERT_EQ(rows.size(), 2u);
+  const std::string& time = rows[1][0];
+  ASSERT_EQ(time.size(), 25u) << time;
+  for (std::size_t i = 0; i < time.size(); ++i) {
+    const char c = time[i];
+    const bool digit = c >= '0' && c <= '9';
+    switch (i) {
+      case 4:
+      case 7:
+        EXPECT_EQ(c, '-') << time;
+        break;
+      case 10:
+        EXPECT_EQ(c, 'T') << time;
+        break;
+      case 13:
+      case 16:
+      case 22:
+        EXPECT_EQ(c, ':') << time;
+        break;
+      case 19:
+        EXPECT_TRUE(c == '+' || c == '-') << time;
+        break;
+      default:
+        EXPECT_TRUE(digit) << time;
+    }
+  }
+  const int offsetMinutes = std::stoi(time.substr(20, 2)) * 60 + std::stoi(time.substr(23, 2));
+  EXPECT_LE(offsetMinutes, 14 * 60) << time;
 }
 
 // Three devices on one line.
@@ -589,11 +1051,13 @@ TEST_F(TagprepCliTest, SurveyFindsExactlyTheDevicesOfTheBus) {
   CliRig& rig = *bus.rig;
   ASSERT_EQ(rig.Run({"survey", "--port", "COM1"}), kTagprepOk) << rig.out.str();
   EXPECT_EQ(rig.out.str(),
+            "connection: port COM1 (--port), line 115200 8 none 1 (the defaults)\n"
             "device 3: firmware=CVRW-3\n"
             "device 7: firmware=CVRW-7\n"
             "device 12: firmware=CVRW-12\n"
             "3 devices answered at 115200 bit/s, 8 data bits, none parity, 1 stop bit (IDs 0 to "
-            "254)\n");
+            "254)\n"
+            "PASS\n");
   EXPECT_EQ(CountOf(rig.link.sentFrames, 0xFF), 255u);  // each ID asked once
   EXPECT_EQ(ParseRequest(rig.link.sentFrames.front()).deviceId, 0);
   EXPECT_EQ(ParseRequest(rig.link.sentFrames.back()).deviceId, 254);
