@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -199,6 +200,9 @@ TEST(ParameterDialog, SaveProposesTheSettingsFolderAndMakesIt) {
   const std::string ini = rig.folder.File("INI");
   std::filesystem::remove_all(ini);
   QtHost::fileHook() = nullptr;  // the platform's dialog itself, answered unseen
+  // Qt's own dialog: Windows' native one reports its selection only after it has run.
+  const bool native = !QApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
   QString folder, proposed;
   WithDialog(rig, [&](CSetting& d) {
     d.Host().runDialog = [&](QDialog& dialog) {
@@ -211,6 +215,7 @@ TEST(ParameterDialog, SaveProposesTheSettingsFolderAndMakesIt) {
     d.Button(1033)->click();
     d.Button(1)->click();
   });
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, !native);
   auto absolute = [](const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
   };
