@@ -145,7 +145,7 @@ class ExchangeEngine {
   };
 
   bool CheckLink();
-  void OnPortLost();
+  void OnPortLost(const std::string& reason);
   bool OpenWithRetry(const LineSettings& line);
   void EnterBusy();
   void EndExchange(ExchangeOutcome outcome);
