@@ -3,6 +3,7 @@
 // <termios.h>; this file therefore includes only the kernel's view.
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -25,6 +26,18 @@ std::string ErrnoText(int error) { return std::generic_category().message(error)
 std::string DevicePath(const std::string& portName) {
   if (!portName.empty() && portName[0] == '/') return portName;
   return "/dev/" + portName;
+}
+
+// A USB-serial adapter holds what comes in from the line until its latency timer runs out (16 ms
+// on common adapters), up to 16 ms per answer and so most of an exchange's time. The low-latency
+// flag asks the driver to hand bytes on at once (ftdi_sio then sets its adapter's timer to 1 ms).
+// Drivers without the flag, and pseudo-terminals, refuse the request; the port works all the same.
+void RequestLowLatency(int fd) {
+  serial_struct serial{};
+  if (::ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+  if ((serial.flags & ASYNC_LOW_LATENCY) != 0) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  ::ioctl(fd, TIOCSSERIAL, &serial);
 }
 
 int64_t MonotonicMs() {
@@ -66,6 +79,7 @@ class PosixSerialTransport : public SerialTransport {
     fd_ = fd;
     wakeFd_ = wake;
     ::ioctl(fd_, TCFLSH, TCIOFLUSH);
+    RequestLowLatency(fd_);
     return true;
   }
 
