@@ -29,7 +29,7 @@ class AnswerMaker {
     const uint8_t how = in.Byte();
     const unsigned mode = how & 0x07;
     if (mode == 7) return std::nullopt;
-    if (mode == 6) return LinkNotification{kBadLineIndex, {}};
+    if (mode == 6) return LinkNotification{kBadLineIndex, {}, {}};
 
     std::vector<uint8_t> r;
     if (last && mode != 5) r = DeviceAnswer(*last);

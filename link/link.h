@@ -21,6 +21,8 @@ inline constexpr int kPortLostIndex = 4094;
 struct LinkNotification {
   int bufferIndex = kBadLineIndex;
   std::vector<uint8_t> bytes;
+  // The lost port: the operating system's reason, empty where it gave none.
+  std::string reason;
 
   bool IsBadLine() const { return bufferIndex == kBadLineIndex; }
   bool IsPortLost() const { return bufferIndex == kPortLostIndex; }
@@ -48,6 +50,9 @@ class Link {
   // Turns the frame trace on: `folder` + "/rs485.log", or "rs485.log" when `folder` is empty.
   virtual void EnableTrace(const std::string& folder) = 0;
   virtual bool IsOpen() const = 0;
+  // Why the last Open failed, in the operating system's words; empty after an Open that worked
+  // and where the system gave no reason.
+  virtual std::string OpenFailureReason() const { return std::string(); }
 
   void SendRequest(uint8_t deviceId, uint8_t command, const std::vector<uint8_t>& data) {
     SendRequest(deviceId, command, data.data(), data.size());

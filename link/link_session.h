@@ -39,6 +39,8 @@ class LinkSession {
   void CloseAndWait();
 
   Link& link() { return link_; }
+  // The system's reason why the last Open failed (Link::OpenFailureReason).
+  std::string OpenFailureReason() const { return link_.OpenFailureReason(); }
   bool IsOpen() const { return link_.IsOpen(); }
 
  private:

@@ -13,9 +13,23 @@ inline constexpr uint16_t kAdapterProductId = 0x1130;
 
 // Fills `ports` with the names of the serial ports that can be opened right now, each probed by
 // opening it exactly as SerialLink::Open does (so a port held by another program is left out), in
-// ascending order (numbers compared as numbers). Windows: COM1 to COM20. Linux: ttyUSB*, ttyACM*,
-// ttyS* where a UART is really present, and the simulator's registered ports by device path.
+// ascending order (numbers compared as numbers). Windows: COM1 to COM20, and every port the
+// system lists (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM), COM23 as well. Linux, by device path:
+// /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS* where a UART is really present, the simulator's
+// registered ports, and the names under /dev/serial/by-id of the USB ports among them (the same
+// port, named the same after it is plugged in again).
 void ListComPorts(std::vector<std::string>& ports);
+
+// What a port box shows of a port of ListComPorts: Linux leaves out the "/dev/" of a device path
+// (pts/7, ttyUSB0, serial/by-id/usb-...), so that names fit the box; Windows shows COM names as
+// they are.
+std::string PortDisplayName(const std::string& port);
+
+// The port a name stands for, as typed into a port box or read from a file, in the form
+// ListComPorts lists it: without blanks around it; Linux: a name without a leading "/" lies under
+// /dev (ttyUSB0 and pts/7 are /dev/ttyUSB0 and /dev/pts/7); Windows: without a "\\.\" in
+// front. Empty for a blank name.
+std::string PortFromName(const std::string& name);
 
 // The order of ListComPorts: ascending, with runs of digits compared as numbers (ttyS2 before
 // ttyS10, COM3 before COM12).

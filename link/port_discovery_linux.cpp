@@ -1,5 +1,5 @@
-// Linux side of the port helpers: serial devices under /dev, the simulator's registered
-// pseudo-terminals, the adapter's USB identity in sysfs.
+// Linux side of the port helpers: serial devices under /dev and their stable names, the
+// simulator's registered pseudo-terminals, the adapter's USB identity in sysfs.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "link/port_by_id_linux.h"
 #include "link/port_discovery.h"
 #include "link/port_registry.h"
 #include "link/serial_transport.h"
@@ -16,6 +17,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kDevPrefix = "/dev/";
 
 fs::path SysfsRoot() {
   const char* root = std::getenv("CORVANE_SYSFS_ROOT");
@@ -76,7 +79,35 @@ bool IsAdapterTty(const fs::path& root, const std::string& tty) {
   return false;
 }
 
+// The device a port name leads to: a link of /dev/serial/by-id resolved, others as they are.
+fs::path DeviceOf(const std::string& port) {
+  const fs::path path = PortFromName(port);
+  std::error_code ec;
+  const fs::path target = fs::canonical(path, ec);
+  return ec ? path : target;
+}
+
 }  // namespace
+
+std::vector<std::string> StableNamesOf(const std::string& folder,
+                                       const std::vector<std::string>& ports) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code linkError;
+    const fs::path target = fs::canonical(entry.path(), linkError);
+    if (linkError) continue;
+    // Compared by path: the file system cannot compare device nodes themselves.
+    for (const std::string& port : ports) {
+      std::error_code portError;
+      if (fs::canonical(port, portError) == target && !portError) {
+        names.push_back(entry.path().string());
+        break;
+      }
+    }
+  }
+  return names;
+}
 
 void ListComPorts(std::vector<std::string>& ports) {
   ports.clear();
@@ -85,9 +116,9 @@ void ListComPorts(std::vector<std::string>& ports) {
   for (const fs::directory_entry& entry : fs::directory_iterator("/dev", ec)) {
     const std::string name = entry.path().filename().string();
     if (HasSerialPrefix(name, "ttyUSB") || HasSerialPrefix(name, "ttyACM")) {
-      candidates.push_back(name);
+      candidates.push_back(kDevPrefix + name);
     } else if (HasSerialPrefix(name, "ttyS") && UartPresent(name)) {
-      candidates.push_back(name);
+      candidates.push_back(kDevPrefix + name);
     }
   }
   for (const std::string& path : RegisteredSimulatorPorts()) candidates.push_back(path);
@@ -97,13 +128,32 @@ void ListComPorts(std::vector<std::string>& ports) {
   for (const std::string& name : candidates) {
     if (CanOpen(name)) ports.push_back(name);
   }
+  // A stable name is the same port again: it is offered when its port could be opened.
+  for (std::string& name : StableNamesOf(kSerialByIdFolder, ports)) ports.push_back(name);
+  std::sort(ports.begin(), ports.end(), PortNameLess);
+}
+
+std::string PortDisplayName(const std::string& port) {
+  const std::string prefix = kDevPrefix;
+  if (port.size() > prefix.size() && port.compare(0, prefix.size(), prefix) == 0) {
+    return port.substr(prefix.size());
+  }
+  return port;
+}
+
+std::string PortFromName(const std::string& name) {
+  const std::size_t first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  const std::string port = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+  return port[0] == '/' ? port : kDevPrefix + port;
 }
 
 std::string FindAdapterPort(const std::vector<std::string>& ports) {
   const fs::path root = SysfsRoot();
   for (const std::string& port : ports) {
-    // sysfs knows the tty by its node name ("ttyUSB0" for "ttyUSB0" or "/dev/ttyUSB0").
-    const std::string tty = fs::path(port).filename().string();
+    // sysfs knows the tty by its node name: "ttyUSB0" for "ttyUSB0", "/dev/ttyUSB0" or a
+    // stable name that leads there.
+    const std::string tty = DeviceOf(port).filename().string();
     if (!tty.empty() && IsAdapterTty(root, tty)) return port;
   }
   return std::string();

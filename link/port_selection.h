@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// Choosing an entry of a port list by name, as both programs' port lists do.
+// Choosing an entry of a port list by name, as both programs' port lists do. A name stands for
+// the same port in every spelling PortFromName knows (on Linux, ttyUSB0 is /dev/ttyUSB0).
 
 // The entry to select among `ports` for `name` (e.g. the adapter's port): the last one that
 // equals it exactly (letter case counts), else the first; -1 for an empty list.

@@ -41,7 +41,11 @@ bool SerialLink::Open(const std::string& port, const LineSettings& line, LinkNot
   }
   portName_ = port;
   auto transport = CreateSerialTransport();
-  if (!transport->Open(port)) return false;
+  if (!transport->Open(port)) {
+    openFailure_ = transport->FailureReason();
+    return false;
+  }
+  openFailure_.clear();
   transport->Configure(line);  // a refusal shows up only as a missing answer
 
   transport_ = std::move(transport);
@@ -141,7 +145,7 @@ void SerialLink::ReadLoop() {
     // the line there (corvane-cmd shows a bad line's text that way), and the "R" line always
     // comes before the "S" line of a request the owner sends in answer.
     Trace("R", line.text);
-    if (notify_) notify_(LinkNotification{line.bufferIndex, line.bytes});
+    if (notify_) notify_(LinkNotification{line.bufferIndex, line.bytes, {}});
   };
   SerialTransport::WaitResult wait = SerialTransport::WaitResult::kWoken;
   while (running_) {
@@ -157,7 +161,7 @@ void SerialLink::ReadLoop() {
   // ever. The owner hears of it once; a Close in progress needs no telling.
   reading_ = false;
   if (wait == SerialTransport::WaitResult::kError && running_ && notify_) {
-    notify_(LinkNotification{kPortLostIndex, {}});
+    notify_(LinkNotification{kPortLostIndex, {}, transport_->FailureReason()});
   }
 }
 

@@ -66,6 +66,7 @@ class SerialLink : public Link {
   // The same with the whole path of the trace file (tagprep-cli --trace FILE).
   void EnableTraceFile(const std::string& path);
   bool IsOpen() const override { return open_; }
+  std::string OpenFailureReason() const override { return openFailure_; }
 
   // The name given to the last Open.
   const std::string& PortName() const { return portName_; }
@@ -86,6 +87,7 @@ class SerialLink : public Link {
   LinkNotify notify_;
   std::string portName_;
   bool open_ = false;
+  std::string openFailure_;  // OpenFailureReason
 
   std::thread reader_;
   std::thread writer_;

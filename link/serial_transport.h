@@ -59,6 +59,11 @@ class SerialTransport {
   virtual void Close() = 0;
 
   virtual bool IsOpen() const = 0;
+
+  // The operating system's own words for the last failure: the Open that failed, or what ended
+  // the port (the WaitForData that returned kError, the Read that found the port gone). Empty
+  // where the system gave no reason. Read on the thread that saw the failure.
+  virtual std::string FailureReason() const = 0;
 };
 
 // The backend of this platform, closed.

@@ -3,6 +3,7 @@
 // <termios.h>; this file therefore includes only the kernel's view.
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -11,14 +12,32 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "link/serial_transport.h"
 
 namespace {
 
+// The C library's text of an errno value (thread-safe, unlike strerror).
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
 std::string DevicePath(const std::string& portName) {
   if (!portName.empty() && portName[0] == '/') return portName;
   return "/dev/" + portName;
+}
+
+// A USB-serial adapter holds what comes in from the line until its latency timer runs out (16 ms
+// on common adapters), up to 16 ms per answer and so most of an exchange's time. The low-latency
+// flag asks the driver to hand bytes on at once (ftdi_sio then sets its adapter's timer to 1 ms).
+// Drivers without the flag, and pseudo-terminals, refuse the request; the port works all the same.
+void RequestLowLatency(int fd) {
+  serial_struct serial{};
+  if (::ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+  if ((serial.flags & ASYNC_LOW_LATENCY) != 0) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  ::ioctl(fd, TIOCSSERIAL, &serial);
 }
 
 int64_t MonotonicMs() {
@@ -32,24 +51,35 @@ class PosixSerialTransport : public SerialTransport {
 
   bool Open(const std::string& portName) override {
     Close();
+    reason_.clear();
     const int fd = ::open(DevicePath(portName).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Fail(errno);
     // Exclusive access as the desktop gives it: TIOCEXCL keeps out later opens (but not those
     // of a privileged user), the lock keeps out every other program and link that locks too.
-    // A path that is no terminal is no serial port.
-    if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A path that is no terminal is no serial port (the terminal ioctl says so).
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+      const int error = errno;
       ::close(fd);
-      return false;
+      return Fail(error);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // A lock held elsewhere reads "try again" in the C library's words; the port is busy.
+      const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+      ::ioctl(fd, TIOCNXCL);
+      ::close(fd);
+      return Fail(error);
     }
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
+      const int error = errno;
       ::ioctl(fd, TIOCNXCL);
       ::close(fd);
-      return false;
+      return Fail(error);
     }
     fd_ = fd;
     wakeFd_ = wake;
     ::ioctl(fd_, TCFLSH, TCIOFLUSH);
+    RequestLowLatency(fd_);
     return true;
   }
 
@@ -88,15 +118,11 @@ class PosixSerialTransport : public SerialTransport {
       const int n = ::poll(fds, 2, -1);
       if (n < 0) {
         if (errno == EINTR) continue;
-        failed_ = true;
-        return WaitResult::kError;
+        return Failed(ErrnoText(errno));
       }
       if (fds[1].revents != 0) return WaitResult::kWoken;
       const short events = fds[0].revents;
-      if (events & POLLNVAL) {
-        failed_ = true;
-        return WaitResult::kError;
-      }
+      if (events & POLLNVAL) return Failed(ErrnoText(EBADF));
       // A hung-up terminal (the adapter unplugged, the other end of a pseudo-terminal closed)
       // reports itself readable as well: what is still queued is read first, and the read that
       // finds nothing more ends it (see Read).
@@ -104,10 +130,7 @@ class PosixSerialTransport : public SerialTransport {
         hungUp_ = (events & (POLLERR | POLLHUP)) != 0;
         return WaitResult::kData;
       }
-      if (events & (POLLERR | POLLHUP)) {
-        failed_ = true;
-        return WaitResult::kError;
-      }
+      if (events & (POLLERR | POLLHUP)) return Failed(HangUpReason());
     }
   }
 
@@ -122,7 +145,7 @@ class PosixSerialTransport : public SerialTransport {
       // an error of the device itself ends the port; a read that merely found the queue empty
       // (EAGAIN) does not.
       if (n == 0 ? hungUp_ : (errno == EIO || errno == ENXIO || errno == ENODEV || hungUp_)) {
-        failed_ = true;
+        Failed(n == 0 ? HangUpReason() : ErrnoText(errno));
       }
       return 0;
     }
@@ -188,12 +211,33 @@ class PosixSerialTransport : public SerialTransport {
 
   bool IsOpen() const override { return fd_ >= 0; }
 
+  std::string FailureReason() const override { return reason_; }
+
  private:
+  bool Fail(int error) {
+    reason_ = ErrnoText(error);
+    return false;
+  }
+
+  WaitResult Failed(std::string reason) {
+    failed_ = true;
+    reason_ = std::move(reason);
+    return WaitResult::kError;
+  }
+
+  // A hung-up terminal reads as empty and sets no errno; what it answers to a write (nothing
+  // is written: the length is 0) is the system's word for it, EIO on Linux.
+  std::string HangUpReason() const {
+    if (::write(fd_, "", 0) < 0) return ErrnoText(errno);
+    return std::string();
+  }
+
   int fd_ = -1;
   int wakeFd_ = -1;
   // Reader thread only: the last wait saw a hang-up; the port has failed for good.
   bool hungUp_ = false;
   bool failed_ = false;
+  std::string reason_;  // FailureReason
 };
 
 }  // namespace

@@ -17,6 +17,20 @@ HANDLE OpenCommPort(const std::string& portName) {
                      FILE_FLAG_OVERLAPPED, nullptr);
 }
 
+std::string SystemErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0 || buffer == nullptr) return std::string();
+  std::wstring text(buffer, length);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return NarrowUtf8(text);
+}
+
 namespace {
 
 // Driver queue sizes, both ways; the writer also waits for this much room at most.
@@ -35,13 +49,18 @@ class Win32SerialTransport : public SerialTransport {
 
   bool Open(const std::string& portName) override {
     Close();
+    reason_.clear();
     const HANDLE port = OpenCommPort(portName);
-    if (port == INVALID_HANDLE_VALUE) return false;
+    if (port == INVALID_HANDLE_VALUE) {
+      reason_ = SystemErrorText(GetLastError());
+      return false;
+    }
     waitEvent_ = NewManualResetEvent();
     readEvent_ = NewManualResetEvent();
     writeEvent_ = NewManualResetEvent();
     wakeEvent_ = NewManualResetEvent();
     if (!waitEvent_ || !readEvent_ || !writeEvent_ || !wakeEvent_) {
+      reason_ = SystemErrorText(GetLastError());
       CloseHandle(port);
       Close();
       return false;
@@ -97,11 +116,11 @@ class Win32SerialTransport : public SerialTransport {
       wait.hEvent = waitEvent_;
       ResetEvent(waitEvent_);
       if (!WaitCommEvent(port_, &events, &wait)) {
-        if (GetLastError() != ERROR_IO_PENDING) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING) {
           ClearErrors();
           if (woken_) return WaitResult::kWoken;
-          failed_ = true;
-          return WaitResult::kError;
+          return Failed(error);
         }
         const HANDLE signals[2] = {waitEvent_, wakeEvent_};
         if (WaitForMultipleObjects(2, signals, FALSE, INFINITE) != WAIT_OBJECT_0) {
@@ -113,8 +132,7 @@ class Win32SerialTransport : public SerialTransport {
           const DWORD error = GetLastError();
           if (error != ERROR_OPERATION_ABORTED) {
             ClearErrors();
-            failed_ = true;
-            return WaitResult::kError;
+            return Failed(error);
           }
           // The wait was called off, but not by Wake. Wine does this to every wait on a port
           // without modem lines (a pseudo-terminal); the queue still tells whether bytes came,
@@ -229,14 +247,22 @@ class Win32SerialTransport : public SerialTransport {
 
   bool IsOpen() const override { return port_ != INVALID_HANDLE_VALUE; }
 
+  std::string FailureReason() const override { return reason_; }
+
  private:
+  WaitResult Failed(DWORD error) {
+    failed_ = true;
+    reason_ = SystemErrorText(error);
+    return WaitResult::kError;
+  }
+
   // The port's queues, clearing its line errors. False when the port no longer answers: the
   // device is gone (unplugged; under Wine, a terminal that hung up) and the reader stops.
   // Reader thread only.
   bool PortStatus(COMSTAT& status) {
     DWORD errors = 0;
     if (ClearCommError(port_, &errors, &status)) return true;
-    failed_ = true;
+    Failed(GetLastError());
     return false;
   }
 
@@ -253,6 +279,7 @@ class Win32SerialTransport : public SerialTransport {
   OVERLAPPED writeRecord_{};     // the write completion record, writer thread only
   std::atomic<bool> woken_{false};
   bool failed_ = false;  // the port failed for good; reader thread (and Close) only
+  std::string reason_;   // FailureReason
 };
 
 }  // namespace

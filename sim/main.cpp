@@ -35,9 +35,13 @@ void Usage(std::FILE* out = stderr) {
                "                   [--fault KIND=PERCENT ...] [--late-ms MS]\n"
                "                   [--force-status CMD=STATUS ...]   (hex, e.g. 20=80)\n"
                "                   [--clamp SETTING=MAX ...]   (stores at most MAX, e.g. 28=1000)\n"
+               "                   [--latency-timer MS]\n"
                "several --id: that many devices on one line, each answering its own ID; a\n"
                "broadcast reaches all and their answers collide\n"
-               "fault kinds: drop corrupt noise partial wrong-id late flood tag-leave\n");
+               "fault kinds: drop corrupt noise partial wrong-id late flood tag-leave\n"
+               "--latency-timer: each answer reaches the host as through a USB-serial adapter\n"
+               "with that latency timer (16 on common adapters): held until the timer ends or\n"
+               "a USB packet (62 characters) is full\n");
 }
 
 bool ParseNumber(const char* text, long min, long max, long* out, int base = 10) {
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
   bool wireTime = false;
   bool rfNotice = false;
   bool anticollision = true;
+  uint32_t latencyTimerMs = 0;
   FaultKnobs faults;
   std::vector<uint8_t> ids;
   std::map<uint8_t, uint32_t> clamp;
@@ -139,6 +144,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--no-anticollision") {
       anticollision = false;
     } else if (arg == "--fault" && (v = value()) && SetFault(faults, v)) {
+    } else if (arg == "--latency-timer" && (v = value()) && ParseNumber(v, 0, 255, &n)) {
+      latencyTimerMs = static_cast<uint32_t>(n);
     } else if (arg == "--late-ms" && (v = value()) && ParseNumber(v, 0, 600000, &n)) {
       faults.lateMs = static_cast<uint32_t>(n);
     } else if (arg == "--force-status" && (v = value())) {
@@ -192,6 +199,7 @@ int main(int argc, char** argv) {
 
   PtyServer server(device);
   server.wireTime = wireTime;
+  server.latencyTimerMs = latencyTimerMs;
   if (devices.size() > 1) server.bus = &bus;
   const bool opened = port.empty() ? server.OpenPty() : server.OpenSerial(port);
   if (!opened) {

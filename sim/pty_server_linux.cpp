@@ -158,6 +158,69 @@ void PtyServer::OnRequest(uint64_t nowNs) {
 }
 
 uint64_t PtyServer::Flush(uint64_t nowNs, bool* blocked) {
+  if (latencyTimerMs == 0) return FlushLine(nowNs, blocked);
+  if (!hold_) hold_.emplace(latencyTimerMs);
+  const uint64_t line = FlushLine(nowNs, blocked);
+  bool hostBlocked = false;
+  const uint64_t held = FlushHeld(nowNs, &hostBlocked);
+  *blocked = *blocked || hostBlocked;
+  if (line == 0 || held == 0) return line | held;
+  return std::min(line, held);
+}
+
+ssize_t PtyServer::PutOnLine(const char* data, std::size_t count, uint64_t nowNs) {
+  if (!hold_) return write(fd_, data, count);
+  adapterBytes_.append(data, count);
+  hold_->Arrive(count, nowNs);
+  intoAdapter_ += count;
+  return static_cast<ssize_t>(count);
+}
+
+void PtyServer::AnswerOut(std::size_t chars) {
+  if (!hold_) {
+    if (observer) observer->OnAnswerOut(NowNs(), chars);
+    return;
+  }
+  // Out once the adapter has handed its last character to the host.
+  answerEnds_.push_back({intoAdapter_, chars});
+}
+
+uint64_t PtyServer::FlushHeld(uint64_t nowNs, bool* blocked) {
+  *blocked = false;
+  releasedBytes_ += hold_->Release(nowNs);
+  while (releasedBytes_ > 0) {
+    const ssize_t n = write(fd_, adapterBytes_.data(), releasedBytes_);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) {
+        *blocked = true;
+        break;
+      }
+      // The port is gone; what the adapter held is lost with it.
+      hold_.emplace(latencyTimerMs);
+      adapterBytes_.clear();
+      releasedBytes_ = 0;
+      toHost_ = intoAdapter_;
+      answerEnds_.clear();
+      break;
+    }
+    adapterBytes_.erase(0, static_cast<std::size_t>(n));
+    const bool partial = static_cast<std::size_t>(n) < releasedBytes_;
+    releasedBytes_ -= static_cast<std::size_t>(n);
+    toHost_ += static_cast<uint64_t>(n);
+    lastActivityNs_ = nowNs;
+    if (partial) {
+      *blocked = true;
+      break;
+    }
+  }
+  while (!answerEnds_.empty() && answerEnds_.front().endsAt <= toHost_) {
+    if (observer) observer->OnAnswerOut(NowNs(), answerEnds_.front().chars);
+    answerEnds_.pop_front();
+  }
+  return hold_->DueNs();
+}
+
+uint64_t PtyServer::FlushLine(uint64_t nowNs, bool* blocked) {
   *blocked = false;
   while (!out_.empty()) {
     Pending& p = out_.front();
@@ -171,7 +234,7 @@ uint64_t PtyServer::Flush(uint64_t nowNs, bool* blocked) {
       due = static_cast<std::size_t>(std::min<uint64_t>(due, byNow > p.sent ? byNow - p.sent : 0));
     }
     if (due > 0) {
-      const ssize_t n = write(fd_, p.text.data() + p.sent, due);
+      const ssize_t n = PutOnLine(p.text.data() + p.sent, due, nowNs);
       if (n < 0) {
         if (errno == EAGAIN || errno == EINTR) {
           *blocked = true;
@@ -193,7 +256,7 @@ uint64_t PtyServer::Flush(uint64_t nowNs, bool* blocked) {
     const bool last = p.lastOfReply;
     out_.pop_front();
     if (last) {
-      if (observer) observer->OnAnswerOut(NowNs(), replyChars_);
+      AnswerOut(replyChars_);
       replyChars_ = 0;
     }
     // A real port follows the device to new line settings once the old answer has left.

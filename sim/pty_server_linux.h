@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
+#include "sim/adapter_hold.h"
 #include "sim/device_bus.h"
 #include "sim/device_model.h"
 
@@ -64,6 +66,10 @@ class PtyServer {
   // share and be stopped for the rest of every second, and a host thread queued on its core
   // would wait that long.
   bool spin = false;
+  // The host's USB-serial adapter, in ms (0: none): each answer is held as such an adapter holds
+  // it, until its latency timer has run out or a USB packet is full (AdapterHold). Set before
+  // Serve.
+  uint32_t latencyTimerMs = 0;
   static constexpr uint64_t kSpinQuietNs = 2000000;
   static constexpr uint64_t kSpinLeadNs = 200000;
   // Not owned; set before Serve.
@@ -87,6 +93,13 @@ class PtyServer {
   // Writes what is due; returns the time (steady clock, ns) at which the next character still
   // waiting is due (or 0).
   uint64_t Flush(uint64_t nowNs, bool* blocked);
+  // The answers' characters onto the line, at their time; returns as Flush does.
+  uint64_t FlushLine(uint64_t nowNs, bool* blocked);
+  // Characters that are on the line: to the host at once, or into the adapter.
+  ssize_t PutOnLine(const char* data, std::size_t count, uint64_t nowNs);
+  // What the adapter hands over by now, to the host; the time it next hands something over.
+  uint64_t FlushHeld(uint64_t nowNs, bool* blocked);
+  void AnswerOut(std::size_t chars);
   bool ReopenSerial();
 
   DeviceModel& device_;
@@ -103,4 +116,17 @@ class PtyServer {
   uint64_t lastActivityNs_ = 0;  // the last read or write that moved characters
   std::deque<Pending> out_;
   std::size_t replyChars_ = 0;  // characters of the answer now leaving, sent so far
+
+  // The adapter, with latencyTimerMs: the characters it holds or has released but the host has
+  // not taken yet, and where each answer ends among the characters that went into it.
+  struct AnswerEnd {
+    uint64_t endsAt = 0;  // count of characters into the adapter when the answer was complete
+    std::size_t chars = 0;
+  };
+  std::optional<AdapterHold> hold_;
+  std::string adapterBytes_;
+  std::size_t releasedBytes_ = 0;  // of adapterBytes_, the first ones, due to the host
+  uint64_t intoAdapter_ = 0;
+  uint64_t toHost_ = 0;
+  std::deque<AnswerEnd> answerEnds_;
 };

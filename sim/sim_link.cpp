@@ -9,7 +9,11 @@ SimLink::~SimLink() { Close(); }
 
 bool SimLink::Open(const std::string& port, const LineSettings& line, LinkNotify notify) {
   if (open_) Close();
-  if (failingPorts.count(port)) return false;
+  if (failingPorts.count(port)) {
+    openFailure_ = failingPortReason;
+    return false;
+  }
+  openFailure_.clear();
   port_ = port;
   line_ = line;
   notify_ = std::move(notify);

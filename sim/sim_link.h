@@ -42,9 +42,11 @@ class SimLink : public Link {
   using Link::SendRequest;
   void EnableTrace(const std::string& folder) override;
   bool IsOpen() const override { return open_; }
+  std::string OpenFailureReason() const override { return openFailure_; }
 
   // Knobs.
   std::set<std::string> failingPorts;  // Open of these names fails
+  std::string failingPortReason;       // with this as the system's reason
   bool wireTime = false;     // add the request's and the answer's time on the wire at the bit rate
   DeviceBus* bus = nullptr;  // several devices on the line (not owned); else the one device
 
@@ -70,6 +72,7 @@ class SimLink : public Link {
   LineSettings line_;
   std::string port_;
   bool open_ = false;
+  std::string openFailure_;
   uint64_t generation_ = 0;
   std::set<VirtualLoop::TaskId> pending_;
 };

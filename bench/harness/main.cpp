@@ -4,7 +4,7 @@
 //
 //   corvane-bench [--cycles N] [--wire-cycles N] [--long-cycles N] [--peer-cycles N]
 //                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--gui PATH]
-//                 [--work DIR] [--no-spin] [--only gui]
+//                 [--work DIR] [--no-spin] [--only gui|latency]
 //   corvane-bench host --port P [--baud B] [--cycles N] [--next-wait MS] [--report FILE]
 //
 // Prints one figure a line, "name: value unit".
@@ -117,9 +117,10 @@ struct Session {
 // The host's command line for the port the simulator serves.
 using HostArgv = std::function<std::vector<std::string>(const std::string& port)>;
 
-Session RunSessionWith(bool wireTime, const HostArgv& argvOf) {
+Session RunSessionWith(bool wireTime, const HostArgv& argvOf, uint32_t latencyTimerMs = 0) {
   Session s;
   TimedDeviceServer server(BenchDevice());
+  server.latencyTimerMs = latencyTimerMs;
   if (!server.Start(wireTime, gSpin, gRealtime)) {
     std::fprintf(stderr, "corvane-bench: no pseudo-terminal\n");
     return s;
@@ -320,6 +321,8 @@ struct Bench {
   std::string work = std::filesystem::temp_directory_path().string();
   // --only gui: the window's figures alone (while working on the window).
   bool onlyGui = false;
+  // --only latency: what an adapter's latency timer costs, alone.
+  bool onlyLatency = false;
   std::string self;
   std::string baud = std::to_string(kBenchBaud);
 
@@ -399,6 +402,8 @@ bool ParseOptions(int argc, char** argv, Bench& bench) {
       bench.work = v;
     } else if (arg == "--only" && v == "gui") {
       bench.onlyGui = true;
+    } else if (arg == "--only" && v == "latency") {
+      bench.onlyLatency = true;
     } else {
       std::fprintf(stderr, "corvane-bench: unknown option %s\n", arg.c_str());
       return false;
@@ -573,6 +578,44 @@ void WireFigures(const Bench& bench) {
   Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
 }
 
+// What a USB adapter's latency timer costs a cycle: on the wire, our host, the answers held as an
+// adapter holds them at 16 ms (the common default) and at 1 ms (what the low-latency flag gets
+// from ftdi_sio), against none, three interleaved pairs each.
+void LatencyFigures(const Bench& bench) {
+  const int n = std::max(1, bench.wireCycles / 8);
+  for (const uint32_t ms : {16u, 1u}) {
+    const std::string name = "latency" + std::to_string(ms);
+    double held = 0, plain = 0;
+    const PairedRatio r = RunPairs(
+        3,
+        [&] {
+          return RunSessionWith(
+              true,
+              [&](const std::string& port) {
+                const Bench::CommandLine host = bench.Host(n, "");
+                std::vector<std::string> argv = host.first;
+                argv.push_back(port);
+                argv.insert(argv.end(), host.second.begin(), host.second.end());
+                return argv;
+              },
+              ms);
+        },
+        [&] { return RunSession(true, bench.Host(n, "")); },
+        [&](const Session& h, const Session& p) {
+          held += h.figures.cycleUs / 3;
+          plain += p.figures.cycleUs / 3;
+          return h.figures.cycleUs / p.figures.cycleUs;
+        });
+    if (!r.ok) {
+      PrintMissing(("cycle_ms_" + name).c_str(), "a run failed");
+      continue;
+    }
+    Print(("cycle_ms_" + name).c_str(), held / 1000, "ms");
+    Print(("cycle_ms_" + name + "_none").c_str(), plain / 1000, "ms");
+    Print(("cycle_over_no_" + name).c_str(), r.median, "");
+  }
+}
+
 // A long run: peak memory and the report.
 void LongRunFigures(const Bench& bench) {
   const std::string report =
@@ -695,12 +738,17 @@ int main(int argc, char** argv) {
   Bench bench;
   if (!ParseOptions(argc, argv, bench)) return 2;
   Print("cores", std::thread::hardware_concurrency(), "");
+  if (bench.onlyLatency) {
+    LatencyFigures(bench);
+    return 0;
+  }
   if (!bench.onlyGui) {
     TurnaroundFigures(bench);
     HopFigures(bench);
     FloorFigures(bench);
     PeerFigures(bench);
     WireFigures(bench);
+    LatencyFigures(bench);
     LongRunFigures(bench);
   }
   GuiFigures(bench);

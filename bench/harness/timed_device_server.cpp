@@ -36,6 +36,7 @@ bool TimedDeviceServer::Start(bool wireTime, bool spin, bool realtime) {
   server_.wireTime = wireTime;
   server_.spin = spin;
   server_.processingDelays = false;
+  server_.latencyTimerMs = latencyTimerMs;
   server_.observer = this;
   if (!server_.OpenPty()) return false;
   stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

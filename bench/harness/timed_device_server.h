@@ -44,6 +44,8 @@ class TimedDeviceServer : private PtyServer::Observer {
   // never sleeps (PtyServer::spin): it costs one core for the length of the run. With `realtime`
   // it asks for a real-time priority.
   bool Start(bool wireTime, bool spin = true, bool realtime = true);
+  // The host's USB adapter with this latency timer (PtyServer::latencyTimerMs); set before Start.
+  uint32_t latencyTimerMs = 0;
   // Stops and joins the server thread; the records may be read afterwards.
   void Stop();
   const std::string& Path() const { return server_.Path(); }

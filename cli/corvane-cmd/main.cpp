@@ -33,6 +33,7 @@ class Exchange {
     if (notification.IsPortLost()) {
       // No answer can come any more: the port hung up (the device or its adapter went away).
       PrintLine("the port is gone (hung up or removed): no answer");
+      if (!notification.reason.empty()) PrintLine(notification.reason);
       exitCode_ = kExitNoAnswer;
       return;
     }
@@ -102,7 +103,10 @@ int main(int argc, char** argv) {
     loop.Post([&exchange, n = std::move(n)] { exchange.OnNotification(n); });
   });
   if (!opened) {
+    // The system's reason on a line of its own: a missing, a busy and a forbidden port differ.
     std::fprintf(stderr, "corvane-cmd: cannot open the port %s\n", request.port.c_str());
+    const std::string reason = link.OpenFailureReason();
+    if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
     return kExitUsage;
   }
 

@@ -8,6 +8,7 @@
 #include "base/string_table.h"
 #include "base/view.h"
 #include "link/device_frame.h"
+#include "link/port_error.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/settings/sendable_values.h"
 #include "protocol/commands.h"
@@ -407,7 +408,7 @@ void TestSequencer::OnResponse(const LinkNotification& n) {
     return;
   }
   if (n.IsPortLost()) {
-    PortLost();
+    PortLost(n.reason);
     return;
   }
   if (runState_ != RunStateValue::kRunning && runState_ != RunStateValue::kStopRequested) return;
@@ -449,13 +450,13 @@ void TestSequencer::CommunicationFailure() {
 // The link has stopped reading: the adapter or the device is gone. A run ends at once as a
 // communication failure, instead of sending every step into a dead port until its retries run
 // out; the cycles done stay in the store. Outside a run the user is told all the same.
-void TestSequencer::PortLost() {
+void TestSequencer::PortLost(const std::string& reason) {
   if (runState_ == RunStateValue::kRunning || runState_ == RunStateValue::kStopRequested) {
     ShowElapsed();
     SetRunState(RunRequest::kIdle);
   }
-  host_.MessageBox(settings_.name + LoadText(str::kPortLost), LoadText(str::kCaption),
-                   MsgButtons::kOk, MsgIcon::kNone);
+  host_.MessageBox(WithOsReason(settings_.name + LoadText(str::kPortLost), reason),
+                   LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kNone);
 }
 
 void TestSequencer::Pause() {

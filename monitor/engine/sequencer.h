@@ -132,7 +132,7 @@ class TestSequencer {
   void SendStep(int step, bool resend = false);
   void Fail();  // failure path of the current step
   void CommunicationFailure();
-  void PortLost();
+  void PortLost(const std::string& reason);
   void Pause();
   void HandleAnswer(const std::vector<uint8_t>& r);
   void InventoryAnswer(bool ok, const std::vector<uint8_t>& r);

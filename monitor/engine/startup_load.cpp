@@ -7,6 +7,7 @@
 #include "base/string_table.h"
 #include "base/view.h"
 #include "link/port_discovery.h"
+#include "link/port_error.h"
 #include "monitor/engine/control_ids.h"
 
 StartupFileResult LoadStartupSettingsFile(const std::string& path, MonitorSettings& live,
@@ -45,8 +46,8 @@ PortOpenResult OpenMainPort(MonitorSettings& live, Link& link, LinkNotify notify
   if (live.name.empty() && adapterPort) live.name = adapterPort();
   if (live.name.empty()) return PortOpenResult::kNoPort;
   if (!link.Open(live.name, LineOf(live), std::move(notify))) {
-    host.MessageBox(live.name + LoadText(str::kCannotOpen), LoadText(str::kCaption),
-                    MsgButtons::kOk, MsgIcon::kNone);
+    host.MessageBox(WithOsReason(live.name + LoadText(str::kCannotOpen), link.OpenFailureReason()),
+                    LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kNone);
     return PortOpenResult::kFailed;
   }
   if (debug.log != 0) link.EnableTrace(debug.path);

@@ -5,6 +5,7 @@
 #include "base/host.h"
 #include "base/string_table.h"
 #include "base/view.h"
+#include "link/port_error.h"
 #include "monitor/settings/monitor_settings.h"
 #include "monitor/settings/settings_text_ids.h"
 #include "protocol/commands.h"
@@ -25,8 +26,9 @@ ParamSearch::~ParamSearch() { session_.Close(); }
 bool ParamSearch::OpenWithRetry(const std::string& port, const LineSettings& line) {
   port_ = port;
   if (session_.Open(port, line)) return true;
-  host_.MessageBox(port + LoadText(settings_str::kCannotOpen), LoadText(settings_str::kCaption),
-                   MsgButtons::kOk, MsgIcon::kNone);
+  host_.MessageBox(
+      WithOsReason(port + LoadText(settings_str::kCannotOpen), session_.OpenFailureReason()),
+      LoadText(settings_str::kCaption), MsgButtons::kOk, MsgIcon::kNone);
   return false;
 }
 
@@ -132,7 +134,7 @@ void ParamSearch::OnTimer(int id) {
 void ParamSearch::OnLinkNotification(const LinkNotification& n) {
   if (stopped_) return;
   if (n.IsPortLost()) {
-    PortLost();
+    PortLost(n.reason);
     return;
   }
   if (n.IsBadLine()) {
@@ -211,10 +213,10 @@ void ParamSearch::FirmwareFailed() {
 
 // The port went away under the exchange (the adapter unplugged): it ends now, shown like a port
 // that cannot be opened, instead of waiting for answers that cannot come.
-void ParamSearch::PortLost() {
+void ParamSearch::PortLost(const std::string& reason) {
   host_.KillTimer(kParamResponseTimer);
-  host_.MessageBox(port_ + LoadText(settings_str::kCannotOpen), LoadText(settings_str::kCaption),
-                   MsgButtons::kOk, MsgIcon::kNone);
+  host_.MessageBox(WithOsReason(port_ + LoadText(settings_str::kCannotOpen), reason),
+                   LoadText(settings_str::kCaption), MsgButtons::kOk, MsgIcon::kNone);
   Finish(settings_str::kFinishNg);
 }
 

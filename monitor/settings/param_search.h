@@ -85,7 +85,7 @@ class ParamSearch {
 
  private:
   bool OpenWithRetry(const std::string& port, const LineSettings& line);
-  void PortLost();
+  void PortLost(const std::string& reason);
   void Send(uint8_t id, uint8_t command, const std::vector<uint8_t>& data, uint32_t waitMs);
   void SendProbe();
   void Step();

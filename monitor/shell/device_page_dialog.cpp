@@ -42,9 +42,11 @@ CDevice::CDevice(QWidget* parent, const DialogBaseUnits& u, const std::vector<st
   };
 
   StaticText(this, u, QString::fromUtf8("ポート"), 19, 22, 20, 8);
-  QComboBox* portList = list(kPort, 63, 20, 48, ports);
+  // A port the list does not show can be typed in.
+  QComboBox* portList = list(kPort, 63, 20, 48, {});
+  MakePortBox(portList);
+  FillPortBox(portList, ports);
   portList->setCurrentIndex(InitialPortSelection(ports, portName));
-  ShowEntriesWhole(portList);
   fields.portName = portName;
 
   search_ = new QPushButton(QString::fromStdString(LoadText(settings_str::kSearchRun)), this);
@@ -93,9 +95,12 @@ QComboBox* CDevice::List(int id) const {
 void CDevice::ShowFields() {
   using namespace device_ids;
   QComboBox* port = List(kPort);
-  std::vector<std::string> items;
-  for (int i = 0; i < port->count(); ++i) items.push_back(port->itemText(i).toStdString());
-  port->setCurrentIndex(PrefixPortSelection(items, fields.portName, port->currentIndex()));
+  // A box that names the port already stays as it is: a name typed in, collected before the
+  // search and shown again when the search has found the device, is not replaced by an entry.
+  if (PortOfBox(port) != fields.portName) {
+    port->setCurrentIndex(
+        PrefixPortSelection(PortBoxEntries(port), fields.portName, port->currentIndex()));
+  }
   auto set = [&](int id, int position) {
     QComboBox* c = List(id);
     c->setCurrentIndex(ListPositionOrNone(position, c->count()));
@@ -112,8 +117,7 @@ void CDevice::ShowFields() {
 
 bool CDevice::TakeFields(Host& host, const std::string& caption) {
   using namespace device_ids;
-  fields.portName =
-      List(kPort)->currentIndex() < 0 ? std::string() : List(kPort)->currentText().toStdString();
+  fields.portName = PortOfBox(List(kPort));
   fields.baud = List(kBaud)->currentIndex();
   fields.dataBits = List(kDataBits)->currentIndex();
   fields.parity = List(kParity)->currentIndex();

@@ -18,6 +18,7 @@
 #include "controls/edit_ex.h"
 #include "controls/image_button.h"
 #include "controls/static_ex.h"
+#include "link/port_error.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/startup_load.h"
@@ -248,8 +249,9 @@ void CvelkorDlg::ReopenLink() {
     return;
   }
   view_.SetEnabled(ctl::kStart, false);
-  host_->MessageBox(live_.name + LoadText(str::kCannotOpen), LoadText(str::kCaption),
-                    MsgButtons::kOk, MsgIcon::kNone);
+  host_->MessageBox(
+      WithOsReason(live_.name + LoadText(str::kCannotOpen), link_->OpenFailureReason()),
+      LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kNone);
 }
 
 void CvelkorDlg::OnSettings() {

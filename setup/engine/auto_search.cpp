@@ -2,6 +2,7 @@
 
 #include "base/host.h"
 #include "base/string_table.h"
+#include "link/port_error.h"
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
 #include "setup/engine/exchange_engine.h"
@@ -23,7 +24,8 @@ bool SetupAutoSearch::Start() {
     return false;
   }
   if (!e_.OpenWithRetry(SearchLineSettings(position_))) {
-    e_.Message(e_.record_.portName + LoadText(setup_str::kCannotOpen));
+    e_.Message(WithOsReason(e_.record_.portName + LoadText(setup_str::kCannotOpen),
+                            e_.session_.OpenFailureReason()));
     return false;
   }
   // The record follows the line the search has the link at, so that an exchange after a search

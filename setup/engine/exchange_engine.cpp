@@ -7,6 +7,7 @@
 #include "base/host.h"
 #include "base/string_table.h"
 #include "base/view.h"
+#include "link/port_error.h"
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
 #include "protocol/line_lists.h"
@@ -176,7 +177,7 @@ bool ExchangeEngine::CheckLink() {
     if (traceSwitch_ != 0) link_.EnableTrace(traceFolder_);
     return true;
   }
-  Message(record_.portName + LoadText(139));
+  Message(WithOsReason(record_.portName + LoadText(139), session_.OpenFailureReason()));
   return false;
 }
 
@@ -293,7 +294,7 @@ bool ExchangeEngine::SendSetting(std::size_t step) {
 
 void ExchangeEngine::OnLinkNotification(const LinkNotification& n) {
   if (n.IsPortLost()) {
-    OnPortLost();
+    OnPortLost(n.reason);
     return;
   }
   // A line that failed validation is left to the response time-out.
@@ -305,12 +306,12 @@ void ExchangeEngine::OnLinkNotification(const LinkNotification& n) {
 // The link stopped reading because its port is gone (the adapter unplugged). It is closed, so the
 // next exchange opens the port again and says so when it cannot; an exchange on the way ends now,
 // with the message of a port that cannot be used, instead of running into its time-outs.
-void ExchangeEngine::OnPortLost() {
+void ExchangeEngine::OnPortLost(const std::string& reason) {
   const bool running = Busy() && !(request_ == setup_request::kAutoSearch && search_->Stopped());
   const bool searching = request_ == setup_request::kAutoSearch;
   session_.Close();
   if (!running) return;
-  Message(record_.portName + LoadText(139));
+  Message(WithOsReason(record_.portName + LoadText(139), reason));
   EndExchange(ExchangeOutcome::kPortLost);
   if (searching) SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(192));
 }

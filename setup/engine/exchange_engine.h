@@ -149,7 +149,7 @@ class ExchangeEngine {
 
   bool CheckLink();
   bool ConfirmFileDeviceId();
-  void OnPortLost();
+  void OnPortLost(const std::string& reason);
   bool OpenWithRetry(const LineSettings& line);
   void EnterBusy();
   void EndExchange(ExchangeOutcome outcome);

@@ -5,6 +5,7 @@
 #include "base/edit_integer.h"
 #include "base/host.h"
 #include "base/string_table.h"
+#include "link/port_discovery.h"
 #include "link/port_selection.h"
 #include "protocol/config_commands.h"
 
@@ -104,16 +105,23 @@ bool NumberField::Take() {
 void PanelValues::SetPorts(std::vector<std::string> names, const std::string& adapterPort) {
   ports = std::move(names);
   portSelection = InitialPortSelection(ports, adapterPort);
+  typedPort.clear();
 }
 
 void PanelValues::SelectPortByPrefix(const std::string& name) {
   const int found = FirstPortWithPrefix(ports, name);
-  if (found >= 0) portSelection = found;
+  if (found < 0) return;
+  portSelection = found;
+  typedPort.clear();
 }
 
 bool PanelValues::Take() {
   const bool selected = portSelection >= 0 && portSelection < static_cast<int>(ports.size());
-  portName = selected ? ports[static_cast<std::size_t>(portSelection)] : std::string();
+  if (!typedPort.empty()) {
+    portName = PortFromName(typedPort);
+  } else {
+    portName = selected ? ports[static_cast<std::size_t>(portSelection)] : std::string();
+  }
   const bool hasText = deviceIdText.Take();
   deviceId = deviceIdText.value;
   return hasText;

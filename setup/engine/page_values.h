@@ -66,8 +66,10 @@ struct NumberField {
 struct PanelValues {
   std::vector<std::string> ports;  // entries of combo box 1001
   int portSelection = -1;          // -1: nothing selected
-  std::string portName;            // the selected entry's text, once moved from the controls
-  int baud = 8;                    // list positions
+  // A name typed into the box that is none of its entries; empty while the box shows an entry.
+  std::string typedPort;
+  std::string portName;  // the port the box names, once moved from the controls
+  int baud = 8;          // list positions
   int dataBits = 1;
   int parity = 0;
   int stopBits = 0;
@@ -81,9 +83,10 @@ struct PanelValues {
   // Fills the port list and selects the adapter's entry (exact match), else entry 0.
   void SetPorts(std::vector<std::string> names, const std::string& adapterPort);
   // Selects the first entry whose text begins with `name`, ignoring case; keeps the selection
-  // when none does.
+  // (and a name typed in) when none does.
   void SelectPortByPrefix(const std::string& name);
-  // Data exchange from the controls: port name from the selection, the device-ID text parsed.
+  // Data exchange from the controls: the port name from the typed name (PortFromName) or else
+  // the selection, the device-ID text parsed.
   // False when the device-ID text is empty.
   bool Take();
   // Data exchange to the controls: the device-ID text shows the device ID.

@@ -1,6 +1,7 @@
 #include "setup/pages/com_all.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 #include "base/string_table.h"
 #include "controls/port_list.h"
@@ -14,6 +15,18 @@ CComAll::CComAll(PanelValues& values, const PageServices& services, QWidget* par
   Group("RS485アダプタ", {14, 16, 102, 96});
   Text("ポート", {22, 34, 24, 8});
   ports_ = Combo(kPanelPort, {48, 32, 62, 12}, {}, values.portSelection);
+  // A port the list does not show can be typed in. What the user types or picks reaches the
+  // values at once; the box shows a typed name again whenever the values are shown.
+  MakePortBox(ports_);
+  QObject::connect(ports_->lineEdit(), &QLineEdit::textEdited, [this](const QString& text) {
+    const int entry = PortBoxEntryOf(ports_, text.toStdString());
+    if (entry >= 0) values_.portSelection = entry;
+    values_.typedPort = entry >= 0 ? std::string() : text.toStdString();
+  });
+  QObject::connect(ports_, &QComboBox::activated, [this] { values_.typedPort.clear(); });
+  AlsoShow([this] {
+    if (!values_.typedPort.empty()) ports_->setEditText(QString::fromStdString(values_.typedPort));
+  });
 
   Group("機器本体 装置ID/通信設定", {122, 16, 316, 96});
   Text("装置ID", {130, 34, 40, 8});
@@ -41,9 +54,7 @@ CComAll::CComAll(PanelValues& values, const PageServices& services, QWidget* par
 void CComAll::ShowPorts() {
   // Rebuilding the list moves the selection about; the values' selection is shown afterwards.
   const int selection = values_.portSelection;
-  ports_->clear();
-  for (const std::string& name : values_.ports) ports_->addItem(QString::fromStdString(name));
-  ShowEntriesWhole(ports_);
+  FillPortBox(ports_, values_.ports);
   values_.portSelection = selection;
   ShowValues();
 }

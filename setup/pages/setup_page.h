@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/dialog_units.h"
@@ -65,6 +66,9 @@ class SetupPage : public QWidget {
   QPushButton* DeviceButton(int id, QRect du, const char* caption);
   CStaticEx* Result(int id, QRect du);
   QCheckBox* Check(int id, QRect du, const char* caption, bool& value);
+
+  // Shows more of the values after the controls above have shown theirs (ShowValues).
+  void AlsoShow(std::function<void()> show) { showers_.push_back(std::move(show)); }
 
   // The click of a device button: its validation (message box, focus on the control it names),
   // then its request posted to the main dialog.

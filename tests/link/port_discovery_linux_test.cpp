@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/folder_check.h"
 #include "base/product_version.h"
+#include "link/port_by_id_linux.h"
 #include "link/port_discovery.h"
 #include "link/port_registry.h"
+#include "link/port_selection.h"
 #include "link/serial_link.h"
 #include "tests/link/pty_pair.h"
 
@@ -97,11 +100,65 @@ TEST_F(FakeSysfs, FindsFirstPresentAdapterInListOrder) {
   EXPECT_EQ(FindAdapterPort({"/dev/ttyUSB1"}), "/dev/ttyUSB1");
 }
 
+// A stable name of /dev/serial/by-id leads to the adapter's tty: the name itself is preselected.
+TEST_F(FakeSysfs, StableNameOfTheAdapterIsFoundThroughItsLink) {
+  ScopedEnv env("CORVANE_SYSFS_ROOT", root_.string());
+  const fs::path dev = root_ / "dev";
+  WriteFile(dev / "ttyUSB1", "");
+  fs::create_directories(dev / "serial/by-id");
+  const fs::path stable = dev / "serial/by-id/usb-Corvane_RS485-if00-port0";
+  fs::create_symlink("../../ttyUSB1", stable);
+  EXPECT_EQ(FindAdapterPort({"/dev/ttyS0", stable.string()}), stable.string());
+}
+
 TEST_F(FakeSysfs, AdapterWhosePortIsNotListedIsSkipped) {
   ScopedEnv env("CORVANE_SYSFS_ROOT", root_.string());
   EXPECT_EQ(FindAdapterPort({"ttyS0", "ttyUSB0", "ttyACM0"}), "");
   EXPECT_EQ(FindAdapterPort({"ttyUSB7", "/dev/pts/3"}), "");
   EXPECT_EQ(FindAdapterPort({}), "");
+}
+
+// Names are shown without /dev/ so that they fit the box, and a name typed or read from a file
+// stands for its device path.
+TEST(PortNames, DisplayNameAndTheDevicePathOfATypedName) {
+  const std::pair<std::string, std::string> shown[] = {
+      {"/dev/ttyUSB0", "ttyUSB0"},
+      {"/dev/pts/7", "pts/7"},
+      {"/dev/serial/by-id/usb-FTDI-if00-port0", "serial/by-id/usb-FTDI-if00-port0"},
+      {"/tmp/corvane-port", "/tmp/corvane-port"}};
+  for (const auto& [port, display] : shown) {
+    EXPECT_EQ(PortDisplayName(port), display);
+    EXPECT_EQ(PortFromName(display), port);  // what the box shows is opened again
+  }
+  EXPECT_EQ(PortFromName("  ttyAMA0\t"), "/dev/ttyAMA0");
+  EXPECT_EQ(PortFromName("   "), "");
+  EXPECT_EQ(PortFromName(""), "");
+}
+
+// A file written before names were device paths still selects its port.
+TEST(PortNames, SelectionFindsAPortInEitherSpelling) {
+  const std::vector<std::string> ports = {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+  EXPECT_EQ(InitialPortSelection(ports, "ttyUSB1"), 2);
+  EXPECT_EQ(InitialPortSelection(ports, "/dev/ttyUSB0"), 1);
+  EXPECT_EQ(FirstPortWithPrefix(ports, "ttyusb"), 1);
+  EXPECT_EQ(FirstPortWithPrefix(ports, "/dev/ttyUSB1"), 2);
+  EXPECT_EQ(FirstPortWithPrefix(ports, "pts/3"), -1);
+}
+
+// Only links that lead to a listed port are offered; links to other devices and dangling ones
+// are not.
+TEST(StableNames, LinksToListedPortsOnly) {
+  PtyPair listed;
+  PtyPair other;
+  ASSERT_TRUE(listed.ok() && other.ok());
+  const fs::path folder = FreshDir("by-id");
+  fs::create_symlink(listed.path(), folder / "usb-Corvane_RS485-if00-port0");
+  fs::create_symlink(other.path(), folder / "usb-Other-if00-port0");
+  fs::create_symlink("/dev/corvane-gone", folder / "usb-Gone-if00-port0");
+  EXPECT_EQ(StableNamesOf(folder.string(), {listed.path()}),
+            std::vector<std::string>{(folder / "usb-Corvane_RS485-if00-port0").string()});
+  EXPECT_TRUE(StableNamesOf((folder / "missing").string(), {listed.path()}).empty());
+  fs::remove_all(folder);
 }
 
 class PortRegistry : public ::testing::Test {

@@ -1,9 +1,11 @@
 #include "link/serial_link.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 // Generous bounds for things that happen at once; they only keep a broken build from hanging.
 constexpr auto kPatience = 5s;
@@ -300,7 +305,8 @@ TEST_F(SerialLinkPty, HungUpPortIsReportedOnceAndNoLongerRead) {
   EXPECT_EQ(got[0].bytes, kVersionBytes);
   EXPECT_TRUE(got[1].IsPortLost());
   EXPECT_TRUE(got[1].bytes.empty());
-  EXPECT_FALSE(link.Reading());  // stopped before it said so
+  EXPECT_EQ(got[1].reason, ErrnoText(EIO));  // what the system says of a hung-up terminal
+  EXPECT_FALSE(link.Reading());              // stopped before it said so
 
   link.SendRequest(1, 0xFF, std::vector<uint8_t>{0x00});
   EXPECT_TRUE(link.IsOpen());  // until its owner closes it
@@ -340,6 +346,7 @@ TEST_F(SerialLinkPty, OpenAgainReopensAndOthersAreKeptOut) {
   SerialLink intruder;
   EXPECT_FALSE(intruder.Open(pty_.path(), LineSettings{}, Inbox().Notify()));
   EXPECT_FALSE(intruder.IsOpen());
+  EXPECT_EQ(intruder.OpenFailureReason(), ErrnoText(EBUSY));
 
   // Exactly one read thread answers: two responses, two notifications, buffers 0 and 1.
   ASSERT_TRUE(pty_.Send(kVersion + "\r\n" + kVersion + "\r\n"));
@@ -353,17 +360,33 @@ TEST_F(SerialLinkPty, OpenAgainReopensAndOthersAreKeptOut) {
   link.Close();
   Inbox second;
   EXPECT_TRUE(intruder.Open(pty_.path(), LineSettings{}, second.Notify()));
+  EXPECT_EQ(intruder.OpenFailureReason(), "");
   ASSERT_TRUE(pty_.Send(kVersion + "\r\n"));
   EXPECT_EQ(second.WaitFor(1).size(), 1u);
 }
 
-TEST(SerialLink, OpenFailsForMissingPortOrNonTerminal) {
+// Each failure keeps the system's own reason, so the user can tell them apart.
+TEST(SerialLink, OpenFailsForMissingPortOrNonTerminalWithTheSystemsReason) {
+  const fs::path forbidden =
+      fs::path(::testing::TempDir()) / ("corvane-forbidden-" + std::to_string(::getpid()));
+  std::ofstream(forbidden).put('x');
+  ::chmod(forbidden.c_str(), 0);
+  struct Case {
+    std::string port;
+    int error;
+  };
+  std::vector<Case> cases = {{"/dev/corvane-no-such-port", ENOENT}, {"/dev/null", ENOTTY}};
+  // A privileged user opens any file; the terminal check then refuses it instead.
+  cases.push_back({forbidden.string(), ::geteuid() == 0 ? ENOTTY : EACCES});
   SerialLink link;
-  EXPECT_FALSE(link.Open("/dev/corvane-no-such-port", LineSettings{}, nullptr));
-  EXPECT_FALSE(link.IsOpen());
-  EXPECT_FALSE(link.Open("/dev/null", LineSettings{}, nullptr));
-  EXPECT_FALSE(link.IsOpen());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    EXPECT_FALSE(link.Open(c.port, LineSettings{}, nullptr));
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.OpenFailureReason(), ErrnoText(c.error));
+  }
   link.SendRequest(1, 0xF1, nullptr, 0);  // harmless on a closed link
+  fs::remove(forbidden);
 }
 
 }  // namespace

@@ -148,10 +148,12 @@ TEST_F(StartupLoadTest, LineSettingsAreUsedAsStoredAndShownAsListPositions) {
 TEST_F(StartupLoadTest, PortThatCannotBeOpenedIsNamedInTheMessage) {
   WriteText(folder.File("s.ini"), "[COM]\nNAME=COM9\n[BASE]\nVERSION=127\n");
   link.failingPorts.insert("COM9");
+  link.failingPortReason = "Access is denied.";
   view.SetEnabled(ctl::kStart, false);
   EXPECT_EQ(Load(), PortOpenResult::kFailed);
   ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0].text, "COM9がオープンできません");
+  // The system's reason on a line of its own.
+  EXPECT_EQ(host.messages[0].text, "COM9がオープンできません\nAccess is denied.");
   EXPECT_FALSE(view.Enabled(ctl::kStart));
 }
 

@@ -2,7 +2,9 @@
 // simulated device on a pseudo-terminal whose device end goes away mid-run.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/recording_view.h"
@@ -43,7 +45,9 @@ TEST_F(PortLostRun, EndsAsACommunicationFailureNamingThePortAndTheLinkStopsReadi
 
   device.Vanish();
   ASSERT_TRUE(loop.RunUntil([&] { return seq.RunState() == RunStateValue::kIdle; }, 60000));
-  EXPECT_EQ(messages, std::vector<std::string>{port + LoadText(str::kPortLost)});
+  // The system's word for the hung-up terminal follows on a line of its own.
+  EXPECT_EQ(messages, std::vector<std::string>{port + LoadText(str::kPortLost) + "\n" +
+                                               std::generic_category().message(EIO)});
   EXPECT_FALSE(link.Reading());                 // nothing waits on the dead port any more
   EXPECT_GE(seq.Store().Records().size(), 2u);  // the cycles done are kept for the report
   EXPECT_FALSE(view.Enabled(ctl::kStop));

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "base/profile_file.h"
+#include "link/port_discovery.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/shell/device_page_dialog.h"
 #include "monitor/shell/iso_page_dialog.h"
@@ -316,6 +317,34 @@ TEST(ParameterDialog, AutoSearchFindsTheDeviceAndApplyStoresIt) {
 
 namespace {
 
+// A port the list does not show is typed in: 適用 takes it (blanks dropped), and the main window
+// opens it or says why it cannot, with the system's reason on its own line.
+TEST(ParameterDialog, APortTypedIntoThePortBoxIsOpenedAfterApply) {
+  TagscopeRig rig;
+  rig.sim.failingPorts = {"/dev/ttyAMA1"};
+  rig.sim.failingPortReason = "Permission denied";
+  auto typeAndApply = [&](const char* typed) {
+    WithDialog(rig, [&](CSetting& d) {
+      QComboBox* box = d.DeviceTab()->List(device_ids::kPort);
+      ASSERT_TRUE(box->isEditable());
+      box->lineEdit()->selectAll();
+      QTest::keyClicks(box->lineEdit(), typed);
+      EXPECT_EQ(box->count(), 2);  // a typed name does not become an entry
+      d.Button(1)->click();
+    });
+  };
+  typeAndApply(" /dev/ttyAMA1 ");
+  EXPECT_EQ(rig.window->Settings().name, "/dev/ttyAMA1");
+  EXPECT_EQ(rig.boxes.Texts(),
+            std::vector<std::string>{"/dev/ttyAMA1がオープンできません\nPermission denied"});
+  EXPECT_FALSE(rig.Enabled(ctl::kStart));
+
+  typeAndApply("/dev/ttyAMA0");
+  EXPECT_EQ(rig.sim.openedPorts.back(), "/dev/ttyAMA0");
+  EXPECT_TRUE(rig.Enabled(ctl::kStart));
+  EXPECT_EQ(rig.boxes.boxes.size(), 1u);
+}
+
 TEST(ParameterDialog, CancelStillReopensTheLinkAndReportsAPortThatIsGone) {
   TagscopeRig rig;
   rig.sim.failingPorts = {"COM3"};  // the adapter was unplugged meanwhile
@@ -346,6 +375,34 @@ std::string SelectedPort(const std::vector<std::string>& ports, const std::strin
   CSetting dialog(nullptr, services, "", "", copy);
   EXPECT_EQ(dialog.CurrentPath(), "TAGSCOPE.ini");
   return dialog.DeviceTab()->List(device_ids::kPort)->currentText().toStdString();
+}
+
+// Entries show the name that fits the box (Linux: without /dev/); the full name is the entry's
+// tooltip and the box's own, and it is what the page collects.
+TEST(ParameterDialog, PortEntriesShowTheirDisplayNameAndTheFullNameAsTooltip) {
+  CapturedBoxes boxes;
+  VirtualLoop loop;
+  DeviceModel device;
+  SimLink sim(loop, device);
+  const std::vector<std::string> ports = {"/dev/pts/2", "/dev/ttyUSB0"};
+  SettingsDialogServices services;
+  services.makeLink = [&] { return std::make_unique<ImmediateSimLink>(loop, sim); };
+  services.listPorts = [&] { return ports; };
+  services.adapterPort = [](const std::vector<std::string>&) {
+    return std::string("/dev/ttyUSB0");
+  };
+  CSetting dialog(nullptr, services, "", "", SettingsWorkingCopy{});
+  QComboBox* box = dialog.DeviceTab()->List(device_ids::kPort);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(box->itemText(i).toStdString(), PortDisplayName(ports[i]));
+    EXPECT_EQ(box->itemData(i, Qt::ToolTipRole).toString().toStdString(), ports[i]);
+  }
+  EXPECT_EQ(box->currentIndex(), 1);
+  EXPECT_EQ(box->toolTip(), QString("/dev/ttyUSB0"));
+  CDevice& page = *dialog.DeviceTab();
+  QtHost host(&dialog);
+  ASSERT_TRUE(page.TakeFields(host, "tagscope"));
+  EXPECT_EQ(page.fields.portName, "/dev/ttyUSB0");
 }
 
 TEST(ParameterDialog, PortListRules) {
@@ -382,7 +439,7 @@ TEST(ParameterDialog, PortDropDownShowsTheLongestNameWhole) {
   QAbstractItemView* view = list->view();
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
   const QFontMetrics metrics(view->font());
-  const int longest = metrics.horizontalAdvance(QString::fromStdString(ports[2]));
+  const int longest = metrics.horizontalAdvance(QString::fromStdString(PortDisplayName(ports[2])));
   // The text area of the open list: the list's viewport, less the item's own margins.
   EXPECT_GE(view->viewport()->width(), longest);
   EXPECT_GT(view->viewport()->width(), closedWidth);

@@ -36,6 +36,7 @@ class ImmediateSimLink : public Link {
   using Link::SendRequest;
   void EnableTrace(const std::string& folder) override { sim_.EnableTrace(folder); }
   bool IsOpen() const override { return sim_.IsOpen(); }
+  std::string OpenFailureReason() const override { return sim_.OpenFailureReason(); }
 
  private:
   VirtualLoop& loop_;

@@ -199,7 +199,7 @@ TEST(AutoSearch, ALostPortEndsTheSearchLikeAPortThatCannotBeOpened) {
   };
   rig.search.OnSearchRequest();
   ASSERT_TRUE(rig.search.Searching());
-  rig.search.OnLinkNotification(LinkNotification{kPortLostIndex, {}});
+  rig.search.OnLinkNotification(LinkNotification{kPortLostIndex, {}, {}});
   EXPECT_EQ(rig.ends, 1);
   EXPECT_FALSE(rig.search.Searching());
   EXPECT_FALSE(rig.link.IsOpen());

@@ -492,8 +492,11 @@ TEST(Exchange, LinkCheckFailures) {
   {
     SetupRig rig;
     rig.link.failingPorts.insert("COM3");
+    rig.link.failingPortReason = "The system cannot find the file specified.";
     EXPECT_FALSE(rig.Run(9));
-    EXPECT_EQ(rig.Messages(), std::vector<std::string>{"COM3がオープンできません"});
+    EXPECT_EQ(rig.Messages(),
+              std::vector<std::string>{
+                  "COM3がオープンできません\nThe system cannot find the file specified."});
     EXPECT_EQ(rig.host.sleeps, (std::vector<uint32_t>{300, 300}));
     EXPECT_FALSE(rig.engine.Busy());
     EXPECT_TRUE(rig.ends.empty());

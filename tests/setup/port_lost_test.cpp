@@ -2,7 +2,9 @@
 // simulated device on a pseudo-terminal whose device end goes away during an exchange.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -40,7 +42,8 @@ TEST(SetupPortLost, AnExchangeEndsAsOnAPortThatCannotBeUsedAndTheLinkCloses) {
   device.Vanish();
   ASSERT_TRUE(loop.RunUntil([&] { return !engine.Busy(); }, 60000));
   EXPECT_EQ(ends, std::vector<ExchangeOutcome>{ExchangeOutcome::kPortLost});
-  EXPECT_EQ(messages, std::vector<std::string>{device.Path() + Text(139)});
+  EXPECT_EQ(messages, std::vector<std::string>{device.Path() + Text(139) + "\n" +
+                                               std::generic_category().message(EIO)});
   // Closed, so the next exchange opens the port again (and says so when it cannot). Not tried
   // here: the system may hand the terminal's name to a new terminal at once.
   EXPECT_FALSE(link.IsOpen());

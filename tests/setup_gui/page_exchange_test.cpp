@@ -359,6 +359,40 @@ TEST(PageExchanges, AutoSearchFillsThePanelAndTheFirmwareLabel) {
   EXPECT_EQ(rig.link.openedPorts.size(), opened);
 }
 
+// A port the list does not show is typed into the panel's port box: the exchanges use it, a
+// search that finds the device keeps it in the box, and picking an entry again uses the entry.
+TEST(PageExchanges, ATypedPortIsUsedUntilAnEntryIsPickedAgain) {
+  GuiRig rig;
+  rig.link.failingPorts = {"/dev/ttyAMA1"};
+  rig.link.failingPortReason = "Permission denied";
+  auto* box = qobject_cast<QComboBox*>(rig.Widget(W::kPanel, 1001));
+  ASSERT_TRUE(box->isEditable());
+  auto type = [&](const char* text) {
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), text);
+  };
+  type("/dev/ttyAMA1");
+  rig.Click(W::kMain, 1065);
+  rig.Settle();
+  EXPECT_EQ(rig.Messages(),
+            std::vector<std::string>{"/dev/ttyAMA1がオープンできません\nPermission denied"});
+
+  type(" /dev/ttyAMA0");
+  rig.Click(W::kPanel, 1065);
+  rig.Settle();
+  EXPECT_EQ(rig.Text(W::kPanel, 1082), "Finish(OK)");
+  EXPECT_EQ(rig.link.openedPorts.back(), "/dev/ttyAMA0");
+  EXPECT_EQ(rig.Text(W::kPanel, 1001), " /dev/ttyAMA0");  // shown as typed after the search
+  EXPECT_EQ(box->count(), 1);
+
+  box->setCurrentIndex(0);
+  emit box->activated(0);  // picked from the open list
+  rig.Click(W::kEtc, 1070);
+  rig.Settle();
+  EXPECT_EQ(rig.link.openedPorts.back(), "COM3");
+  EXPECT_EQ(rig.Messages().size(), 1u);
+}
+
 TEST(PageExchanges, EngineMessagesCarryCaption138) {
   // No device answers: the firmware check and a page read end in their time-out messages.
   DeviceConfig config;

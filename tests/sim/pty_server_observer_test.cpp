@@ -53,6 +53,7 @@ struct Case {
   int floodPercent;
   bool firstUnanswered;  // the device leaves a first request unanswered, then answers again
   int answerLines;
+  uint32_t latencyTimerMs = 0;  // the host's USB adapter
 };
 
 TEST(PtyServerObserver, SeesEachRequestAndEachWholeAnswerAsTheHostDoes) {
@@ -61,6 +62,8 @@ TEST(PtyServerObserver, SeesEachRequestAndEachWholeAnswerAsTheHostDoes) {
       {"as the bench serves", true, true, false, 0, false, 1},
       {"an answer in two parts", true, false, false, 100, false, 2},
       {"a request left unanswered", false, true, true, 0, true, 1},
+      {"through a USB adapter", true, false, false, 0, false, 1, 16},
+      {"in two parts through a USB adapter", true, true, false, 100, false, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +82,7 @@ TEST(PtyServerObserver, SeesEachRequestAndEachWholeAnswerAsTheHostDoes) {
     server.wireTime = c.wireTime;
     server.spin = c.spin;
     server.processingDelays = c.processingDelays;
+    server.latencyTimerMs = c.latencyTimerMs;
     Records records;
     server.observer = &records;
     ASSERT_TRUE(server.OpenPty());

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "link/comm_port_win32.h"
 #include "link/serial_link.h"
 #include "port_test_support.h"
 #include "test_ports.h"
@@ -94,6 +95,9 @@ TEST(SerialTransport, AbsentPortDoesNotOpen) {
   EXPECT_FALSE(port->Open("COM19"));  // never mapped
   EXPECT_FALSE(port->IsOpen());
   EXPECT_FALSE(port->Open("NOSUCHPORT"));
+  // The system's own words, as FormatMessageW gives them.
+  EXPECT_EQ(port->FailureReason(), SystemErrorText(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(port->FailureReason().empty());
 }
 
 TEST_F(LoopbackPort, WakeReleasesABlockedWaitAndEveryLaterOne) {
@@ -161,6 +165,7 @@ TEST(VanishingPort, LinkReportsTheLostPortOnceAndStopsReading) {
   const std::optional<LinkNotification> lost = inbox.Next();
   ASSERT_TRUE(lost.has_value());
   EXPECT_TRUE(lost->IsPortLost());
+  EXPECT_FALSE(lost->reason.empty()) << "the system's reason for the lost port";
   EXPECT_FALSE(link.Reading());
   link.SendRequest(0, 0xFE, nullptr, 0);  // goes nowhere, and blocks nothing
   link.Close();
