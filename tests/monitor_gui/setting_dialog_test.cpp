@@ -223,7 +223,7 @@ TEST(ParameterDialog, SaveProposesTheSettingsFolderAndMakesIt) {
   EXPECT_EQ(folder.toStdString(), absolute(ini));
   EXPECT_EQ(absolute(proposed.toStdString()), absolute(rig.folder.File("INI/TAGSCOPE.ini")));
   EXPECT_EQ(rig.window->CurrentSettingsPath(), proposed.toStdString());
-  EXPECT_EQ(NewestSettingsFile(ini), proposed.toStdString());
+  EXPECT_EQ(absolute(NewestSettingsFile(ini)), absolute(proposed.toStdString()));
 }
 
 TEST(ParameterDialog, CancelKeepsTheLiveSettings) {
