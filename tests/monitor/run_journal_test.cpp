@@ -291,8 +291,8 @@ TEST(SampleHistogram, NearestRankPercentiles) {
 }
 
 TEST(JsonText, ReadsWhatItWrites) {
-  for (const std::string text : {std::string("plain"), std::string("q\"b\\s\r\n\t\x01"),
-                                 std::string("日本語"), std::string()}) {
+  for (const std::string& text : {std::string("plain"), std::string("q\"b\\s\r\n\t\x01"),
+                                  std::string("日本語"), std::string()}) {
     const std::optional<JsonValue> v = ParseJson(JsonQuoted(text));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->text, text);
