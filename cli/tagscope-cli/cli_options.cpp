@@ -6,13 +6,17 @@
 
 const char* CliUsage() {
   return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH]\n"
-         "                    [--html PATH] [--min-pass PERCENT] [--summary-json FILE] [--quiet]\n"
+         "                    [--html PATH] [--min-pass PERCENT] [--max-time CMD=MS]\n"
+         "                    [--min-rssi CMD=VALUE] [--stop-after-failures N]\n"
+         "                    [--summary-json FILE] [--junit FILE] [--keep-journal] [--quiet]\n"
          "       tagscope-cli --help\n";
 }
 
 const char* CliHelp() {
   return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH]\n"
-         "                    [--html PATH] [--min-pass PERCENT] [--summary-json FILE] [--quiet]\n"
+         "                    [--html PATH] [--min-pass PERCENT] [--max-time CMD=MS]\n"
+         "                    [--min-rssi CMD=VALUE] [--stop-after-failures N]\n"
+         "                    [--summary-json FILE] [--junit FILE] [--keep-journal] [--quiet]\n"
          "\n"
          "Runs the monitoring program's test run without its window: the preparation of the\n"
          "device, then N cycles of inventory, write and read; writes the CSV report and prints\n"
@@ -29,12 +33,26 @@ const char* CliHelp() {
          "                   is checked before the first cycle (default: YYYYMMDDhhmmss.csv in\n"
          "                   the current folder, in the permanent mode in CSV_AUTO_SAVE)\n"
          "  --html PATH      the HTML report of the run besides (charts, summary, settings)\n"
-         "  --min-pass PERCENT  exit 6 when an enabled command passed less than PERCENT\n"
-         "                   (0 to 100) of its executions, as PASS / EXEC of the report\n"
+         "  --min-pass PERCENT  an enabled command fails its verdict when it passed less than\n"
+         "                   PERCENT (0 to 100) of its executions, as PASS / EXEC of the report\n"
+         "  --max-time CMD=MS  CMD (INVENTORY, WRITE or READ) fails its verdict when a processing\n"
+         "                   time of a passed command exceeded MS milliseconds (may be repeated)\n"
+         "  --min-rssi CMD=VALUE  CMD fails its verdict when an RSSI of a passed command was\n"
+         "                   below VALUE (0 to 255; may be repeated)\n"
+         "  --stop-after-failures N  stop the run, as a stop signal does, after N consecutive\n"
+         "                   failed cycles (a cycle fails when any enabled command is NG; a\n"
+         "                   passing cycle starts the count again); exit 8, the report written\n"
          "  --summary-json FILE  the summary as JSON: per command its executions, passes,\n"
-         "                   ratio, time average, sigma and 3 sigma, RSSI average and sigma;\n"
-         "                   the settings, device, firmware, elapsed time, report path and exit\n"
-         "                   status; written whole or not at all, its folder tried first\n"
+         "                   ratio, verdict, time and RSSI average, sigma, min, max, p50, p95 and\n"
+         "                   p99 at full precision, the host's round trips and the count of each\n"
+         "                   cause of NG; every cycle of the report with its wall-clock start,\n"
+         "                   round trips and causes; the settings, device, firmware, elapsed\n"
+         "                   time, report path and exit status; written whole or not at all, its\n"
+         "                   folder tried first\n"
+         "  --junit FILE     the verdicts as JUnit XML: one testsuite for the run, one testcase\n"
+         "                   per enabled command with its figures as properties (times in\n"
+         "                   seconds); written whole or not at all, its folder tried first\n"
+         "  --keep-journal   keep the run's journal after a normal end (see below)\n"
          "  --quiet          no progress bar (it is drawn only on a terminal in any case)\n"
          "  --help, -h       this text\n"
          "\n"
@@ -46,6 +64,15 @@ const char* CliHelp() {
          "                   until stopped), CSV_AUTO_SAVE (folder of those reports; not a usable\n"
          "                   folder: the current folder)\n"
          "  INI/             the newest *.ini is the settings file unless --settings names one\n"
+         "\n"
+         "journal: every finished cycle is appended, as it ends, to YYYYMMDDhhmmss.journal (the\n"
+         "run's start) in the report's folder, one JSON line per cycle with its wall-clock start,\n"
+         "the record's fields, the host's round trip of each command and the cause of each NG:\n"
+         "timeout, bad-frame, status:0xNN (the device's code), no-tag, tags:N (more than one\n"
+         "tag), tag-error:0xNN (the tag's error code), size, verify, uid-changed (the data\n"
+         "compared were written to another tag), not-sent (the cycle's inventory failed). It\n"
+         "is removed once the report is written, unless --keep-journal. After a crash, a power\n"
+         "cut or a kill, tagscope-report --recover JOURNAL writes the report of the cycles done.\n"
          "\n"
          "Ctrl-C, SIGTERM and SIGHUP stop the run at the next inventory and write the report of\n"
          "the cycles done (in the permanent mode the report of the last batch, none when it holds\n"
@@ -63,11 +90,27 @@ const char* CliHelp() {
          "  4  communication failure: one in the preparation ends the run with no report (there\n"
          "     are no cycles); when the port is lost after cycles were done, the report of\n"
          "     those cycles is written\n"
-         "  5  report (see the message for a fallback copy) or summary file not written, or\n"
-         "     a trace that cannot be appended to (a FIFO, a device, a read-only file)\n"
-         "  6  an enabled command passed less than --min-pass\n"
-         "  7  interrupted by Ctrl-C, SIGTERM or SIGHUP, the report written\n";
+         "  5  report (see the message for a fallback copy) or summary file not written, a\n"
+         "     trace that cannot be appended to (a FIFO, a device, a read-only file), or the\n"
+         "     journal or the JUnit file that cannot be made\n"
+         "  6  an enabled command failed its verdict (--min-pass, --max-time, --min-rssi)\n"
+         "  7  interrupted by Ctrl-C, SIGTERM or SIGHUP, the report written\n"
+         "  8  stopped by --stop-after-failures, the report written\n";
 }
+
+namespace {
+
+// INVENTORY, WRITE or READ in any letter case: 0, 1, 2; otherwise -1.
+int CommandIndex(const std::string& name) {
+  std::string upper;
+  for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "INVENTORY") return 0;
+  if (upper == "WRITE") return 1;
+  if (upper == "READ") return 2;
+  return -1;
+}
+
+}  // namespace
 
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
@@ -104,6 +147,40 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
       options.minPass = percent;
     } else if (arg == "--summary-json") {
       if (!value(options.summaryJson)) return false;
+    } else if (arg == "--junit") {
+      if (!value(options.junitPath)) return false;
+    } else if (arg == "--keep-journal") {
+      options.keepJournal = true;
+    } else if (arg == "--stop-after-failures") {
+      if (!value(v)) return false;
+      const std::optional<long long> n = ParseCount(v);
+      if (!n || *n < 1 || *n > 100000000) {
+        error = "--stop-after-failures needs a number of cycles from 1: " + v;
+        return false;
+      }
+      options.stopAfterFailures = static_cast<int>(*n);
+    } else if (arg == "--max-time" || arg == "--min-rssi") {
+      if (!value(v)) return false;
+      const std::size_t eq = v.find('=');
+      const int k = eq == std::string::npos ? -1 : CommandIndex(v.substr(0, eq));
+      const std::string number = eq == std::string::npos ? std::string() : v.substr(eq + 1);
+      char* end = nullptr;
+      const double x = std::strtod(number.c_str(), &end);
+      const bool numeric = !number.empty() && *end == '\0';
+      if (arg == "--max-time") {
+        if (k < 0 || !numeric || !(x >= 0 && x <= 1e9)) {
+          error = "--max-time needs INVENTORY, WRITE or READ, \"=\" and milliseconds: " + v;
+          return false;
+        }
+        options.maxTimeMs[k] = x;
+      } else {
+        const std::optional<long long> rssi = ParseCount(number);
+        if (k < 0 || !rssi || *rssi < 0 || *rssi > 255) {
+          error = "--min-rssi needs INVENTORY, WRITE or READ, \"=\" and a value 0 to 255: " + v;
+          return false;
+        }
+        options.minRssi[k] = static_cast<int>(*rssi);
+      }
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {

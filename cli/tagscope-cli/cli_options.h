@@ -1,17 +1,25 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
 // Command line of tagscope-cli (CliUsage() for the short form, CliHelp() for the whole of it).
 struct CliOptions {
-  std::string settingsFile;          // empty: the newest file of ./INI
-  std::optional<std::string> port;   // overrides [COM] NAME
-  std::optional<std::string> count;  // overrides [BASE] TEST_COUNT, as typed
-  std::string reportPath;            // empty: a "%Y%m%d%H%M%S.csv" of its own (see CliHelp)
-  std::string htmlPath;              // the HTML report of the same run besides; empty: none
-  std::optional<double> minPass;     // percent every enabled command must pass
-  std::string summaryJson;           // empty: no summary file
+  std::string settingsFile;              // empty: the newest file of ./INI
+  std::optional<std::string> port;       // overrides [COM] NAME
+  std::optional<std::string> count;      // overrides [BASE] TEST_COUNT, as typed
+  std::string reportPath;                // empty: a "%Y%m%d%H%M%S.csv" of its own (see CliHelp)
+  std::string htmlPath;                  // the HTML report of the same run besides; empty: none
+  std::optional<double> minPass;         // percent every enabled command must pass
+  std::string summaryJson;               // empty: no summary file
+  std::string junitPath;                 // empty: no JUnit file
+  bool keepJournal = false;              // keep the run's journal after a normal end
+  std::optional<int> stopAfterFailures;  // consecutive failed cycles that stop the run
+  // Per command (inventory, write, read): the longest processing time (ms) and the lowest RSSI
+  // its verdict allows.
+  std::array<std::optional<double>, 3> maxTimeMs;
+  std::array<std::optional<int>, 3> minRssi;
   bool quiet = false;
   bool help = false;
 };
@@ -33,6 +41,7 @@ inline constexpr int kExitFinished = 0;
 inline constexpr int kExitUsage = 2;  // also a refused or unreadable settings file, a bad count
 inline constexpr int kExitPort = 3;
 inline constexpr int kExitCommunication = 4;
-inline constexpr int kExitReport = 5;  // also the summary file
-inline constexpr int kExitBelowMinPass = 6;
-inline constexpr int kExitInterrupted = 7;  // stopped by a signal, the report written
+inline constexpr int kExitReport = 5;        // also the summary file
+inline constexpr int kExitBelowMinPass = 6;  // a command's verdict failed (any of its limits)
+inline constexpr int kExitInterrupted = 7;   // stopped by a signal, the report written
+inline constexpr int kExitStopRule = 8;      // stopped by --stop-after-failures, the report written

@@ -19,10 +19,12 @@
 #include "base/utf8_path.h"
 #include "cli/tagscope-cli/cli_options.h"
 #include "cli/tagscope-cli/cli_output.h"
+#include "cli/tagscope-cli/junit_report.h"
 #include "cli/tagscope-cli/run_summary.h"
 #include "cli/tagscope-cli/terminal.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
+#include "monitor/engine/run_journal.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/engine/startup_load.h"
 #include "monitor/settings/sendable_values.h"
@@ -175,13 +177,43 @@ bool LoadSettings(const CliOptions& options, const std::string& workingFolder,
   return true;
 }
 
+// --stop-after-failures: presses the stop button when the last `limit` cycles all failed (a
+// cycle fails when any command of it that is enabled is not OK).
+class ConsecutiveFailures : public RunObserver {
+ public:
+  ConsecutiveFailures(TestSequencer& seq, const MonitorSettings& settings, int limit)
+      : seq_(seq), settings_(settings), limit_(limit) {}
+  bool Hit() const { return hit_; }
+
+  void CycleEnded(const TestSequencer&, const CycleRecord& r, const CycleDetail&) override {
+    bool failed = false;
+    for (int k = 0; k < kCommandCount; ++k) {
+      failed = failed || (CommandEnabled(settings_, k) && r.cmd[k].result != CmdResult::kOk);
+    }
+    count_ = failed ? count_ + 1 : 0;
+    if (hit_ || count_ < limit_) return;
+    hit_ = true;
+    seq_.OnButton(ctl::kStop);
+    std::fprintf(stderr, "stopping after this cycle: %d consecutive failed cycles\n", count_);
+    std::fflush(stderr);
+  }
+
+ private:
+  TestSequencer& seq_;
+  const MonitorSettings& settings_;
+  int limit_;
+  int count_ = 0;
+  bool hit_ = false;
+};
+
 // The last line of the summary, for a run that did not simply finish: how it ended and what of
 // it was kept.
-std::string EndOfRunText(const TestSequencer& seq, bool endless, bool paused, bool failed,
-                         bool reportWritten) {
+std::string EndOfRunText(const TestSequencer& seq, bool endless, bool paused, bool stopRule,
+                         bool failed, bool reportWritten) {
   const int done = seq.Store().CyclesDone();
   const std::string cycles = std::to_string(done) + (done == 1 ? " cycle" : " cycles") +
                              (endless ? " of the last batch" : "");
+  if (paused && stopRule) return "stopped by --stop-after-failures after " + cycles + "\n";
   if (paused) return "interrupted: stopped by a signal after " + cycles + "\n";
   if (!failed) return std::string();
   if (seq.Store().Records().empty()) {
@@ -258,6 +290,7 @@ int main(int argc, char** argv) {
   if (OutputsCollide({{"the report", probePath},
                       {"the HTML report", options.htmlPath},
                       {"the summary file", options.summaryJson},
+                      {"the JUnit file", options.junitPath},
                       {"the trace", tracePath}},
                      {{"the settings file", settingsPath}, {"debug.ini", debugIni}}, why)) {
     Complain(why + "; nothing was run");
@@ -294,6 +327,14 @@ int main(int argc, char** argv) {
     Complain("the trace cannot be written (" + why + "); nothing was run");
     return kExitReport;
   }
+  if (!options.junitPath.empty() && !TakesFile(options.junitPath, why)) {
+    Complain("the JUnit file " + options.junitPath + " cannot be written (" +
+             (why.empty()
+                  ? "its folder " + FolderOf(options.junitPath) + " does not exist or takes no file"
+                  : why) +
+             "); nothing was run");
+    return kExitReport;
+  }
 
   SerialLink link(kMonitorPartialLinePauseMs);
   TestSequencer seq(host, link, view, live, debug);
@@ -320,6 +361,25 @@ int main(int argc, char** argv) {
                       LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kWarning);
     }
   };
+
+  // The journal goes beside the report, named by the run's start. It is made before the first
+  // request: a run that cannot be journalled does not start.
+  RunJournal journal;
+  const std::string journalPath =
+      UnusedJournalPath(options.reportPath.empty() ? reportFolder : FolderOf(options.reportPath),
+                        LocalTime(std::time(nullptr)));
+  if (!journal.Create(journalPath)) {
+    link.Close();
+    Complain("the journal " + journalPath + " cannot be made; nothing was run");
+    return kExitReport;
+  }
+  seq.observers.push_back(&journal);
+  std::optional<ConsecutiveFailures> stopRule;
+  if (options.stopAfterFailures) {
+    stopRule.emplace(seq, live, *options.stopAfterFailures);
+    seq.observers.push_back(&*stopRule);
+  }
+  const std::string startTime = IsoLocalTime(seq.wallClockMs());
 
   InstallStopSignals(OnInterrupt);
   const bool progress = !options.quiet && StdoutIsTerminal();
@@ -352,6 +412,7 @@ int main(int argc, char** argv) {
 
   const bool failed = seq.RunState() == RunStateValue::kIdle;
   const bool paused = seq.RunState() == RunStateValue::kPaused;
+  const bool stoppedByRule = paused && stopRule && stopRule->Hit();
   const bool records = !seq.Store().Records().empty();
   // What the run did is kept whatever ended it; only a batch of the endless mode without a single
   // cycle has nothing to keep (its predecessors are in their own reports).
@@ -376,28 +437,75 @@ int main(int argc, char** argv) {
   if (reported && !options.htmlPath.empty() && !written.empty()) {
     std::printf("html report: %s\n", options.htmlPath.c_str());
   }
-  std::fputs(EndOfRunText(seq, debug.infinite != 0, paused, failed, !written.empty()).c_str(),
+  std::fputs(EndOfRunText(seq, debug.infinite != 0, paused, stoppedByRule, failed, !written.empty())
+                 .c_str(),
              stdout);
+  journal.Ended(written);
+  VerdictLimits limits;
+  limits.minPass = options.minPass;
+  limits.maxTimeMs = options.maxTimeMs;
+  limits.minRssi = options.minRssi;
   int status = kExitFinished;
   if (failed) {
     status = kExitCommunication;
   } else if (!reported) {
     status = kExitReport;
+  } else if (stoppedByRule) {
+    status = kExitStopRule;
   } else if (paused) {
     status = kExitInterrupted;
-  } else if (options.minPass) {
-    const std::vector<std::string> below = CommandsBelow(seq, live, *options.minPass);
-    for (const std::string& command : below) {
-      char percent[32];
-      std::snprintf(percent, sizeof percent, "%g", *options.minPass);
-      Complain("pass ratio below " + std::string(percent) + "%: " + command);
+  } else {
+    if (options.minPass) {
+      for (const std::string& command : CommandsBelow(seq, live, *options.minPass)) {
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%g", *options.minPass);
+        Complain("pass ratio below " + std::string(percent) + "%: " + command);
+      }
     }
-    if (!below.empty()) status = kExitBelowMinPass;
+    for (int k = 0; k < kCommandCount; ++k) {
+      const Verdict v = VerdictOf(seq, live, limits, k);
+      for (const std::string& f : v.failures) {
+        if (f.rfind("pass ratio", 0) != 0) Complain(std::string(CommandName(k)) + ": " + f);
+      }
+      if (!v.pass) status = kExitBelowMinPass;
+    }
   }
-  if (!options.summaryJson.empty() &&
-      !ReplaceFileAtomically(options.summaryJson, SummaryJson(seq, live, written, status))) {
-    Complain("the summary file " + options.summaryJson + " could not be written");
-    if (status == kExitFinished || status == kExitBelowMinPass) status = kExitReport;
+  const bool gated = status == kExitFinished || status == kExitBelowMinPass;
+  if (!options.summaryJson.empty()) {
+    SummaryContext context;
+    context.reportPath = written;
+    context.exitStatus = status;
+    context.limits = limits;
+    context.stopAfterFailures = options.stopAfterFailures;
+    context.stoppedByRule = stoppedByRule;
+    context.journalPath = journal.Healthy() ? journal.Path() : std::string();
+    if (!WriteSummaryJson(options.summaryJson, seq, live, context)) {
+      Complain("the summary file " + options.summaryJson + " could not be written");
+      if (gated) status = kExitReport;
+    }
+  }
+  if (!options.junitPath.empty()) {
+    JunitContext context;
+    context.limits = limits;
+    context.startTime = startTime;
+    context.reportPath = written;
+    if (failed) context.runError = EndOfRunText(seq, false, false, false, true, !written.empty());
+    while (!context.runError.empty() && context.runError.back() == '\n') {
+      context.runError.pop_back();
+    }
+    if (!ReplaceFileAtomically(options.junitPath, JunitXml(seq, live, context))) {
+      Complain("the JUnit file " + options.junitPath + " could not be written");
+      if (gated) status = kExitReport;
+    }
+  }
+  // The journal is what is left of cycles no report holds: it goes only when none is left so.
+  const bool allReported = !written.empty() || !records;
+  if (!journal.Healthy()) Complain("the journal " + journal.Path() + " could not be written whole");
+  if (options.keepJournal || !allReported) {
+    journal.Close();
+    std::printf("journal: %s\n", journal.Path().c_str());
+  } else if (!journal.Remove()) {
+    Complain("the journal " + journal.Path() + " could not be removed");
   }
   return status;
 }

@@ -2,9 +2,15 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/profile_file.h"
+#include "base/utf8_path.h"
+#include "monitor/engine/json_text.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/monitor_settings.h"
 
@@ -12,23 +18,7 @@ namespace {
 
 constexpr const char* kNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string Quoted(const std::string& text) { return JsonQuoted(text); }
 
 // A decimal number as the report writes them ("-12", "6.917"); anything else is no number.
 bool IsNumber(const std::string& text) {
@@ -42,15 +32,6 @@ bool IsNumber(const std::string& text) {
     if (i == fraction) return false;
   }
   return i == text.size();
-}
-
-// A figure of the report: its text as a JSON number, null when the field is empty. A leading
-// zero before other digits is no JSON number, so such a text is given as it is written.
-std::string Figure(const std::string& text) {
-  if (!IsNumber(text)) return text.empty() ? "null" : Quoted(text);
-  const std::size_t first = text[0] == '-' ? 1 : 0;
-  const bool leadingZero = text.size() > first + 1 && text[first] == '0' && text[first + 1] != '.';
-  return leadingZero ? Quoted(text) : text;
 }
 
 std::string Before(const std::string& text, const std::string& mark) {
@@ -110,33 +91,159 @@ std::vector<std::string> CommandsBelow(const TestSequencer& seq, const MonitorSe
   return below;
 }
 
-std::string SummaryJson(const TestSequencer& seq, const MonitorSettings& settings,
-                        const std::string& reportPath, int exitStatus) {
+namespace {
+
+// Full-precision figures of a series, or null without a sample.
+std::string Figures(const RunningStats& stats, const SampleHistogram& h, double (*value)(unsigned),
+                    bool sigma3) {
+  if (stats.count == 0) {
+    return std::string("{\"count\": 0, \"average\": null, \"sigma\": null") +
+           (sigma3 ? ", \"sigma3\": null" : "") +
+           ", \"min\": null, \"max\": null, \"p50\": null, \"p95\": null, \"p99\": null}";
+  }
+  std::string out = "{\"count\": " + std::to_string(stats.count) +
+                    ", \"average\": " + JsonNumber(stats.Average()) +
+                    ", \"sigma\": " + JsonNumber(stats.Deviation());
+  if (sigma3) out += ", \"sigma3\": " + JsonNumber(3 * stats.Deviation());
+  out += ", \"min\": " + JsonNumber(value(h.Min())) + ", \"max\": " + JsonNumber(value(h.Max()));
+  for (const int p : {50, 95, 99}) {
+    out += ", \"p" + std::to_string(p) + "\": " + JsonNumber(value(h.Percentile(p)));
+  }
+  return out + "}";
+}
+
+double TimeValue(unsigned units) { return TimeOfUnits(static_cast<uint16_t>(units)); }
+double RssiValue(unsigned rssi) { return rssi; }
+
+std::string RoundTrips(const RoundTripStats& r) {
+  if (r.stats.count == 0) return "{\"count\": 0, \"average\": null, \"min\": null, \"max\": null}";
+  return "{\"count\": " + std::to_string(r.stats.count) +
+         ", \"average\": " + JsonNumber(r.stats.Average() / 1000.0) +
+         ", \"min\": " + JsonNumber(r.min / 1000.0) + ", \"max\": " + JsonNumber(r.max / 1000.0) +
+         "}";
+}
+
+std::string Causes(const std::map<std::string, int>& causes) {
+  std::string out = "{";
+  for (const auto& [cause, count] : causes) {
+    out += (out.size() > 1 ? ", " : "") + Quoted(cause) + ": " + std::to_string(count);
+  }
+  return out + "}";
+}
+
+std::string VerdictJson(const Verdict& v) {
+  if (!v.enabled) return "\"verdict\": null, \"verdict_failures\": []";
+  std::string out = std::string("\"verdict\": ") + (v.pass ? "\"pass\"" : "\"fail\"") +
+                    ", \"verdict_failures\": [";
+  for (std::size_t i = 0; i < v.failures.size(); ++i) {
+    out += (i ? ", " : "") + Quoted(v.failures[i]);
+  }
+  return out + "]";
+}
+
+// Hands the cycle lines of the journal that belong to the report (those after the last batch
+// report) to `emit`, each without its line end. A line cut off by a crash is left out.
+bool JournalCycles(const std::string& path, const std::function<void(const std::string&)>& emit) {
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  long long lastBatch = -1, number = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("{\"type\":\"batch\"", 0) == 0) lastBatch = number;
+    ++number;
+  }
+  in.clear();
+  in.seekg(0);
+  for (number = 0; std::getline(in, line); ++number) {
+    if (number > lastBatch && !in.eof() && line.rfind("{\"type\":\"cycle\"", 0) == 0) emit(line);
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* CommandName(int k) { return kNames[k]; }
+
+Verdict VerdictOf(const TestSequencer& seq, const MonitorSettings& settings,
+                  const VerdictLimits& limits, int k) {
+  Verdict v;
+  v.enabled = CommandEnabled(settings, k);
+  if (!v.enabled) return v;
+  const MeasurementStore& store = seq.Store();
+  if (limits.minPass) {
+    const int exec = store.Executions(k), pass = store.Successes(k);
+    if (exec == 0 ? *limits.minPass > 0 : pass * 100.0 < *limits.minPass * exec) {
+      char text[96];
+      std::snprintf(text, sizeof text, "pass ratio %d/%d below %g%%", pass, exec, *limits.minPass);
+      v.failures.push_back(text);
+    }
+  }
+  const SampleHistogram& times = store.TimeHistogram(k);
+  if (limits.maxTimeMs[k] && times.Count() > 0 && TimeValue(times.Max()) > *limits.maxTimeMs[k]) {
+    char text[96];
+    std::snprintf(text, sizeof text, "processing time %s ms above %g ms",
+                  JsonNumber(TimeValue(times.Max())).c_str(), *limits.maxTimeMs[k]);
+    v.failures.push_back(text);
+  }
+  const SampleHistogram& rssi = store.RssiHistogram(k);
+  if (limits.minRssi[k] && rssi.Count() > 0 && static_cast<int>(rssi.Min()) < *limits.minRssi[k]) {
+    v.failures.push_back("RSSI " + std::to_string(rssi.Min()) + " below " +
+                         std::to_string(*limits.minRssi[k]));
+  }
+  v.pass = v.failures.empty();
+  return v;
+}
+
+bool WriteSummaryJson(const std::string& path, const TestSequencer& seq,
+                      const MonitorSettings& settings, const SummaryContext& context) {
   const MeasurementStore& store = seq.Store();
   std::string out = "{\n";
-  out += "  \"exit_status\": " + std::to_string(exitStatus) + ",\n";
-  out += "  \"report\": " + (reportPath.empty() ? std::string("null") : Quoted(reportPath)) + ",\n";
+  out += "  \"exit_status\": " + std::to_string(context.exitStatus) + ",\n";
+  out += "  \"report\": " +
+         (context.reportPath.empty() ? std::string("null") : Quoted(context.reportPath)) + ",\n";
   out += "  \"elapsed\": " + Quoted(store.ElapsedText()) + ",\n";
   out += "  \"cycles\": " + std::to_string(store.CyclesDone()) + ",\n";
   out += "  \"test_count\": " + std::to_string(seq.TestCount()) + ",\n";
   out += "  \"device\": {\"port\": " + Quoted(settings.name) +
          ", \"id\": " + std::to_string(settings.id) + ", \"firmware\": " +
          (seq.FirmwareText().empty() ? std::string("null") : Quoted(seq.FirmwareText())) + "},\n";
+  out += "  \"stop_after_failures\": " +
+         (context.stopAfterFailures ? std::to_string(*context.stopAfterFailures) : "null") +
+         ", \"stopped_by_failures\": " + (context.stoppedByRule ? "true" : "false") + ",\n";
   out += "  \"commands\": {\n";
   for (int k = 0; k < kCommandCount; ++k) {
     const MeasurementStore::DisplayTexts& t = store.Texts(k);
+    const std::string ratio = Before(t.ratio, "％");
     out += "    " + Quoted(kNames[k]) +
            ": {\"enabled\": " + (CommandEnabled(settings, k) ? "true" : "false") +
            ", \"executions\": " + std::to_string(store.Executions(k)) +
            ", \"passes\": " + std::to_string(store.Successes(k)) +
-           ", \"ratio\": " + Figure(Before(t.ratio, "％")) +
-           ", \"time\": {\"average\": " + Figure(t.timeAverage) +
-           ", \"sigma\": " + Figure(t.timeDeviation) + ", \"sigma3\": " + Figure(t.timeDeviation3) +
-           "}, \"rssi\": {\"average\": " + Figure(t.rssiAverage) +
-           ", \"sigma\": " + Figure(t.rssiDeviation) + "}}" + (k + 1 < kCommandCount ? "," : "") +
+           ", \"ratio\": " + (ratio.empty() ? std::string("null") : ratio) + ", " +
+           VerdictJson(VerdictOf(seq, settings, context.limits, k)) + ",\n      \"time\": " +
+           Figures(store.TimeStats(k), store.TimeHistogram(k), TimeValue, true) +
+           ",\n      \"rssi\": " +
+           Figures(store.RssiStats(k), store.RssiHistogram(k), RssiValue, false) +
+           ",\n      \"round_trip_ms\": " + RoundTrips(store.RoundTrip(k)) +
+           ", \"causes\": " + Causes(store.Causes(k)) + "}" + (k + 1 < kCommandCount ? "," : "") +
            "\n";
   }
   out += "  },\n";
-  out += "  \"settings\": " + SettingsObject(settings, seq.TestCount()) + "\n";
-  return out + "}\n";
+  out += "  \"settings\": " + SettingsObject(settings, seq.TestCount()) + ",\n";
+
+  AtomicFileWriter file(path);
+  file.Write(out);
+  bool first = true;
+  if (context.journalPath.empty()) {
+    file.Write("  \"cycle_details\": null\n}\n");
+  } else {
+    file.Write("  \"cycle_details\": [");
+    const bool read = JournalCycles(context.journalPath, [&](const std::string& line) {
+      file.Write(std::string(first ? "\n    " : ",\n    ") + line);
+      first = false;
+    });
+    // Without its journal the cycles' details cannot be given: no file rather than a wrong one.
+    if (!read) return false;
+    file.Write(first ? "]\n}\n" : "\n  ]\n}\n");
+  }
+  return file.Commit();
 }

@@ -103,6 +103,43 @@ double RunningStats::Deviation() const {
   return std::sqrt(m2 / count);
 }
 
+void SampleHistogram::Add(unsigned value) {
+  if (value >= values_) value = static_cast<unsigned>(values_ - 1);
+  if (bins_.empty()) bins_.assign(values_, 0);
+  ++bins_[value];
+  min_ = count_ == 0 || value < min_ ? value : min_;
+  max_ = count_ == 0 || value > max_ ? value : max_;
+  ++count_;
+}
+
+void SampleHistogram::Clear() {
+  bins_.clear();
+  bins_.shrink_to_fit();
+  count_ = 0;
+  min_ = max_ = 0;
+}
+
+unsigned SampleHistogram::Percentile(double p) const {
+  if (count_ == 0) return 0;
+  // The rank in whole samples, rounded up; a hair below an integer product (95 % of 20 in
+  // double precision) must not round up to the next rank.
+  double exact = p / 100.0 * count_;
+  uint64_t rank = static_cast<uint64_t>(std::ceil(exact - 1e-9));
+  rank = std::clamp<uint64_t>(rank, 1, count_);
+  uint64_t seen = 0;
+  for (unsigned v = min_; v <= max_; ++v) {
+    seen += bins_[v];
+    if (seen >= rank) return v;
+  }
+  return max_;
+}
+
+void RoundTripStats::Add(int64_t us) {
+  min = stats.count == 0 || us < min ? us : min;
+  max = stats.count == 0 || us > max ? us : max;
+  stats.Add(static_cast<double>(us));
+}
+
 MeasurementStore::MeasurementStore(View& view) : view_(view) {
   for (uint32_t& c : colors_) c = kNeutralColor;
 }
@@ -120,6 +157,10 @@ void MeasurementStore::ResetRun() {
     time_[k] = RunningStats{};
     rssi_[k] = RunningStats{};
     texts_[k] = DisplayTexts{};
+    timeHistogram_[k].Clear();
+    rssiHistogram_[k].Clear();
+    roundTrip_[k] = RoundTripStats{};
+    causes_[k].clear();
   }
   cyclesDone_ = 0;
   elapsedText_ = "00:00:00.000";
@@ -140,6 +181,7 @@ void MeasurementStore::ResetRun() {
   }
   previousUid_.clear();
   current_ = CycleRecord{};
+  last_ = CycleRecord{};
   records_.Clear();
 }
 
@@ -152,6 +194,7 @@ void MeasurementStore::RecordTime(int k, uint16_t units) {
   if (result == CmdResult::kOk) {
     RunningStats& s = time_[k];
     s.Add(v);
+    timeHistogram_[k].Add(units);
     DisplayTexts& t = texts_[k];
     t.timeAverage = FormatTime(s.Average());
     t.timeDeviation = FormatTime(s.Deviation());
@@ -171,6 +214,7 @@ void MeasurementStore::RecordRssi(int k, uint8_t d0, uint8_t d1, uint8_t d2, uin
   if (result == CmdResult::kOk) {
     RunningStats& s = rssi_[k];
     s.Add(d0);
+    rssiHistogram_[k].Add(d0);
     DisplayTexts& t = texts_[k];
     t.rssiAverage = Printf("%.2f", s.Average());
     t.rssiDeviation = Printf("%.2f", s.Deviation());
@@ -217,6 +261,7 @@ void MeasurementStore::SetUid(const std::array<uint8_t, 8>& uid) {
 
 void MeasurementStore::StoreRecord() {
   records_.Append(current_);
+  last_ = current_;
   current_ = CycleRecord{};
 }
 

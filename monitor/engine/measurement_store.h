@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,34 @@ struct RunningStats {
   double Deviation() const;
 };
 
+// How often each value of a sample series came: the exact minimum, maximum and percentiles of a
+// run of any length in a fixed amount of memory (the device's values are small integers).
+class SampleHistogram {
+ public:
+  explicit SampleHistogram(std::size_t values) : values_(values) {}
+  void Add(unsigned value);
+  void Clear();
+  uint32_t Count() const { return count_; }
+  unsigned Min() const { return min_; }
+  unsigned Max() const { return max_; }
+  // The nearest-rank percentile (0 < p <= 100): the smallest sample that at least p % of the
+  // samples do not exceed. 0 when there is no sample.
+  unsigned Percentile(double p) const;
+
+ private:
+  std::size_t values_;
+  std::vector<uint32_t> bins_;  // made at the first sample
+  uint32_t count_ = 0;
+  unsigned min_ = 0, max_ = 0;
+};
+
+// The host's round trips of one command, in microseconds.
+struct RoundTripStats {
+  RunningStats stats;
+  int64_t min = 0, max = 0;
+  void Add(int64_t us);
+};
+
 // Counts, statistics and cycle records of a monitoring run, and the displays they feed.
 class MeasurementStore {
  public:
@@ -55,6 +84,8 @@ class MeasurementStore {
   void SetUid(const std::array<uint8_t, 8>& uid);
 
   void StoreRecord();
+  // The record stored last (an empty one before the first).
+  const CycleRecord& LastRecord() const { return last_; }
   int CountCycle() { return ++cyclesDone_; }
   int CyclesDone() const { return cyclesDone_; }
   // Counts the resets: a reader that follows the records sees a new run by it.
@@ -70,6 +101,15 @@ class MeasurementStore {
   int Successes(int k) const { return successes_[k]; }
   const RunningStats& TimeStats(int k) const { return time_[k]; }
   const RunningStats& RssiStats(int k) const { return rssi_[k]; }
+  // The same samples by value: processing times in units of the answer, RSSI values.
+  const SampleHistogram& TimeHistogram(int k) const { return timeHistogram_[k]; }
+  const SampleHistogram& RssiHistogram(int k) const { return rssiHistogram_[k]; }
+
+  // The host's round trip of command k's request, and the cause of a failed command k.
+  void RecordRoundTrip(int k, int64_t us) { roundTrip_[k].Add(us); }
+  const RoundTripStats& RoundTrip(int k) const { return roundTrip_[k]; }
+  void CountCause(int k, const std::string& cause) { ++causes_[k][cause]; }
+  const std::map<std::string, int>& Causes(int k) const { return causes_[k]; }
 
   // The texts shown in the statistics, count and ratio displays.
   struct DisplayTexts {
@@ -88,6 +128,12 @@ class MeasurementStore {
   int successes_[kCommandCount] = {};
   RunningStats time_[kCommandCount];
   RunningStats rssi_[kCommandCount];
+  SampleHistogram timeHistogram_[kCommandCount] = {SampleHistogram(65536), SampleHistogram(65536),
+                                                   SampleHistogram(65536)};
+  SampleHistogram rssiHistogram_[kCommandCount] = {SampleHistogram(256), SampleHistogram(256),
+                                                   SampleHistogram(256)};
+  RoundTripStats roundTrip_[kCommandCount];
+  std::map<std::string, int> causes_[kCommandCount];
   DisplayTexts texts_[kCommandCount];
   uint32_t colors_[2 * kCommandCount];  // backgrounds of the time and RSSI value displays
   int cyclesDone_ = 0;
@@ -95,5 +141,6 @@ class MeasurementStore {
   std::string elapsedText_ = "00:00:00.000";
   std::string previousUid_;
   CycleRecord current_;
+  CycleRecord last_;
   RecordLog records_;
 };

@@ -1,7 +1,9 @@
 #include "monitor/engine/sequencer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <string_view>
 
 #include "base/host.h"
 #include "base/profile_file.h"
@@ -41,6 +43,13 @@ bool IsQuery(int step) { return step != kStepInventory && step != kStepWrite && 
 // Which command (inventory, write, read) a cycle step belongs to.
 int CommandOf(int step) { return (step - kStepInventory) / 3; }
 
+// Why an accepted block command whose answer carries the tag's error flag failed: with 0x80 the
+// device got no usable answer from a tag, otherwise the tag's error code follows the flag.
+std::string TagFailure(uint8_t status, const std::vector<uint8_t>& r) {
+  if (status == kStatusTagCommandAccepted) return ng_cause::kNoTag;
+  return ng_cause::TagError(DataByte(r, 1).value_or(0));
+}
+
 }  // namespace
 
 int ParseTestCount(const std::string& text) { return ProfileIntFromText(text); }
@@ -48,6 +57,16 @@ int ParseTestCount(const std::string& text) { return ProfileIntFromText(text); }
 TestSequencer::TestSequencer(Host& host, Link& link, View& view, const MonitorSettings& settings,
                              const DebugSwitches& debug)
     : wallClock([] { return std::time(nullptr); }),
+      wallClockMs([] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+      }),
+      monotonicUs([] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+      }),
       host_(host),
       link_(link),
       view_(view),
@@ -95,6 +114,7 @@ void TestSequencer::OnStart() {
       SetRunState(RunRequest::kStartFresh);
       accumulatedMs_ = 0;
       runStartMs_ = host_.Now();
+      for (RunObserver* o : observers) o->RunStarted(*this);
       SendStep(debug_.start != 0 ? kStepProtocolSet : kStepFirmware);
       break;
     }
@@ -364,8 +384,16 @@ void TestSequencer::SendStep(int step, bool resend) {
   if (runState_ == RunStateValue::kIdle) return;
   step_ = step;
   if (!resend) retry_ = 0;
+  if (step == kStepInventory) {
+    detail_ = CycleDetail{};
+    detail_.wallStartMs = wallClockMs();
+  }
+  if (!IsQuery(step)) detail_.cmd[CommandOf(step)].sent = true;
+  // The fresh write data goes to the tag of this cycle, whatever the write's answer.
+  if (step == kStepWrite) writtenUid_ = store_.Current().Field(0);
   StepRequest request = BuildRequest(step);
   command_ = request.command;
+  sentUs_ = monotonicUs();
   link_.SendRequest(Low(settings_.id), request.command, request.data);
   awaiting_ = true;
   responseDueMs_ = host_.Now() + request.timeoutMs;
@@ -384,7 +412,7 @@ void TestSequencer::OnTimer(int id) {
       host_.KillTimer(kResponseTimer);
       awaiting_ = false;
       if (step_ >= kStepInventory) {
-        Fail();
+        Fail(ng_cause::kTimeout);
       } else {
         CommunicationFailure();
       }
@@ -505,7 +533,9 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
       if (p->first != kProtocolModeIso15693 || p->second != Low(settings_.protocol)) {
         return CommunicationFailure();
       }
-      return SendStep(settings_.rxInputAuto == 0 ? kStepInventory : kStepRssiSelection);
+      if (settings_.rxInputAuto != 0) return SendStep(kStepRssiSelection);
+      Prepared();
+      return SendStep(kStepInventory);
     }
     case kStepRssiSelection: {
       if (s != 0) return CommunicationFailure();
@@ -514,14 +544,17 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
       if (!echo || (*echo == kRssiSelectionSetting && !value)) return Fail();
       if (*echo != kRssiSelectionSetting) return CommunicationFailure();
       rssiSelection_ = *value;
+      Prepared();
       return SendStep(kStepInventory);
     }
     case kStepInventory:
       return InventoryAnswer(IsTagCommandAccepted(s), r);
     case kStepWrite: {
       const std::optional<uint8_t> flags = DataByte(r, 0);
-      if (IsTagCommandAccepted(s) && !flags) return Fail();
-      return WriteAnswer(IsTagCommandAccepted(s) && *flags == 0);
+      if (!IsTagCommandAccepted(s)) return WriteAnswer(false, ng_cause::Status(s));
+      if (!flags) return Fail();
+      if (*flags != 0) return WriteAnswer(false, TagFailure(s, r));
+      return WriteAnswer(true, std::string());
     }
     case kStepRead:
       return ReadAnswer(r);
@@ -567,25 +600,32 @@ void TestSequencer::InventoryAnswer(bool accepted, const std::vector<uint8_t>& r
     store_.CountExecution(kInventory, true);
     store_.SetResult(kInventory, CmdResult::kOk);
     inventoryFailed_ = false;
+    MainCommandEnded(kInventory, true, std::string());
   } else {
     store_.CountExecution(kInventory, false);
     store_.SetResult(kInventory, CmdResult::kNg);
     inventoryFailed_ = true;
+    const std::string cause = !accepted     ? ng_cause::Status(*ResponseStatus(r))
+                              : *count == 0 ? std::string(ng_cause::kNoTag)
+                                            : ng_cause::Tags(*count);
+    MainCommandEnded(kInventory, true, cause);
   }
   store_.ShowCounts(kInventory);
   SendStep(kStepInventory + 1);
 }
 
-void TestSequencer::InventoryFailed() {
+void TestSequencer::InventoryFailed(const char* cause) {
   if (runState_ == RunStateValue::kStopRequested) return Pause();
   store_.SetResult(kInventory, CmdResult::kNg);
   inventoryFailed_ = true;
+  MainCommandEnded(kInventory, std::string_view(cause) != ng_cause::kTimeout, cause);
   store_.CountExecution(kInventory, false);
   store_.ShowCounts(kInventory);
   SendStep(kStepInventory + 1);
 }
 
-void TestSequencer::WriteAnswer(bool ok) {
+void TestSequencer::WriteAnswer(bool ok, const std::string& cause) {
+  MainCommandEnded(kWrite, cause != ng_cause::kTimeout, ok ? std::string() : cause);
   store_.SetResult(kWrite, ok ? CmdResult::kOk : CmdResult::kNg);
   store_.CountExecution(kWrite, ok);
   store_.ShowCounts(kWrite);
@@ -597,28 +637,51 @@ void TestSequencer::ReadAnswer(const std::vector<uint8_t>& r) {
   const std::optional<uint8_t> flags = DataByte(r, 0);
   if (IsTagCommandAccepted(s) && !flags) return Fail();
   CmdResult result = CmdResult::kNg;
+  std::string cause = !IsTagCommandAccepted(s) ? ng_cause::Status(s)
+                      : *flags != 0            ? TagFailure(s, r)
+                                               : std::string();
   if (IsTagCommandAccepted(s) && *flags == 0) {
     const BlockCommandSettings& rd = settings_.read;
     const int64_t m = int64_t{settings_.blockByte} * rd.Blocks();
     const int64_t carried = int64_t{*PayloadLengthField(r)} - 2;
     if (carried != m || m < 0) {
       result = CmdResult::kNgSize;
+      cause = ng_cause::kSize;
     } else if (static_cast<int64_t>(DataCount(r)) < 1 + m) {
       return Fail();  // the length field promises data the answer does not hold
     } else if (settings_.readVerify != 0 &&
                !std::equal(r.begin() + 8, r.begin() + 8 + m, writeData_.begin())) {
       result = CmdResult::kNgVerify;
+      // Data written to another tag cannot verify: that is no fault of this tag's memory.
+      cause = store_.Current().Field(0) != writtenUid_ ? ng_cause::kUidChanged : ng_cause::kVerify;
     } else {
       result = CmdResult::kOk;
     }
   }
+  MainCommandEnded(kRead, true, cause);
   store_.SetResult(kRead, result);
   store_.CountExecution(kRead, result == CmdResult::kOk);
   store_.ShowCounts(kRead);
   SendStep(kStepRead + 1);
 }
 
-void TestSequencer::Fail() {
+void TestSequencer::Prepared() {
+  for (RunObserver* o : observers) o->Prepared(*this);
+}
+
+void TestSequencer::MainCommandEnded(int k, bool answered, const std::string& cause) {
+  CycleDetail::Command& c = detail_.cmd[k];
+  if (answered && c.sent) {
+    c.roundTripUs = monotonicUs() - sentUs_;
+    store_.RecordRoundTrip(k, c.roundTripUs);
+  }
+  if (!cause.empty()) {
+    c.cause = cause;
+    store_.CountCause(k, cause);
+  }
+}
+
+void TestSequencer::Fail(const char* cause) {
   if (IsQuery(step_)) {
     ++retry_;
     if (retry_ < kMaxSends) return SendStep(step_, true);
@@ -632,10 +695,11 @@ void TestSequencer::Fail() {
     case kStepRssiSelection:
       return CommunicationFailure();
     case kStepInventory:
-      return InventoryFailed();
+      return InventoryFailed(cause);
     case kStepWrite:
-      return WriteAnswer(false);
+      return WriteAnswer(false, cause);
     case kStepRead:
+      MainCommandEnded(kRead, std::string_view(cause) != ng_cause::kTimeout, cause);
       store_.SetResult(kRead, CmdResult::kNg);
       store_.CountExecution(kRead, false);
       store_.ShowCounts(kRead);
@@ -678,10 +742,12 @@ void TestSequencer::AfterInventoryRssi(bool wait) {
     if (settings_.write.enable != 0) {
       store_.CountExecution(kWrite, false);
       store_.ShowCounts(kWrite);
+      MainCommandEnded(kWrite, false, ng_cause::kNotSent);
     }
     if (settings_.read.enable != 0) {
       store_.CountExecution(kRead, false);
       store_.ShowCounts(kRead);
+      MainCommandEnded(kRead, false, ng_cause::kNotSent);
     }
     return EndOfCycle(wait);
   }
@@ -699,6 +765,8 @@ void TestSequencer::AfterWriteRssi(bool wait) {
 
 void TestSequencer::EndOfCycle(bool wait) {
   const int done = store_.CountCycle();
+  detail_.elapsedMs = host_.Now() + accumulatedMs_ - runStartMs_;
+  for (RunObserver* o : observers) o->CycleEnded(*this, store_.LastRecord(), detail_);
   if (done < batchEnd_) return ThroughWait(kStepInventory, wait);
   if (debug_.infinite == 0) return SetRunState(RunRequest::kFinished);
   AutoReport();
@@ -717,6 +785,7 @@ void TestSequencer::AutoReport() {
   if (onAutoReport) onAutoReport(path, written);
   if (written) {
     store_.ResetRun();
+    for (RunObserver* o : observers) o->BatchReported(*this, path);
     batchEnd_ = testCount_;
     // The next batch's elapsed time starts at 0, whatever pauses the reported one had.
     accumulatedMs_ = 0;

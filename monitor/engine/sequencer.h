@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "link/link.h"
+#include "monitor/engine/cycle_detail.h"
 #include "monitor/engine/debug_switches.h"
 #include "monitor/engine/html_report.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_writer.h"
+#include "monitor/engine/run_observer.h"
 #include "monitor/settings/monitor_settings.h"
 
 class Host;
@@ -120,6 +122,14 @@ class TestSequencer {
 
   // Wall-clock time for report names and dates (default: the system clock).
   std::function<std::time_t()> wallClock;
+  // Wall-clock milliseconds since 1970 for the cycles' start times (default: the system clock).
+  std::function<int64_t()> wallClockMs;
+  // A monotonic microsecond clock for the round trips (default: the steady clock).
+  std::function<int64_t()> monotonicUs;
+  // Told about the run's points in the order they come; not owned.
+  std::vector<RunObserver*> observers;
+  // The details of the cycle under way.
+  const CycleDetail& Detail() const { return detail_; }
   // The program's version text in reports, handed over by the program (default: none).
   std::string versionText;
   // Told about every automatic report of the endless mode. A failed one is also shown on the
@@ -130,14 +140,18 @@ class TestSequencer {
 
  private:
   void SendStep(int step, bool resend = false);
-  void Fail();  // failure path of the current step
+  // Failure path of the current step; `cause` is what a main command's failure is put down to.
+  void Fail(const char* cause = ng_cause::kBadFrame);
+  void Prepared();  // the preparation is done: the first cycle begins
+  // A main command k ended: its round trip and, when it failed, the cause.
+  void MainCommandEnded(int k, bool answered, const std::string& cause);
   void CommunicationFailure();
   void PortLost(const std::string& reason);
   void Pause();
   void HandleAnswer(const std::vector<uint8_t>& r);
   void InventoryAnswer(bool ok, const std::vector<uint8_t>& r);
-  void InventoryFailed();
-  void WriteAnswer(bool ok);
+  void InventoryFailed(const char* cause);
+  void WriteAnswer(bool ok, const std::string& cause);
   void ReadAnswer(const std::vector<uint8_t>& r);
   void AfterInventoryRssi(bool wait);
   void AfterWriteRssi(bool wait);
@@ -183,4 +197,7 @@ class TestSequencer {
   uint32_t runStartMs_ = 0;
   uint32_t accumulatedMs_ = 0;
   std::minstd_rand random_;
+  CycleDetail detail_;
+  int64_t sentUs_ = 0;      // when the outstanding request was handed to the link
+  std::string writtenUid_;  // the UID of the cycle whose write data the read verifies against
 };

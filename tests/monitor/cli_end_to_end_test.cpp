@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "monitor/engine/html_report.h"
+#include "monitor/engine/json_text.h"
+#include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_reader.h"
 #include "monitor_test_support.h"
 
@@ -134,6 +136,14 @@ class CliEndToEnd : public ::testing::Test {
     }
     return found;
   }
+  // The journals left in `dir`.
+  static std::vector<std::string> Journals(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.path().extension() == ".journal") found.push_back(e.path());
+    }
+    return found;
+  }
   // Record lines of a report.
   static int RecordCount(const std::string& path) {
     int n = 0;
@@ -249,6 +259,106 @@ TEST_F(CliEndToEnd, RunWritesTheReportAndPrintsTheSummary) {
   }
   // Not a terminal: no progress bar.
   EXPECT_EQ(out.find('\r'), std::string::npos);
+  // A run that ended in order leaves no journal.
+  EXPECT_TRUE(Journals(work).empty());
+}
+
+// A report's lines without the date and the elapsed time.
+std::string WithoutDateAndElapsed(const std::string& report) {
+  std::string out;
+  for (const std::string& line : Lines(report)) {
+    if (line.rfind("\"DATE\"", 0) != 0 && line.rfind("\"ELAPSED_TIME\"", 0) != 0) {
+      out += line + "\n";
+    }
+  }
+  return out;
+}
+
+// kill -9 mid-run: the journal beside the report holds the cycles done, and tagscope-report
+// rebuilds their report; recovered from the journal of a run stopped by a signal, the report is
+// the one the stop wrote.
+TEST_F(CliEndToEnd, KilledRunIsRecoveredFromItsJournal) {
+  TraceTo(work);
+  std::filesystem::create_directories(work + "/out");
+  const pid_t cli = Cli({"--port", port, "--count", "100000", "--report", "out/k.csv"});
+  ASSERT_TRUE(WaitForCycles(3));
+  kill(cli, SIGKILL);
+  Wait(cli);
+  std::vector<std::string> journals = Journals(work + "/out");
+  ASSERT_EQ(journals.size(), 1u);
+  const std::string text = ReadText(journals[0]);
+  int cycles = 0;
+  for (std::size_t p = text.find("{\"type\":\"cycle\""); p != std::string::npos;
+       p = text.find("{\"type\":\"cycle\"", p + 1)) {
+    ++cycles;
+  }
+  ASSERT_GE(cycles, 3);
+  const pid_t recover =
+      Spawn({TAGSCOPE_REPORT_PATH, "--recover", journals[0]}, work, folder.File("rec.out"));
+  ASSERT_EQ(Wait(recover), 0) << ReadText(folder.File("rec.out"));
+  const std::string csv = journals[0].substr(0, journals[0].size() - 8) + ".csv";
+  EXPECT_EQ(RecordCount(csv), cycles);
+  const std::string exec = "\"" + std::to_string(cycles) + "\"";
+  EXPECT_NE(ReadText(csv).find("\"INVENTORY\"," + exec + "," + exec + ",\"100\""),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(csv.substr(0, csv.size() - 4) + ".html"));
+  std::filesystem::remove(journals[0]);
+
+  std::filesystem::remove(trace);
+  const pid_t stopped =
+      Cli({"--port", port, "--count", "100000", "--report", "out/s.csv", "--keep-journal"});
+  ASSERT_TRUE(WaitForCycles(2));
+  kill(stopped, SIGTERM);
+  ASSERT_EQ(Wait(stopped), 7) << Output();
+  journals = Journals(work + "/out");
+  ASSERT_EQ(journals.size(), 1u);
+  EXPECT_NE(Output().find("journal: out/" + std::filesystem::path(journals[0]).filename().string() +
+                          "\n"),
+            std::string::npos)
+      << Output();
+  const std::vector<std::string> args = {TAGSCOPE_REPORT_PATH, "--recover", journals[0],
+                                         work + "/r.csv"};
+  ASSERT_EQ(Wait(Spawn(args, work, folder.File("rec.out"))), 0) << ReadText(folder.File("rec.out"));
+  EXPECT_EQ(WithoutDateAndElapsed(ReadText(work + "/r.csv")),
+            WithoutDateAndElapsed(ReadText(work + "/out/s.csv")));
+}
+
+// No tag in the field: every cycle fails, and the third in a row stops the run with its report;
+// the summary counts the causes, the JUnit file holds the verdicts.
+TEST_F(CliEndToEnd, StopAfterFailuresCausesAndJunit) {
+  pid_t emptyPid = -1;
+  const std::string empty = StartSim({"--tags", "0"}, emptyPid, "e.out");
+  ASSERT_FALSE(empty.empty());
+  const int status =
+      Wait(Cli({"--port", empty, "--count", "100000", "--report", "f.csv", "--stop-after-failures",
+                "3", "--min-pass", "50", "--summary-json", "s.json", "--junit", "j.xml"}));
+  kill(emptyPid, SIGTERM);
+  Wait(emptyPid, std::chrono::seconds(10));
+  EXPECT_EQ(status, 8) << Output();
+  EXPECT_EQ(RecordCount(work + "/f.csv"), 3);
+  EXPECT_NE(Output().find("stopped by --stop-after-failures after 3 cycles\n"), std::string::npos)
+      << Output();
+  const std::optional<JsonValue> json = ParseJson(ReadText(work + "/s.json"));
+  ASSERT_TRUE(json) << ReadText(work + "/s.json");
+  EXPECT_TRUE(json->Find("stopped_by_failures")->boolean);
+  const JsonValue& commands = *json->Find("commands");
+  EXPECT_EQ(commands.Find("INVENTORY")->Find("causes")->Find("no-tag")->number, 3);
+  EXPECT_EQ(commands.Find("WRITE")->Find("causes")->Find("not-sent")->number, 3);
+  EXPECT_EQ(commands.Find("READ")->Find("verdict")->text, "fail");
+  EXPECT_TRUE(commands.Find("READ")->Find("time")->Find("p95")->IsNull());
+  const JsonValue& details = *json->Find("cycle_details");
+  ASSERT_EQ(details.items.size(), 3u);
+  EXPECT_EQ(details.items[2].Find("I")->Find("cause")->text, "no-tag");
+  EXPECT_TRUE(
+      std::regex_match(details.items[0].Find("start")->text,
+                       std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")));
+  const std::string xml = ReadText(work + "/j.xml");
+  EXPECT_NE(xml.find("<testsuites name=\"tagscope-cli\" tests=\"3\" failures=\"3\" errors=\"0\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<property name=\"cause:no-tag\" value=\"3\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<failure message=\"pass ratio 0/3 below 50%\""), std::string::npos) << xml;
+  EXPECT_TRUE(Journals(work).empty());
 }
 
 // --html: the HTML report of the same run and moment, the page its CSV gives.
@@ -540,12 +650,37 @@ TEST_F(CliEndToEnd, MinPassAndSummaryFollowTheReportsFigures) {
       const std::string expected =
           "\"" + std::string(command) + "\": {\"enabled\": " + (enabled ? "true" : "false") +
           ", \"executions\": " + std::to_string(exec) + ", \"passes\": " + std::to_string(pass) +
-          ", \"ratio\": " + JsonFigure(rating[3]) +
-          ", \"time\": {\"average\": " + JsonFigure(time[1]) +
-          ", \"sigma\": " + JsonFigure(time[2]) + ", \"sigma3\": " + JsonFigure(time[3]) +
-          "}, \"rssi\": {\"average\": " + JsonFigure(rssi[1]) +
-          ", \"sigma\": " + JsonFigure(rssi[2]) + "}}";
+          ", \"ratio\": " + JsonFigure(rating[3]) + ", \"verdict\": ";
       EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+      // The figures at full precision, which the report shows rounded.
+      const std::optional<JsonValue> parsed = ParseJson(json);
+      ASSERT_TRUE(parsed);
+      const JsonValue& figures = *parsed->Find("commands")->Find(command);
+      const JsonValue& t = *figures.Find("time");
+      const JsonValue& r = *figures.Find("rssi");
+      const auto shown = [](const JsonValue& v, const char* format) {
+        if (v.IsNull()) return std::string();
+        if (format == nullptr) return FormatTime(v.number);
+        char text[32];
+        std::snprintf(text, sizeof text, format, v.number);
+        return std::string(text);
+      };
+      EXPECT_EQ(shown(*t.Find("average"), nullptr), time[1]);
+      EXPECT_EQ(shown(*t.Find("sigma"), nullptr), time[2]);
+      EXPECT_EQ(shown(*t.Find("sigma3"), nullptr), time[3]);
+      EXPECT_EQ(shown(*r.Find("average"), "%.2f"), rssi[1]);
+      EXPECT_EQ(shown(*r.Find("sigma"), "%.2f"), rssi[2]);
+      if (!t.Find("min")->IsNull()) {
+        EXPECT_LE(t.Find("min")->number, t.Find("p50")->number);
+        EXPECT_LE(t.Find("p50")->number, t.Find("p95")->number);
+        EXPECT_LE(t.Find("p95")->number, t.Find("p99")->number);
+        EXPECT_LE(t.Find("p99")->number, t.Find("max")->number);
+      }
+      int causes = 0;
+      for (const auto& [cause, count] : figures.Find("causes")->members) {
+        causes += static_cast<int>(count.number);
+      }
+      EXPECT_EQ(causes, exec - pass);
     }
     EXPECT_EQ(status, below ? 6 : 0) << Output();
     EXPECT_EQ(Output().find("pass ratio below") != std::string::npos, below) << Output();
@@ -574,6 +709,15 @@ TEST_F(CliEndToEnd, HelpListsOptionsFilesAndStatuses) {
                            "--report PATH",
                            "--min-pass PERCENT",
                            "--summary-json FILE",
+                           "--junit FILE",
+                           "--keep-journal",
+                           "--max-time CMD=MS",
+                           "--min-rssi CMD=VALUE",
+                           "--stop-after-failures N",
+                           "consecutive",
+                           "--recover JOURNAL",
+                           "uid-changed",
+                           "  8  ",
                            "--quiet",
                            "--help",
                            "debug.ini",
@@ -657,6 +801,13 @@ TEST_F(CliEndToEnd, ExitStatuses) {
        "the summary file no/such/dir/s.json cannot be written"},
       {{"--port", port, "--min-pass", "101"}, 2, "--min-pass needs a percentage from 0 to 100"},
       {{"--port", port, "--min-pass", "x"}, 2, "--min-pass needs a percentage from 0 to 100"},
+      {{"--port", port, "--max-time", "READ"}, 2, "--max-time needs INVENTORY, WRITE or READ"},
+      {{"--port", port, "--max-time", "SCAN=5"}, 2, "--max-time needs INVENTORY, WRITE or READ"},
+      {{"--port", port, "--min-rssi", "write=256"}, 2, "--min-rssi needs INVENTORY, WRITE or READ"},
+      {{"--port", port, "--stop-after-failures", "0"}, 2, "--stop-after-failures needs a number"},
+      {{"--port", port, "--count", "100000", "--junit", "no/such/dir/j.xml"},
+       5,
+       "the JUnit file no/such/dir/j.xml cannot be written"},
       {{"--port", port, "--count", "100000", "--report", "a-folder.csv"},
        5,
        "レポートファイルを保存できませんでした"},

@@ -1,0 +1,340 @@
+#include "monitor/engine/run_journal.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "base/path_join.h"
+#include "base/profile_file.h"
+#include "base/utf8_path.h"
+#include "monitor/engine/json_text.h"
+#include "monitor/engine/sequencer.h"
+
+namespace {
+
+constexpr int kFormat = 1;
+constexpr const char* kCommandKeys[kCommandCount] = {"I", "W", "R"};
+// The disk is synced at most this often; every line reaches the system at once all the same.
+constexpr int64_t kSyncPeriodMs = 1000;
+
+std::string Int(int64_t v) { return std::to_string(v); }
+
+std::string Member(const char* key, const std::string& json) {
+  return std::string(",\"") + key + "\":" + json;
+}
+
+std::string CommandJson(const CycleRecord::Command& c, const CycleDetail::Command& d) {
+  std::string out = "{\"result\":";
+  out += c.result == CmdResult::kNone ? "null" : JsonQuoted(ResultText(c.result));
+  if (c.hasTime) {
+    out += Member("time_units", Int(c.timeUnits));
+    out += Member("time_ms", JsonNumber(TimeOfUnits(c.timeUnits)));
+  }
+  if (d.roundTripUs >= 0) out += Member("round_trip_ms", JsonNumber(d.roundTripUs / 1000.0));
+  if (c.hasRssi) {
+    out += Member("rssi", Int(c.rssi)) + Member("input", Int(c.input)) +
+           Member("rssi_m", Int(c.rssiM)) + Member("rssi_a", Int(c.rssiA));
+  }
+  if (!d.cause.empty()) out += Member("cause", JsonQuoted(d.cause));
+  return out + "}";
+}
+
+std::string SettingsText(const MonitorSettings& settings, int testCount) {
+  MonitorSettings s = settings;
+  s.testCount = testCount;
+  ProfileDocument doc;
+  WriteSettingsKeys(s, kMinSettingsVersion, doc);
+  return doc.Serialize();
+}
+
+}  // namespace
+
+RunJournal::RunJournal()
+    : steadyMs([] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+      }) {}
+
+bool RunJournal::Create(const std::string& path) {
+  path_ = path;
+  healthy_ = file_.Create(path);
+  lastSyncMs_ = steadyMs();
+  unsynced_ = false;
+  return healthy_;
+}
+
+void RunJournal::Line(const std::string& json) {
+  if (!healthy_) return;
+  if (!file_.Append(json + "\n")) {
+    healthy_ = false;
+    return;
+  }
+  unsynced_ = true;
+  const int64_t now = steadyMs();
+  if (now - lastSyncMs_ >= kSyncPeriodMs) {
+    file_.Sync();
+    lastSyncMs_ = now;
+    unsynced_ = false;
+  }
+}
+
+void RunJournal::RunStarted(const TestSequencer& seq) {
+  const ReportData data = seq.Report();
+  Line("{\"type\":\"run\"" + Member("format", Int(kFormat)) +
+       Member("start", JsonQuoted(IsoLocalTime(seq.wallClockMs()))) +
+       Member("version", JsonQuoted(data.versionText)) + Member("test_count", Int(data.testCount)) +
+       Member("aux", data.aux ? "true" : "false") +
+       Member("settings", JsonQuoted(SettingsText(*data.settings, data.testCount))) + "}");
+}
+
+void RunJournal::Prepared(const TestSequencer& seq) {
+  Line("{\"type\":\"device\"" + Member("firmware", JsonQuoted(seq.FirmwareText())) +
+       Member("rssi_selection", Int(seq.RssiSelection())) + "}");
+}
+
+void RunJournal::CycleEnded(const TestSequencer& seq, const CycleRecord& record,
+                            const CycleDetail& detail) {
+  std::string line = "{\"type\":\"cycle\"" + Member("n", Int(seq.Store().CyclesDone())) +
+                     Member("start", JsonQuoted(IsoLocalTime(detail.wallStartMs))) +
+                     Member("elapsed_ms", Int(detail.elapsedMs)) +
+                     Member("uid", record.hasUid ? JsonQuoted(record.Field(0)) : "null");
+  for (int k = 0; k < kCommandCount; ++k) {
+    if (record.cmd[k].result == CmdResult::kNone && detail.cmd[k].cause.empty()) continue;
+    line += Member(kCommandKeys[k], CommandJson(record.cmd[k], detail.cmd[k]));
+  }
+  Line(line + "}");
+}
+
+void RunJournal::BatchReported(const TestSequencer&, const std::string& path) {
+  Line("{\"type\":\"batch\"" + Member("report", JsonQuoted(path)) + "}");
+}
+
+void RunJournal::Ended(const std::string& reportPath) {
+  Line("{\"type\":\"end\"" +
+       Member("report", reportPath.empty() ? std::string("null") : JsonQuoted(reportPath)) + "}");
+  if (healthy_ && unsynced_) file_.Sync();
+  unsynced_ = false;
+}
+
+void RunJournal::Close() {
+  if (healthy_ && unsynced_) file_.Sync();
+  unsynced_ = false;
+  file_.Close();
+}
+
+bool RunJournal::Remove() {
+  file_.Close();
+  healthy_ = false;
+  std::error_code ec;
+  return std::filesystem::remove(PathFromUtf8(path_), ec) && !ec;
+}
+
+std::string UnusedJournalPath(const std::string& folder, const std::tm& when) {
+  char stem[32];
+  std::strftime(stem, sizeof stem, "%Y%m%d%H%M%S", &when);
+  std::string path = JoinPath(folder, std::string(stem) + ".journal");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(PathFromUtf8(path), ec); ++n) {
+    path = JoinPath(folder, std::string(stem) + "_" + std::to_string(n) + ".journal");
+  }
+  return path;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recovery.
+
+namespace {
+
+const JsonValue* Member(const JsonValue& v, const char* key, JsonValue::Kind kind) {
+  const JsonValue* m = v.Find(key);
+  return m && m->kind == kind ? m : nullptr;
+}
+
+// An integer member within [lo, hi]; nothing when absent or out of range.
+std::optional<int64_t> IntMember(const JsonValue& v, const char* key, int64_t lo, int64_t hi) {
+  const JsonValue* m = Member(v, key, JsonValue::Kind::kNumber);
+  if (!m || m->text.find_first_of(".eE") != std::string::npos) return std::nullopt;
+  const double x = m->number;
+  if (!(x >= static_cast<double>(lo) && x <= static_cast<double>(hi))) return std::nullopt;
+  return static_cast<int64_t>(x);
+}
+
+std::optional<CmdResult> ResultOf(const JsonValue* v) {
+  if (!v || v->IsNull()) return CmdResult::kNone;
+  if (v->kind != JsonValue::Kind::kString) return std::nullopt;
+  for (CmdResult r : {CmdResult::kOk, CmdResult::kNg, CmdResult::kNgSize, CmdResult::kNgVerify}) {
+    if (v->text == ResultText(r)) return r;
+  }
+  return std::nullopt;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The UID text (most significant byte first) as the record keeps it (least significant first).
+bool ParseUid(const std::string& text, std::array<uint8_t, 8>& uid) {
+  if (text.size() != 16) return false;
+  for (int i = 0; i < 8; ++i) {
+    const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    uid[7 - i] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  return true;
+}
+
+}  // namespace
+
+RecoveredRun::RecoveredRun() : store_(view_) {}
+
+ReportData RecoveredRun::Report() const {
+  ReportData data;
+  data.settings = &settings_;
+  data.store = &store_;
+  data.versionText = versionText_;
+  data.firmwareText = firmware_;
+  data.rssiSelection = rssiSelection_;
+  data.testCount = testCount_;
+  data.aux = aux_;
+  return data;
+}
+
+bool RecoveredRun::Read(const std::string& path, std::string& error) {
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    // A last line without its line end is one the program was writing when it was cut off.
+    const bool torn = in.eof();
+    const std::optional<JsonValue> v = ParseJson(line);
+    if (!v || v->kind != JsonValue::Kind::kObject) {
+      if (torn) break;
+      error = path + ": line " + std::to_string(number) + " is not a journal line";
+      return false;
+    }
+    if (!Apply(*v, error)) {
+      error = path + ": line " + std::to_string(number) + ": " + error;
+      return false;
+    }
+  }
+  if (!started_) {
+    error = path + ": not a journal of a monitoring run (no run line)";
+    return false;
+  }
+  return true;
+}
+
+bool RecoveredRun::Apply(const JsonValue& v, std::string& error) {
+  const JsonValue* type = Member(v, "type", JsonValue::Kind::kString);
+  if (!type) {
+    error = "no type";
+    return false;
+  }
+  if (!started_ && type->text != "run") {
+    error = "not a journal of a monitoring run (it does not begin with its run line)";
+    return false;
+  }
+  if (type->text == "run") {
+    if (started_) {
+      error = "a second run line";
+      return false;
+    }
+    const std::optional<int64_t> format = IntMember(v, "format", 1, 1000);
+    const JsonValue* settings = Member(v, "settings", JsonValue::Kind::kString);
+    const std::optional<int64_t> count = IntMember(v, "test_count", 0, 1 << 30);
+    if (!format || *format > kFormat) {
+      error = "a journal format this program does not know";
+      return false;
+    }
+    if (!settings || !count) {
+      error = "the run line lacks its settings or test count";
+      return false;
+    }
+    ReadSettingsKeys(ProfileDocument::Parse(settings->text), settings_);
+    testCount_ = static_cast<int>(*count);
+    if (const JsonValue* version = Member(v, "version", JsonValue::Kind::kString)) {
+      versionText_ = version->text;
+    }
+    if (const JsonValue* aux = Member(v, "aux", JsonValue::Kind::kBool)) aux_ = aux->boolean;
+    store_.ResetRun();
+    started_ = true;
+    return true;
+  }
+  if (type->text == "device") {
+    if (const JsonValue* fw = Member(v, "firmware", JsonValue::Kind::kString)) firmware_ = fw->text;
+    if (const std::optional<int64_t> sel = IntMember(v, "rssi_selection", 0, 255)) {
+      rssiSelection_ = static_cast<int>(*sel);
+    }
+    return true;
+  }
+  if (type->text == "batch") {
+    // The batch before was reported when it ended: what remains is the batch after it.
+    store_.ResetRun();
+    return true;
+  }
+  if (type->text == "end") {
+    ended_ = true;
+    return true;
+  }
+  if (type->text != "cycle") return true;  // a later program's line: nothing of the report
+
+  // A cycle goes into the store as the run put it there, so every figure of the report comes out
+  // as the run's own: each command's result before its time and RSSI, the executions as the
+  // sequencer counts them (an enabled write or read once per cycle, also when its inventory
+  // failed), the samples in cycle order.
+  const bool enabled[kCommandCount] = {true, settings_.write.enable != 0,
+                                       settings_.read.enable != 0};
+  for (int k = 0; k < kCommandCount; ++k) {
+    const JsonValue* c = Member(v, kCommandKeys[k], JsonValue::Kind::kObject);
+    const std::optional<CmdResult> result = ResultOf(c ? c->Find("result") : nullptr);
+    if (!result) {
+      error = std::string("the result of ") + kCommandKeys[k] + " is none of the report's";
+      return false;
+    }
+    store_.SetResult(k, *result);
+    if (c) {
+      if (const std::optional<int64_t> units = IntMember(*c, "time_units", 0, 65535)) {
+        store_.RecordTime(k, static_cast<uint16_t>(*units));
+      }
+      const std::optional<int64_t> rssi = IntMember(*c, "rssi", 0, 255);
+      if (rssi) {
+        store_.RecordRssi(k, static_cast<uint8_t>(*rssi),
+                          static_cast<uint8_t>(IntMember(*c, "input", 0, 255).value_or(0)),
+                          static_cast<uint8_t>(IntMember(*c, "rssi_m", 0, 255).value_or(0)),
+                          static_cast<uint8_t>(IntMember(*c, "rssi_a", 0, 255).value_or(0)));
+      }
+      if (const JsonValue* rt = Member(*c, "round_trip_ms", JsonValue::Kind::kNumber)) {
+        store_.RecordRoundTrip(k, static_cast<int64_t>(rt->number * 1000.0 + 0.5));
+      }
+      if (const JsonValue* cause = Member(*c, "cause", JsonValue::Kind::kString)) {
+        store_.CountCause(k, cause->text);
+      }
+    }
+    if (enabled[k]) {
+      store_.CountExecution(k, *result == CmdResult::kOk);
+      store_.ShowCounts(k);
+    }
+  }
+  if (const JsonValue* uid = Member(v, "uid", JsonValue::Kind::kString)) {
+    std::array<uint8_t, 8> bytes{};
+    if (!ParseUid(uid->text, bytes)) {
+      error = "a UID that is not 16 hexadecimal digits";
+      return false;
+    }
+    store_.SetUid(bytes);
+  }
+  store_.StoreRecord();
+  store_.CountCycle();
+  if (const std::optional<int64_t> elapsed = IntMember(v, "elapsed_ms", 0, UINT32_MAX)) {
+    store_.ShowElapsed(static_cast<uint32_t>(*elapsed));
+  }
+  return true;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/append_file.h"
+#include "base/recording_view.h"
+#include "monitor/engine/measurement_store.h"
+#include "monitor/engine/report_writer.h"
+#include "monitor/engine/run_observer.h"
+#include "monitor/settings/monitor_settings.h"
+
+// The journal of a run: one JSON line per event, appended as it happens, so that a run cut off by
+// a crash, a power cut or a kill can still be reported. Lines by "type":
+//   "run"    the run's start: wall-clock time, program version, test count, AUX, endless mode
+//            and the settings file's text;
+//   "device" the preparation's firmware text and RSSI report selection;
+//   "cycle"  a finished cycle: its number, wall-clock start, running time, UID and per command
+//            ("I", "W", "R") the record's fields as raw values, the host's round trip and the
+//            cause of a failure;
+//   "batch"  the endless mode's batch report was written: the records start again;
+//   "end"    the run ended in order and its report was written.
+// Each line reaches the system as it is written; the disk is synced at most once a second.
+class RunJournal : public RunObserver {
+ public:
+  RunJournal();
+
+  // Makes the journal at `path` (never over an existing file). False when it cannot be made.
+  bool Create(const std::string& path);
+  const std::string& Path() const { return path_; }
+  // False once a line could not be written (a full disk): the run goes on without its journal.
+  bool Healthy() const { return healthy_; }
+
+  // The run ended in order, its report at `reportPath` (empty: none).
+  void Ended(const std::string& reportPath);
+  // Closes the journal and removes its file. False when the file stays.
+  bool Remove();
+  void Close();
+
+  void RunStarted(const TestSequencer& seq) override;
+  void Prepared(const TestSequencer& seq) override;
+  void CycleEnded(const TestSequencer& seq, const CycleRecord& record,
+                  const CycleDetail& detail) override;
+  void BatchReported(const TestSequencer& seq, const std::string& path) override;
+
+  // A steady millisecond clock for the once-a-second sync (default: the steady clock).
+  std::function<int64_t()> steadyMs;
+
+ private:
+  void Line(const std::string& json);
+
+  AppendFile file_;
+  std::string path_;
+  bool healthy_ = false;
+  int64_t lastSyncMs_ = 0;
+  bool unsynced_ = false;
+};
+
+// The journal's name for a run that started at `when` in `folder`: "%Y%m%d%H%M%S.journal", with
+// "_2", "_3", ... before the extension when that name is taken.
+std::string UnusedJournalPath(const std::string& folder, const std::tm& when);
+
+// The run a journal tells of, rebuilt up to its last whole cycle: the report the run would have
+// written at that point.
+class RecoveredRun {
+ public:
+  RecoveredRun();
+  // False with `error` set when the file cannot be read or is no journal.
+  bool Read(const std::string& path, std::string& error);
+
+  ReportData Report() const;
+  const MeasurementStore& Store() const { return store_; }
+  int Cycles() const { return store_.CyclesDone(); }
+  // The run ended in order (its report was written then).
+  bool Ended() const { return ended_; }
+
+ private:
+  bool Apply(const struct JsonValue& line, std::string& error);
+
+  RecordingView view_;
+  MeasurementStore store_;
+  MonitorSettings settings_;
+  std::string versionText_, firmware_;
+  int rssiSelection_ = 0;
+  int testCount_ = 0;
+  bool aux_ = false;
+  bool started_ = false;
+  bool ended_ = false;
+};
