@@ -11,6 +11,7 @@
 
 #include "link/port_by_id_linux.h"
 #include "link/port_discovery.h"
+#include "link/port_identity.h"
 #include "link/port_registry.h"
 #include "link/serial_transport.h"
 
@@ -157,4 +158,32 @@ std::string FindAdapterPort(const std::vector<std::string>& ports) {
     if (!tty.empty() && IsAdapterTty(root, tty)) return port;
   }
   return std::string();
+}
+
+PortIdentity IdentifyPort(const std::string& port) {
+  PortIdentity identity;
+  identity.port = port;
+  identity.stableNames = StableNamesOf(kSerialByIdFolder, {PortFromName(port)});
+  const std::string device = DeviceOf(port).string();
+  for (const RegisteredPort& entry : RegisteredSimulatorEntries()) {
+    if (entry.devicePath == device && !entry.adapter.empty()) identity.adapter = entry.adapter;
+  }
+  return identity;
+}
+
+std::string ReturnedPort(const PortIdentity& identity) {
+  if (!identity.adapter.empty()) {
+    for (const RegisteredPort& entry : RegisteredSimulatorEntries()) {
+      if (entry.adapter == identity.adapter) return entry.devicePath;
+    }
+  }
+  for (const std::string& name : identity.stableNames) {
+    // udev removes the link with the device and makes it again, to the new node, on the replug.
+    std::error_code ec;
+    const fs::path target = fs::canonical(name, ec);
+    if (!ec) return target.string();
+  }
+  if (identity.Known()) return std::string();
+  std::error_code ec;
+  return fs::exists(PortFromName(identity.port), ec) ? identity.port : std::string();
 }

@@ -9,6 +9,7 @@
 #include "base/wide_text_win32.h"
 #include "link/comm_port_win32.h"
 #include "link/port_discovery.h"
+#include "link/port_identity.h"
 
 namespace {
 
@@ -135,4 +136,46 @@ std::string FindAdapterPort(const std::vector<std::string>& ports) {
   }
   RegCloseKey(adapters);
   return found;
+}
+
+PortIdentity IdentifyPort(const std::string& port) {
+  PortIdentity identity;
+  identity.port = port;
+  HKEY adapters = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAdapterKey, 0, KEY_READ, &adapters) != ERROR_SUCCESS) {
+    return identity;
+  }
+  const std::wstring wanted = WidenUtf8(PortFromName(port));
+  for (DWORD index = 0;; ++index) {
+    wchar_t instance[256];
+    DWORD length = sizeof instance / sizeof instance[0];
+    if (RegEnumKeyExW(adapters, index, instance, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    DWORD number = 0;
+    const std::wstring name(instance, length);
+    if (!InstancePortNumber(adapters, name, number)) continue;
+    if (CompareStringOrdinal(WidenUtf8(ComName(static_cast<LONG>(number))).c_str(), -1,
+                             wanted.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      identity.adapter = NarrowUtf8(name);
+      break;
+    }
+  }
+  RegCloseKey(adapters);
+  return identity;
+}
+
+// The system keeps an adapter instance's subkey while it is unplugged, so the name it gives is
+// the one the adapter will have; whether it is there is the open's to find out.
+std::string ReturnedPort(const PortIdentity& identity) {
+  if (identity.adapter.empty()) return identity.port;
+  HKEY adapters = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAdapterKey, 0, KEY_READ, &adapters) != ERROR_SUCCESS) {
+    return std::string();
+  }
+  DWORD number = 0;
+  const bool found = InstancePortNumber(adapters, WidenUtf8(identity.adapter), number);
+  RegCloseKey(adapters);
+  return found ? ComName(static_cast<LONG>(number)) : std::string();
 }

@@ -33,6 +33,7 @@ fs::path EntryPath(const std::string& folder, const std::string& devicePath) {
 
 struct Entry {
   std::string devicePath;
+  std::string adapter;
   ProcessIdentity process;
 };
 
@@ -53,6 +54,8 @@ bool ReadEntry(const fs::path& file, Entry& entry) {
     } else if (key == "pid") {
       entry.process.pid = std::strtoll(value.c_str(), nullptr, 10);
       havePid = entry.process.pid > 0;
+    } else if (key == "adapter") {
+      entry.adapter = value;
     } else if (key == "start") {
       entry.process.startStamp = std::strtoull(value.c_str(), nullptr, 10);
     }
@@ -68,8 +71,8 @@ std::string PortRegistryFolder() {
   return DefaultPortRegistryFolder();
 }
 
-bool RegisterSimulatorPort(const std::string& devicePath) {
-  if (devicePath.empty()) return false;
+bool RegisterSimulatorPort(const std::string& devicePath, const std::string& adapter) {
+  if (devicePath.empty() || adapter.find_first_of("\r\n") != std::string::npos) return false;
   const std::string folder = PortRegistryFolder();
   if (!MakePrivateFolder(folder)) return false;
   const ProcessIdentity self = CurrentProcessIdentity();
@@ -81,6 +84,7 @@ bool RegisterSimulatorPort(const std::string& devicePath) {
     std::ofstream out(temp, std::ios::trunc);
     if (!out) return false;
     out << "path=" << devicePath << "\npid=" << self.pid << "\nstart=" << self.startStamp << "\n";
+    if (!adapter.empty()) out << "adapter=" << adapter << "\n";
     if (!out.flush()) {
       std::error_code ec;
       fs::remove(temp, ec);
@@ -101,8 +105,8 @@ void UnregisterSimulatorPort(const std::string& devicePath) {
   fs::remove(EntryPath(PortRegistryFolder(), devicePath), ec);
 }
 
-std::vector<std::string> RegisteredSimulatorPorts() {
-  std::vector<std::string> ports;
+std::vector<RegisteredPort> RegisteredSimulatorEntries() {
+  std::vector<RegisteredPort> ports;
   std::error_code ec;
   fs::directory_iterator it(PathFromUtf8(PortRegistryFolder()), ec);
   if (ec) return ports;
@@ -115,7 +119,15 @@ std::vector<std::string> RegisteredSimulatorPorts() {
       fs::remove(file.path(), removeError);  // stale: its simulator has gone
       continue;
     }
-    ports.push_back(entry.devicePath);
+    ports.push_back({entry.devicePath, entry.adapter});
   }
   return ports;
+}
+
+std::vector<std::string> RegisteredSimulatorPorts() {
+  std::vector<std::string> paths;
+  for (RegisteredPort& port : RegisteredSimulatorEntries()) {
+    paths.push_back(std::move(port.devicePath));
+  }
+  return paths;
 }

@@ -10,14 +10,23 @@
 // Folder: the environment variable CORVANE_PORT_DIR, otherwise ${XDG_RUNTIME_DIR:-/tmp} +
 // "/corvane-ports" (created on first registration, private to the user).
 
-// Registers `devicePath` (for example "/dev/pts/7") as served by this process. False when the
-// entry cannot be written.
-bool RegisterSimulatorPort(const std::string& devicePath);
+// Registers `devicePath` (for example "/dev/pts/7") as served by this process. `adapter` names
+// the adapter the simulated device hangs behind, the way a USB adapter's serial number does: a
+// simulator started again under the same adapter name is that adapter plugged in again, on
+// whatever pseudo-terminal it got (empty: none). False when the entry cannot be written.
+bool RegisterSimulatorPort(const std::string& devicePath, const std::string& adapter = {});
 
 // Removes the entry of `devicePath`, if any.
 void UnregisterSimulatorPort(const std::string& devicePath);
 
-// Device paths of the live entries, in no particular order.
+struct RegisteredPort {
+  std::string devicePath;
+  std::string adapter;  // empty when the simulator named none
+};
+
+// The live entries, in no particular order.
+std::vector<RegisteredPort> RegisteredSimulatorEntries();
+// Their device paths.
 std::vector<std::string> RegisteredSimulatorPorts();
 
 // The registry folder in use.

@@ -28,8 +28,8 @@ void OnSignal(int) {
 // To standard output when asked for (--help), to standard error after a bad command line.
 void Usage(std::FILE* out = stderr) {
   std::fprintf(out,
-               "usage: corvane-sim [--pty | --port NAME] [--id N ...] [--baud B] [--data 7|8]\n"
-               "                   [--parity none|odd|even] [--stop 1|2] [--tags N]\n"
+               "usage: corvane-sim [--pty [--adapter NAME] | --port NAME] [--id N ...] [--baud B]\n"
+               "                   [--data 7|8] [--parity none|odd|even] [--stop 1|2] [--tags N]\n"
                "                   [--blocks N] [--block-bytes N] [--firmware TEXT] [--seed N]\n"
                "                   [--wire-time] [--rf-notice] [--no-anticollision]\n"
                "                   [--fault KIND=PERCENT ...] [--late-ms MS]\n"
@@ -38,6 +38,8 @@ void Usage(std::FILE* out = stderr) {
                "                   [--latency-timer MS]\n"
                "several --id: that many devices on one line, each answering its own ID; a\n"
                "broadcast reaches all and their answers collide\n"
+               "--adapter: the adapter the pseudo-terminal stands for, as its serial number does;\n"
+               "a simulator started again with the same NAME is that adapter plugged in again\n"
                "fault kinds: drop corrupt noise partial wrong-id late flood tag-leave\n"
                "--latency-timer: each answer reaches the host as through a USB-serial adapter\n"
                "with that latency timer (16 on common adapters): held until the timer ends or\n"
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
   DeviceConfig config;
   LineSettings line;
   std::string port;
+  std::string adapter;
   bool wireTime = false;
   bool rfNotice = false;
   bool anticollision = true;
@@ -107,6 +110,8 @@ int main(int argc, char** argv) {
       port.clear();
     } else if (arg == "--port" && (v = value())) {
       port = v;
+    } else if (arg == "--adapter" && (v = value()) && *v && !std::strpbrk(v, "\r\n")) {
+      adapter = v;
     } else if (arg == "--id" && (v = value()) && ParseNumber(v, 0, 254, &n)) {
       ids.push_back(static_cast<uint8_t>(n));
     } else if (arg == "--clamp" && (v = value())) {
@@ -208,7 +213,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Registered before it is announced: whoever reads the first line finds it in the port lists.
-  const bool registered = port.empty() && RegisterSimulatorPort(server.Path());
+  const bool registered = port.empty() && RegisterSimulatorPort(server.Path(), adapter);
   if (port.empty() && !registered)
     std::fprintf(stderr, "corvane-sim: %s could not be registered in %s\n", server.Path().c_str(),
                  PortRegistryFolder().c_str());

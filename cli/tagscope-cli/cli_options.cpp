@@ -8,6 +8,7 @@ const char* CliUsage() {
   return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH]\n"
          "                    [--html PATH] [--min-pass PERCENT] [--max-time CMD=MS]\n"
          "                    [--min-rssi CMD=VALUE] [--stop-after-failures N]\n"
+         "                    [--reconnect SECONDS]\n"
          "                    [--summary-json FILE] [--junit FILE] [--keep-journal] [--quiet]\n"
          "       tagscope-cli --help\n";
 }
@@ -16,6 +17,7 @@ const char* CliHelp() {
   return "usage: tagscope-cli [--settings FILE] [--port NAME] [--count N] [--report PATH]\n"
          "                    [--html PATH] [--min-pass PERCENT] [--max-time CMD=MS]\n"
          "                    [--min-rssi CMD=VALUE] [--stop-after-failures N]\n"
+         "                    [--reconnect SECONDS]\n"
          "                    [--summary-json FILE] [--junit FILE] [--keep-journal] [--quiet]\n"
          "\n"
          "Runs the monitoring program's test run without its window: the preparation of the\n"
@@ -42,6 +44,14 @@ const char* CliHelp() {
          "  --stop-after-failures N  stop the run, as a stop signal does, after N consecutive\n"
          "                   failed cycles (a cycle fails when any enabled command is NG; a\n"
          "                   passing cycle starts the count again); exit 8, the report written\n"
+         "  --reconnect SECONDS  when the port is lost (the adapter unplugged, the simulator\n"
+         "                   gone), wait up to SECONDS for it to come back, under its name or\n"
+         "                   (the same /dev/serial/by-id link, the same adapter in the Windows\n"
+         "                   registry, a simulator's same --adapter name) under another; then\n"
+         "                   open it at the same line settings, prepare the device again and go\n"
+         "                   on with the next cycle. The cycle the loss cut off is not counted;\n"
+         "                   each gap is in the journal and the summary. 0 (the default, or\n"
+         "                   RECONNECT of debug.ini): the run ends as a communication failure\n"
          "  --summary-json FILE  the summary as JSON: per command its executions, passes,\n"
          "                   ratio, verdict, time and RSSI average, sigma, min, max, p50, p95 and\n"
          "                   p99 at full precision, the host's round trips and the count of each\n"
@@ -62,7 +72,7 @@ const char* CliHelp() {
          "                   steps), AUX (non-zero: RSSI_M and RSSI_A columns in the report),\n"
          "                   INFINITE (non-zero: permanent mode, a report after every N cycles\n"
          "                   until stopped), CSV_AUTO_SAVE (folder of those reports; not a usable\n"
-         "                   folder: the current folder)\n"
+         "                   folder: the current folder), RECONNECT (seconds, as --reconnect)\n"
          "  INI/             the newest *.ini is the settings file unless --settings names one\n"
          "\n"
          "journal: every finished cycle is appended, as it ends, to YYYYMMDDhhmmss.journal (the\n"
@@ -88,8 +98,8 @@ const char* CliHelp() {
          "     one file\n"
          "  3  no port set, or the port cannot be opened\n"
          "  4  communication failure: one in the preparation ends the run with no report (there\n"
-         "     are no cycles); when the port is lost after cycles were done, the report of\n"
-         "     those cycles is written\n"
+         "     are no cycles); when the port is lost after cycles were done (and did not come\n"
+         "     back within --reconnect), the report of those cycles is written\n"
          "  5  report (see the message for a fallback copy) or summary file not written, a\n"
          "     trace that cannot be appended to (a FIFO, a device, a read-only file), or the\n"
          "     journal or the JUnit file that cannot be made\n"
@@ -159,6 +169,15 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
         return false;
       }
       options.stopAfterFailures = static_cast<int>(*n);
+    } else if (arg == "--reconnect") {
+      if (!value(v)) return false;
+      const std::optional<long long> n = ParseCount(v);
+      // Up to 24 days: the engine's millisecond clock holds that much of a wait.
+      if (!n || *n < 0 || *n > 2000000) {
+        error = "--reconnect needs seconds from 0 to 2000000: " + v;
+        return false;
+      }
+      options.reconnectSeconds = static_cast<int>(*n);
     } else if (arg == "--max-time" || arg == "--min-rssi") {
       if (!value(v)) return false;
       const std::size_t eq = v.find('=');

@@ -16,6 +16,7 @@ struct CliOptions {
   std::string junitPath;                 // empty: no JUnit file
   bool keepJournal = false;              // keep the run's journal after a normal end
   std::optional<int> stopAfterFailures;  // consecutive failed cycles that stop the run
+  std::optional<int> reconnectSeconds;   // overrides RECONNECT of debug.ini
   // Per command (inventory, write, read): the longest processing time (ms) and the lowest RSSI
   // its verdict allows.
   std::array<std::optional<double>, 3> maxTimeMs;

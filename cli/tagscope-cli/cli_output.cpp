@@ -42,7 +42,9 @@ std::string ProgressLine(const TestSequencer& seq, int width) {
     if (t.counts.empty()) continue;
     line += std::string("  ") + kShort[k] + " " + t.counts + " " + t.ratio;
   }
-  return line + "  " + store.ElapsedText();
+  line += "  " + store.ElapsedText();
+  if (seq.WaitingForPort()) line += "  waiting for " + seq.PortName();
+  return line;
 }
 
 std::string SummaryText(const TestSequencer& seq, const std::string& reportPath) {

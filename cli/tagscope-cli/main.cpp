@@ -22,6 +22,7 @@
 #include "cli/tagscope-cli/junit_report.h"
 #include "cli/tagscope-cli/run_summary.h"
 #include "cli/tagscope-cli/terminal.h"
+#include "link/port_identity.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/run_journal.h"
@@ -206,6 +207,34 @@ class ConsecutiveFailures : public RunObserver {
   bool hit_ = false;
 };
 
+// Tells on the terminal how a wait for the lost port goes: an unattended run's log shows when the
+// port was gone and under which name it came back.
+class PortGapNotes : public RunObserver {
+ public:
+  explicit PortGapNotes(int seconds) : seconds_(seconds) {}
+
+  void PortLost(const TestSequencer&, const PortGap& gap) override {
+    Say("the port " + gap.lostPort + " was lost" +
+        (gap.reason.empty() ? std::string() : " (" + gap.reason + ")") + " after " +
+        std::to_string(gap.cyclesDone) + " cycles; waiting up to " + std::to_string(seconds_) +
+        " s for it to come back");
+  }
+  void PortGapEnded(const TestSequencer&, const PortGap& gap) override {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", (gap.endWallMs - gap.startWallMs) / 1000.0);
+    Say(gap.Returned() ? "the port is back as " + gap.returnedPort + " after " + seconds +
+                             " s; preparing the device again"
+                       : std::string("stopped waiting for the port after ") + seconds + " s");
+  }
+
+ private:
+  static void Say(const std::string& text) {
+    std::fprintf(stderr, "\n%s\n", text.c_str());
+    std::fflush(stderr);
+  }
+  int seconds_;
+};
+
 // The last line of the summary, for a run that did not simply finish: how it ended and what of
 // it was kept.
 std::string EndOfRunText(const TestSequencer& seq, bool endless, bool paused, bool stopRule,
@@ -252,7 +281,8 @@ int main(int argc, char** argv) {
   IgnoreFileSizeSignal();
   std::error_code ec;
   const std::string workingFolder = Utf8FromPath(std::filesystem::current_path(ec));
-  const DebugSwitches debug = ReadDebugSwitches(workingFolder);
+  DebugSwitches debug = ReadDebugSwitches(workingFolder);
+  if (options.reconnectSeconds) debug.reconnect = *options.reconnectSeconds;
 
   EventLoop loop;
   ConsoleHost host(loop);
@@ -352,6 +382,16 @@ int main(int argc, char** argv) {
     case PortOpenResult::kFailed:
       return kExitPort;
   }
+  // A lost port is looked for by what stays the same across a replug, noted while it is open.
+  const PortIdentity identity = IdentifyPort(live.name);
+  seq.reopenPort = [&]() -> std::optional<std::string> {
+    const std::string name = ReturnedPort(identity);
+    // The frame trace stays on across the reopening.
+    if (name.empty() || !link.Open(name, LineOf(live), notify)) return std::nullopt;
+    return name;
+  };
+  PortGapNotes gapNotes(debug.reconnect);
+  if (debug.reconnect > 0) seq.observers.push_back(&gapNotes);
   // The run goes on after a batch report that failed; its records go into the next one.
   seq.onAutoReport = [&host](const std::string& path, bool written) {
     if (written) {
@@ -479,6 +519,7 @@ int main(int argc, char** argv) {
     context.stopAfterFailures = options.stopAfterFailures;
     context.stoppedByRule = stoppedByRule;
     context.journalPath = journal.Healthy() ? journal.Path() : std::string();
+    context.reconnectSeconds = debug.reconnect;
     if (!WriteSummaryJson(options.summaryJson, seq, live, context)) {
       Complain("the summary file " + options.summaryJson + " could not be written");
       if (gated) status = kExitReport;

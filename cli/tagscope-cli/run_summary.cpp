@@ -194,6 +194,26 @@ Verdict VerdictOf(const TestSequencer& seq, const MonitorSettings& settings,
   return v;
 }
 
+// The times the port was gone, each with its start and end, the port's names before and after
+// (null when it did not come back), the system's reason and the cycles done before it.
+std::string PortGaps(const std::vector<PortGap>& gaps) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    const PortGap& g = gaps[i];
+    out +=
+        std::string(i ? ",\n    " : "\n    ") +
+        "{\"start\": " + Quoted(IsoLocalTime(g.startWallMs)) +
+        ", \"end\": " + (g.endWallMs ? Quoted(IsoLocalTime(g.endWallMs)) : std::string("null")) +
+        ", \"seconds\": " +
+        (g.endWallMs ? JsonNumber((g.endWallMs - g.startWallMs) / 1000.0) : std::string("null")) +
+        ", \"lost_port\": " + Quoted(g.lostPort) +
+        ", \"returned_port\": " + (g.Returned() ? Quoted(g.returnedPort) : std::string("null")) +
+        ", \"reason\": " + Quoted(g.reason) +
+        ", \"cycles_before\": " + std::to_string(g.cyclesDone) + "}";
+  }
+  return out + (gaps.empty() ? "]" : "\n  ]");
+}
+
 bool WriteSummaryJson(const std::string& path, const TestSequencer& seq,
                       const MonitorSettings& settings, const SummaryContext& context) {
   const MeasurementStore& store = seq.Store();
@@ -210,6 +230,8 @@ bool WriteSummaryJson(const std::string& path, const TestSequencer& seq,
   out += "  \"stop_after_failures\": " +
          (context.stopAfterFailures ? std::to_string(*context.stopAfterFailures) : "null") +
          ", \"stopped_by_failures\": " + (context.stoppedByRule ? "true" : "false") + ",\n";
+  out += "  \"reconnect_seconds\": " + std::to_string(context.reconnectSeconds) +
+         ", \"port_gaps\": " + PortGaps(seq.Gaps()) + ",\n";
   out += "  \"commands\": {\n";
   for (int k = 0; k < kCommandCount; ++k) {
     const MeasurementStore::DisplayTexts& t = store.Texts(k);

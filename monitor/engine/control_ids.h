@@ -49,6 +49,9 @@ inline constexpr int kResponseTimer = 1;
 inline constexpr int kWaitTimer = 2;
 inline constexpr int kElapsedTimer = 3;
 inline constexpr unsigned kElapsedPeriodMs = 30;
+// Ours: while a lost port is awaited, the look for it again.
+inline constexpr int kReconnectTimer = 4;
+inline constexpr unsigned kReconnectPollMs = 500;
 
 // String table numbers of the monitoring program.
 namespace str {

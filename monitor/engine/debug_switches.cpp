@@ -1,5 +1,6 @@
 #include "monitor/engine/debug_switches.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/folder_check.h"
@@ -23,6 +24,7 @@ DebugSwitches ReadDebugSwitches(const std::string& workingFolder) {
   d.aux = doc.GetInt("DEBUG", "AUX", 0);
   d.path = Limited(doc.GetString("DEBUG", "PATH", ""));
   d.infinite = doc.GetInt("DEBUG", "INFINITE", 0);
+  d.reconnect = std::max(0, doc.GetInt("DEBUG", "RECONNECT", 0));
   d.csvAutoSave = Limited(doc.GetString("DEBUG", "CSV_AUTO_SAVE", ""));
   if (d.infinite != 0 && (d.csvAutoSave.empty() || !IsUsableFolder(d.csvAutoSave))) {
     d.csvAutoSave = workingFolder;

@@ -13,6 +13,7 @@ struct DebugSwitches {
   int aux = 0;              // AUX: the report's per-cycle lines carry RSSI_M and RSSI_A
   int infinite = 0;         // INFINITE: endless mode with automatic reports
   std::string csvAutoSave;  // CSV_AUTO_SAVE: folder of the automatic reports
+  int reconnect = 0;        // RECONNECT: seconds a run waits for a lost port (0: the run ends)
 };
 
 // Reads `workingFolder`/debug.ini. In the endless mode a CSV_AUTO_SAVE that is empty or not a

@@ -112,6 +112,19 @@ void SampleHistogram::Add(unsigned value) {
   ++count_;
 }
 
+void SampleHistogram::Remove(unsigned value) {
+  if (value >= values_) value = static_cast<unsigned>(values_ - 1);
+  if (count_ == 0 || bins_[value] == 0) return;
+  --bins_[value];
+  --count_;
+  if (count_ == 0) {
+    min_ = max_ = 0;
+    return;
+  }
+  while (bins_[min_] == 0) ++min_;
+  while (bins_[max_] == 0) --max_;
+}
+
 void SampleHistogram::Clear() {
   bins_.clear();
   bins_.shrink_to_fit();
@@ -180,6 +193,7 @@ void MeasurementStore::ResetRun() {
     view_.SetBackColor(ctl::kRssi[k], kNeutralColor);
   }
   previousUid_.clear();
+  mark_ = CycleMark{};
   current_ = CycleRecord{};
   last_ = CycleRecord{};
   records_.Clear();
@@ -195,6 +209,7 @@ void MeasurementStore::RecordTime(int k, uint16_t units) {
     RunningStats& s = time_[k];
     s.Add(v);
     timeHistogram_[k].Add(units);
+    mark_.timeAdded[k] = units;
     DisplayTexts& t = texts_[k];
     t.timeAverage = FormatTime(s.Average());
     t.timeDeviation = FormatTime(s.Deviation());
@@ -215,6 +230,7 @@ void MeasurementStore::RecordRssi(int k, uint8_t d0, uint8_t d1, uint8_t d2, uin
     RunningStats& s = rssi_[k];
     s.Add(d0);
     rssiHistogram_[k].Add(d0);
+    mark_.rssiAdded[k] = d0;
     DisplayTexts& t = texts_[k];
     t.rssiAverage = Printf("%.2f", s.Average());
     t.rssiDeviation = Printf("%.2f", s.Deviation());
@@ -263,6 +279,54 @@ void MeasurementStore::StoreRecord() {
   records_.Append(current_);
   last_ = current_;
   current_ = CycleRecord{};
+}
+
+void MeasurementStore::MarkCycle() {
+  for (int k = 0; k < kCommandCount; ++k) {
+    mark_.executions[k] = executions_[k];
+    mark_.successes[k] = successes_[k];
+    mark_.time[k] = time_[k];
+    mark_.rssi[k] = rssi_[k];
+    mark_.roundTrip[k] = roundTrip_[k];
+    mark_.texts[k] = texts_[k];
+    mark_.timeAdded[k] = mark_.rssiAdded[k] = -1;
+    mark_.causeAdded[k].clear();
+  }
+}
+
+void MeasurementStore::DiscardCycle() {
+  for (int k = 0; k < kCommandCount; ++k) {
+    executions_[k] = mark_.executions[k];
+    successes_[k] = mark_.successes[k];
+    time_[k] = mark_.time[k];
+    rssi_[k] = mark_.rssi[k];
+    roundTrip_[k] = mark_.roundTrip[k];
+    texts_[k] = mark_.texts[k];
+    if (mark_.timeAdded[k] >= 0)
+      timeHistogram_[k].Remove(static_cast<unsigned>(mark_.timeAdded[k]));
+    if (mark_.rssiAdded[k] >= 0)
+      rssiHistogram_[k].Remove(static_cast<unsigned>(mark_.rssiAdded[k]));
+    if (!mark_.causeAdded[k].empty()) {
+      const auto it = causes_[k].find(mark_.causeAdded[k]);
+      if (it != causes_[k].end() && --it->second <= 0) causes_[k].erase(it);
+    }
+    ClearTimeDisplay(k);
+    ClearRssiDisplay(k);
+    ShowTexts(k);
+  }
+  current_ = CycleRecord{};
+  MarkCycle();
+}
+
+void MeasurementStore::ShowTexts(int k) {
+  const DisplayTexts& t = texts_[k];
+  view_.SetText(ctl::kTimeAverage[k], t.timeAverage);
+  view_.SetText(ctl::kTimeDeviation[k], t.timeDeviation);
+  view_.SetText(ctl::kTimeDeviation3[k], t.timeDeviation3);
+  view_.SetText(ctl::kRssiAverage[k], t.rssiAverage);
+  view_.SetText(ctl::kRssiDeviation[k], t.rssiDeviation);
+  view_.SetText(ctl::kCounts[k], t.counts);
+  view_.SetText(ctl::kRatio[k], t.ratio);
 }
 
 void MeasurementStore::ShowElapsed(uint32_t ms) {

@@ -37,6 +37,8 @@ class SampleHistogram {
  public:
   explicit SampleHistogram(std::size_t values) : values_(values) {}
   void Add(unsigned value);
+  // Takes back one sample of `value` added before.
+  void Remove(unsigned value);
   void Clear();
   uint32_t Count() const { return count_; }
   unsigned Min() const { return min_; }
@@ -91,6 +93,12 @@ class MeasurementStore {
   // Counts the resets: a reader that follows the records sees a new run by it.
   unsigned Generation() const { return generation_; }
 
+  // A cycle cut off before its end (the port was lost) is taken back whole, as if it had never
+  // begun: MarkCycle at its start notes the counts and statistics, DiscardCycle returns to them
+  // and to their displays, and empties the record being filled.
+  void MarkCycle();
+  void DiscardCycle();
+
   // Shows `ms` of running time in the elapsed-time display.
   void ShowElapsed(uint32_t ms);
 
@@ -108,7 +116,10 @@ class MeasurementStore {
   // The host's round trip of command k's request, and the cause of a failed command k.
   void RecordRoundTrip(int k, int64_t us) { roundTrip_[k].Add(us); }
   const RoundTripStats& RoundTrip(int k) const { return roundTrip_[k]; }
-  void CountCause(int k, const std::string& cause) { ++causes_[k][cause]; }
+  void CountCause(int k, const std::string& cause) {
+    ++causes_[k][cause];
+    mark_.causeAdded[k] = cause;
+  }
   const std::map<std::string, int>& Causes(int k) const { return causes_[k]; }
 
   // The texts shown in the statistics, count and ratio displays.
@@ -122,7 +133,22 @@ class MeasurementStore {
 
  private:
   void SetColor(int id, int slot, uint32_t color);
+  void ShowTexts(int k);
 
+  // What MarkCycle noted. A command adds at most one time, one RSSI and one cause per cycle, so
+  // the histograms and causes keep only what this cycle added.
+  struct CycleMark {
+    int executions[kCommandCount] = {};
+    int successes[kCommandCount] = {};
+    RunningStats time[kCommandCount];
+    RunningStats rssi[kCommandCount];
+    RoundTripStats roundTrip[kCommandCount];
+    DisplayTexts texts[kCommandCount];
+    int timeAdded[kCommandCount] = {-1, -1, -1};  // the sample added since, or -1
+    int rssiAdded[kCommandCount] = {-1, -1, -1};
+    std::string causeAdded[kCommandCount];
+  };
+  CycleMark mark_;
   View& view_;
   int executions_[kCommandCount] = {};
   int successes_[kCommandCount] = {};

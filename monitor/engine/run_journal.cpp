@@ -111,6 +111,21 @@ void RunJournal::BatchReported(const TestSequencer&, const std::string& path) {
   Line("{\"type\":\"batch\"" + Member("report", JsonQuoted(path)) + "}");
 }
 
+void RunJournal::PortLost(const TestSequencer&, const PortGap& gap) {
+  Line("{\"type\":\"port-lost\"" + Member("start", JsonQuoted(IsoLocalTime(gap.startWallMs))) +
+       Member("port", JsonQuoted(gap.lostPort)) + Member("reason", JsonQuoted(gap.reason)) +
+       Member("cycles", Int(gap.cyclesDone)) + "}");
+}
+
+void RunJournal::PortGapEnded(const TestSequencer&, const PortGap& gap) {
+  Line(
+      "{\"type\":\"gap\"" + Member("start", JsonQuoted(IsoLocalTime(gap.startWallMs))) +
+      Member("end", JsonQuoted(IsoLocalTime(gap.endWallMs))) +
+      Member("lost_port", JsonQuoted(gap.lostPort)) +
+      Member("returned_port", gap.Returned() ? JsonQuoted(gap.returnedPort) : std::string("null")) +
+      Member("reason", JsonQuoted(gap.reason)) + Member("cycles", Int(gap.cyclesDone)) + "}");
+}
+
 void RunJournal::Ended(const std::string& reportPath) {
   Line("{\"type\":\"end\"" +
        Member("report", reportPath.empty() ? std::string("null") : JsonQuoted(reportPath)) + "}");

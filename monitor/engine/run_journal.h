@@ -22,6 +22,10 @@
 //            ("I", "W", "R") the record's fields as raw values, the host's round trip and the
 //            cause of a failure;
 //   "batch"  the endless mode's batch report was written: the records start again;
+//   "port-lost" the port was lost and the run waits for it: when, its name, the system's
+//            reason and the cycles done;
+//   "gap"    that wait ended: its start and end, the port's names before and after (null when
+//            it did not come back);
 //   "end"    the run ended in order and its report was written.
 // Each line reaches the system as it is written; the disk is synced at most once a second.
 class RunJournal : public RunObserver {
@@ -45,6 +49,8 @@ class RunJournal : public RunObserver {
   void CycleEnded(const TestSequencer& seq, const CycleRecord& record,
                   const CycleDetail& detail) override;
   void BatchReported(const TestSequencer& seq, const std::string& path) override;
+  void PortLost(const TestSequencer& seq, const PortGap& gap) override;
+  void PortGapEnded(const TestSequencer& seq, const PortGap& gap) override;
 
   // A steady millisecond clock for the once-a-second sync (default: the steady clock).
   std::function<int64_t()> steadyMs;

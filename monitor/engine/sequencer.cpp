@@ -114,6 +114,8 @@ void TestSequencer::OnStart() {
       SetRunState(RunRequest::kStartFresh);
       accumulatedMs_ = 0;
       runStartMs_ = host_.Now();
+      gaps_.clear();
+      portName_ = settings_.name;
       for (RunObserver* o : observers) o->RunStarted(*this);
       SendStep(debug_.start != 0 ? kStepProtocolSet : kStepFirmware);
       break;
@@ -121,6 +123,12 @@ void TestSequencer::OnStart() {
     case RunStateValue::kPaused:
       SetRunState(RunRequest::kResume);
       runStartMs_ = host_.Now();
+      // Paused without its port: the run looks for it first, as after a loss.
+      if (!link_.IsOpen() && Reconnects()) {
+        WaitForPort(std::string());
+        if (waitingForPort_) LookForPort();
+        break;
+      }
       SendStep(kStepInventory);
       break;
     case RunStateValue::kFinished:
@@ -134,6 +142,11 @@ void TestSequencer::OnStart() {
 void TestSequencer::OnStop() {
   if (runState_ == RunStateValue::kRunning) {
     SetRunState(RunRequest::kStopRequested);
+    // No answer is on its way to end the cycle with: the run halts at once.
+    if (waitingForPort_) {
+      EndGap(std::string());
+      Pause();
+    }
   } else if (runState_ == RunStateValue::kPaused) {
     SetRunState(RunRequest::kReset);
   }
@@ -241,7 +254,9 @@ void TestSequencer::SetRunState(RunRequest request) {
     waitPending_ = false;
     host_.KillTimer(kResponseTimer);
     host_.KillTimer(kWaitTimer);
+    if (waitingForPort_) EndGap(std::string());
   }
+  if (runState_ == RunStateValue::kIdle) portName_.clear();
 }
 
 void TestSequencer::Hold() {
@@ -255,6 +270,7 @@ void TestSequencer::Hold() {
   host_.KillTimer(kResponseTimer);
   host_.KillTimer(kWaitTimer);
   host_.KillTimer(kElapsedTimer);
+  host_.KillTimer(kReconnectTimer);
 }
 
 uint32_t TestSequencer::LeftAtHold(uint32_t dueMs) const {
@@ -277,6 +293,7 @@ void TestSequencer::Release() {
     waitDueMs_ = runStartMs_ + left;
     host_.StartTimer(kWaitTimer, left);
   }
+  if (waitingForPort_) host_.StartTimer(kReconnectTimer, kReconnectPollMs);
   const std::vector<LinkNotification> kept = std::move(heldNotifications_);
   heldNotifications_.clear();
   for (const LinkNotification& n : kept) OnResponse(n);
@@ -387,6 +404,8 @@ void TestSequencer::SendStep(int step, bool resend) {
   if (step == kStepInventory) {
     detail_ = CycleDetail{};
     detail_.wallStartMs = wallClockMs();
+    store_.MarkCycle();
+    cycleOpen_ = true;
   }
   if (!IsQuery(step)) detail_.cmd[CommandOf(step)].sent = true;
   // The fresh write data goes to the tag of this cycle, whatever the write's answer.
@@ -424,6 +443,9 @@ void TestSequencer::OnTimer(int id) {
       break;
     case kElapsedTimer:
       ShowElapsed();
+      break;
+    case kReconnectTimer:
+      LookForPort();
       break;
     default:
       break;
@@ -475,16 +497,90 @@ void TestSequencer::CommunicationFailure() {
                    MsgIcon::kNone);
 }
 
-// The link has stopped reading: the adapter or the device is gone. A run ends at once as a
-// communication failure, instead of sending every step into a dead port until its retries run
-// out; the cycles done stay in the store. Outside a run the user is told all the same.
+// The link has stopped reading: the adapter or the device is gone. Without reconnection a run
+// ends at once as a communication failure, instead of sending every step into a dead port until
+// its retries run out; the cycles done stay in the store. Outside a run the user is told all the
+// same.
 void TestSequencer::PortLost(const std::string& reason) {
-  if (runState_ == RunStateValue::kRunning || runState_ == RunStateValue::kStopRequested) {
+  const bool inRun =
+      runState_ == RunStateValue::kRunning || runState_ == RunStateValue::kStopRequested;
+  if (inRun && Reconnects()) return WaitForPort(reason);
+  if (inRun) {
     ShowElapsed();
     SetRunState(RunRequest::kIdle);
+  } else if (runState_ == RunStateValue::kPaused && Reconnects()) {
+    link_.Close();  // the resume looks for the port again
   }
-  host_.MessageBox(WithOsReason(settings_.name + LoadText(str::kPortLost), reason),
+  ShowPortLostMessage(reason);
+}
+
+void TestSequencer::ShowPortLostMessage(const std::string& reason) {
+  host_.MessageBox(WithOsReason(PortName() + LoadText(str::kPortLost), reason),
                    LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kNone);
+}
+
+// The run waits for its port without a box: an unattended run must go on by itself once the
+// adapter is back. The cycle the loss cut off is taken back; the wait ends with the port open
+// again, with the time up, or with the stop button.
+void TestSequencer::WaitForPort(const std::string& reason) {
+  ShowElapsed();
+  awaiting_ = false;
+  waitPending_ = false;
+  host_.KillTimer(kResponseTimer);
+  host_.KillTimer(kWaitTimer);
+  if (cycleOpen_) store_.DiscardCycle();
+  cycleOpen_ = false;
+  // Let go of the dead port at once: while it is held, the system cannot give its name to the
+  // adapter when it comes back.
+  link_.Close();
+  PortGap gap;
+  gap.startWallMs = wallClockMs();
+  gap.lostPort = PortName();
+  gap.reason = reason;
+  gap.cyclesDone = store_.CyclesDone();
+  gaps_.push_back(gap);
+  waitingForPort_ = true;
+  gapStartMs_ = host_.Now();
+  std::string text = gap.lostPort + LoadText(str::kPortLost);
+  // The box's blank line would not fit the notice's two lines.
+  for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n")) {
+    text.erase(at, 1);
+  }
+  view_.SetText(ctl::kReportNotice, text);
+  view_.SetVisible(ctl::kReportNotice, true);
+  for (RunObserver* o : observers) o->PortLost(*this, gap);
+  // A stop was asked for already: no answer will end the cycle, so the run halts now.
+  if (runState_ == RunStateValue::kStopRequested) {
+    EndGap(std::string());
+    return Pause();
+  }
+  host_.StartTimer(kReconnectTimer, kReconnectPollMs);
+}
+
+void TestSequencer::LookForPort() {
+  if (!waitingForPort_) return host_.KillTimer(kReconnectTimer);
+  if (const std::optional<std::string> port = reopenPort()) {
+    EndGap(*port);
+    return SendStep(debug_.start != 0 ? kStepProtocolSet : kStepFirmware);
+  }
+  const int64_t waited = static_cast<uint32_t>(host_.Now() - gapStartMs_);
+  if (waited < int64_t{debug_.reconnect} * 1000) return;
+  const std::string reason = gaps_.back().reason;
+  EndGap(std::string());
+  ShowElapsed();
+  SetRunState(RunRequest::kIdle);
+  ShowPortLostMessage(reason);
+}
+
+void TestSequencer::EndGap(const std::string& returned) {
+  host_.KillTimer(kReconnectTimer);
+  waitingForPort_ = false;
+  PortGap& gap = gaps_.back();
+  gap.endWallMs = wallClockMs();
+  gap.returnedPort = returned;
+  if (!returned.empty()) portName_ = returned;
+  ShowReportNotice(noticeText_);
+  for (RunObserver* o : observers) o->PortGapEnded(*this, gap);
 }
 
 void TestSequencer::Pause() {
@@ -764,6 +860,7 @@ void TestSequencer::AfterWriteRssi(bool wait) {
 }
 
 void TestSequencer::EndOfCycle(bool wait) {
+  cycleOpen_ = false;
   const int done = store_.CountCycle();
   detail_.elapsedMs = host_.Now() + accumulatedMs_ - runStartMs_;
   for (RunObserver* o : observers) o->CycleEnded(*this, store_.LastRecord(), detail_);
@@ -801,6 +898,8 @@ void TestSequencer::AutoReport() {
 }
 
 void TestSequencer::ShowReportNotice(const std::string& text) {
+  noticeText_ = text;
+  if (waitingForPort_) return;  // shown once the port is back
   view_.SetText(ctl::kReportNotice, text);
   view_.SetVisible(ctl::kReportNotice, !text.empty());
 }

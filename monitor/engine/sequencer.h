@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +139,19 @@ class TestSequencer {
 
   void SeedWriteData(uint32_t seed) { random_.seed(seed); }
 
+  // Getting the port back after it was lost, for a run with debug RECONNECT above 0: looks for the
+  // port and, when it is back, opens it again at the run's line settings. The name it was opened
+  // under, or nothing while it is not back. Called on the engine's thread every kReconnectPollMs
+  // while the run waits, for at most RECONNECT seconds; the preparation is then repeated and the
+  // run goes on with the next cycle. Without it a lost port ends the run.
+  std::function<std::optional<std::string>()> reopenPort;
+  // The times the port was gone since the run started afresh, the one under way last.
+  const std::vector<PortGap>& Gaps() const { return gaps_; }
+  // The run waits for its port to come back.
+  bool WaitingForPort() const { return waitingForPort_; }
+  // The port the run uses: the settings' name, or the one it came back under.
+  const std::string& PortName() const { return portName_.empty() ? settings_.name : portName_; }
+
  private:
   void SendStep(int step, bool resend = false);
   // Failure path of the current step; `cause` is what a main command's failure is put down to.
@@ -147,6 +161,12 @@ class TestSequencer {
   void MainCommandEnded(int k, bool answered, const std::string& cause);
   void CommunicationFailure();
   void PortLost(const std::string& reason);
+  bool Reconnects() const { return debug_.reconnect > 0 && static_cast<bool>(reopenPort); }
+  void WaitForPort(const std::string& reason);
+  void LookForPort();
+  // The wait ends: the port is back under `returned`, or (empty) the run stopped waiting.
+  void EndGap(const std::string& returned);
+  void ShowPortLostMessage(const std::string& reason);
   void Pause();
   void HandleAnswer(const std::vector<uint8_t>& r);
   void InventoryAnswer(bool ok, const std::vector<uint8_t>& r);
@@ -200,4 +220,10 @@ class TestSequencer {
   CycleDetail detail_;
   int64_t sentUs_ = 0;      // when the outstanding request was handed to the link
   std::string writtenUid_;  // the UID of the cycle whose write data the read verifies against
+  bool cycleOpen_ = false;  // a cycle began and has not ended: a lost port takes it back
+  bool waitingForPort_ = false;
+  uint32_t gapStartMs_ = 0;
+  std::string portName_;  // while a run holds it: the port it uses
+  std::vector<PortGap> gaps_;
+  std::string noticeText_;  // what the notice label says outside a wait for the port
 };

@@ -60,6 +60,8 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
   host_ = std::make_unique<QtHost>(this, [this](int id) { sequencer_->OnTimer(id); });
   sequencer_ = std::make_unique<TestSequencer>(*host_, *link_, view_, live_, debug_);
   sequencer_->versionText = VersionText();
+  sequencer_->reopenPort = [this] { return ReopenLostPort(); };
+  if (!options_.returnedPort) options_.returnedPort = &ReturnedPort;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFont(DialogFont("MS UI Gothic", 9));
   setWindowIcon(DrawAppIcon());
@@ -228,6 +230,7 @@ void CvelkorDlg::Initialize() {
                     services.listPorts ? services.listPorts() : std::vector<std::string>{};
                 return services.adapterPort ? services.adapterPort(ports) : std::string();
               });
+  if (link_->IsOpen()) portIdentity_ = IdentifyPort(live_.name);
   countBox_->setText(QString::fromStdString(testCountText_));
   setWindowTitle(QString::fromStdString(LoadText(str::kTitle) + " Version " + VersionText()));
   BeginTimerResolution();
@@ -245,6 +248,7 @@ void CvelkorDlg::ReopenLink() {
   }
   if (link_->Open(live_.name, LineOf(live_), Notifier())) {
     if (debug_.log != 0) link_->EnableTrace(debug_.path);
+    portIdentity_ = IdentifyPort(live_.name);
     view_.SetEnabled(ctl::kStart, true);
     return;
   }
@@ -252,6 +256,14 @@ void CvelkorDlg::ReopenLink() {
   host_->MessageBox(
       WithOsReason(live_.name + LoadText(str::kCannotOpen), link_->OpenFailureReason()),
       LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kNone);
+}
+
+std::optional<std::string> CvelkorDlg::ReopenLostPort() {
+  if (portIdentity_.port.empty()) return std::nullopt;
+  const std::string name = options_.returnedPort(portIdentity_);
+  if (name.empty() || !link_->Open(name, LineOf(live_), Notifier())) return std::nullopt;
+  if (debug_.log != 0) link_->EnableTrace(debug_.path);
+  return name;
 }
 
 void CvelkorDlg::OnSettings() {

@@ -4,10 +4,12 @@
 #include <QPixmap>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "controls/qt_host.h"
 #include "controls/qt_view.h"
+#include "link/port_identity.h"
 #include "monitor/engine/debug_switches.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/monitor_settings.h"
@@ -32,6 +34,8 @@ class CvelkorDlg : public QDialog {
     SettingsDialogServices services = DefaultSettingsServices();
     // The working folder; the current directory when empty.
     std::string workingFolder;
+    // Where a lost port is back (ReturnedPort of the system when empty).
+    std::function<std::string(const PortIdentity&)> returnedPort;
   };
 
   CvelkorDlg();
@@ -85,6 +89,8 @@ class CvelkorDlg : public QDialog {
   void OnLinkNotification(LinkNotification n);
   LinkNotify Notifier();
   void ReopenLink();
+  // A run's lost port, looked for and opened again at the same line settings (RECONNECT).
+  std::optional<std::string> ReopenLostPort();
 
   Options options_;
   std::unique_ptr<Link> link_;
@@ -96,6 +102,7 @@ class CvelkorDlg : public QDialog {
   std::string settingsFolder_;
   std::string currentPath_;
   std::string testCountText_ = "100";
+  PortIdentity portIdentity_;  // of the port the link was opened last with
   std::unique_ptr<TestSequencer> sequencer_;
   CChartWindow* chart_ = nullptr;  // a child window: reads the sequencer's store
   QPixmap background_;

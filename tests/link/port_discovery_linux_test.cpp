@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "base/product_version.h"
 #include "link/port_by_id_linux.h"
 #include "link/port_discovery.h"
+#include "link/port_identity.h"
 #include "link/port_registry.h"
 #include "link/port_selection.h"
 #include "link/serial_link.h"
@@ -217,6 +219,47 @@ TEST_F(PortRegistry, EntriesOfEndedProcessesAreDropped) {
   EXPECT_FALSE(fs::exists(folder_ / "reused.port"));
   EXPECT_FALSE(fs::exists(folder_ / "gone.port"));
   UnregisterSimulatorPort(pty.path());
+}
+
+// A port that came back: a simulator's pseudo-terminal by its adapter name, a USB port by its
+// stable name, a port known by nothing else by its name. Another device that took the old name is
+// not the port when more than the name is known.
+TEST_F(PortRegistry, ReturnedPortFollowsWhatStaysTheSame) {
+  ScopedEnv env("CORVANE_PORT_DIR", folder_.string());
+  auto first = std::make_unique<PtyPair>();
+  PtyPair second;
+  ASSERT_TRUE(first->ok() && second.ok());
+  const std::string firstPath = first->path();
+  ASSERT_TRUE(RegisterSimulatorPort(firstPath, "soak-1"));
+  const PortIdentity identity = IdentifyPort(firstPath);
+  EXPECT_EQ(identity.adapter, "soak-1");
+  EXPECT_EQ(ReturnedPort(identity), firstPath);
+
+  // Unplugged: the old terminal is gone and nothing with that adapter name is registered.
+  first.reset();
+  EXPECT_EQ(ReturnedPort(identity), "");
+  ASSERT_TRUE(RegisterSimulatorPort(second.path(), "soak-2"));
+  EXPECT_EQ(ReturnedPort(identity), "");
+  ASSERT_TRUE(RegisterSimulatorPort(second.path(), "soak-1"));
+  EXPECT_EQ(ReturnedPort(identity), second.path());
+  UnregisterSimulatorPort(second.path());
+
+  // Known by a stable name only: the link's target while the link leads anywhere.
+  const fs::path byId = FreshDir("by-id-return");
+  PortIdentity usb;
+  usb.port = "/dev/corvane-ttyUSB0-gone";
+  usb.stableNames = {(byId / "usb-Corvane_RS485-if00-port0").string()};
+  EXPECT_EQ(ReturnedPort(usb), "");
+  fs::create_symlink(second.path(), usb.stableNames[0]);
+  EXPECT_EQ(ReturnedPort(usb), fs::canonical(second.path()).string());
+  fs::remove_all(byId);
+
+  // Known by its name only: present again under it, or not.
+  EXPECT_FALSE(IdentifyPort(second.path()).Known());
+  EXPECT_EQ(ReturnedPort(IdentifyPort(second.path())), second.path());
+  PortIdentity gone;
+  gone.port = "/dev/corvane-missing";
+  EXPECT_EQ(ReturnedPort(gone), "");
 }
 
 TEST(PortRegistryFolder, FromEnvironment) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -490,6 +491,80 @@ TEST_F(CliEndToEnd, VanishedPortEndsTheRunAsACommunicationFailureWithItsReport) 
       << Output();
 }
 
+// The adapter is unplugged mid-run and plugged in again on another terminal (the simulator killed
+// and started again under the same adapter name, which the port registry carries): with
+// --reconnect the run waits for it, opens it, prepares the device again and goes on. The gap is in
+// the summary and the journal; the report counts only whole cycles.
+TEST_F(CliEndToEnd, ReconnectsToThePortThatCameBackUnderAnotherName) {
+  // Processes this test starts are ended on every path.
+  struct Ended {
+    pid_t pid = -1;
+    ~Ended() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } first, second, cli;
+  // A registry of this test's own, so no simulator of anyone else's answers to the name.
+  struct Registry {
+    explicit Registry(const std::string& dir) { setenv("CORVANE_PORT_DIR", dir.c_str(), 1); }
+    ~Registry() { unsetenv("CORVANE_PORT_DIR"); }
+  } registry(folder.File("ports"));
+  const std::string firstPort = StartSim({"--adapter", "bench-1"}, first.pid, "a.out");
+  ASSERT_FALSE(firstPort.empty()) << ReadText(folder.File("a.out"));
+  TraceTo(work);
+  cli.pid = Cli({"--port", firstPort, "--count", "100000", "--reconnect", "60", "--report",
+                 "back.csv", "--summary-json", "back.json", "--keep-journal"});
+  ASSERT_TRUE(WaitForCycles(2));
+  kill(first.pid, SIGKILL);
+  waitpid(first.pid, nullptr, 0);
+  first.pid = -1;
+  // Held while the second simulator starts, so that it gets another terminal than the first.
+  const int hold = posix_openpt(O_RDWR | O_NOCTTY);
+  const std::string secondPort = StartSim({"--adapter", "bench-1"}, second.pid, "b.out");
+  ASSERT_FALSE(secondPort.empty()) << ReadText(folder.File("b.out"));
+
+  // Back, and three more cycles after the preparation.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::size_t backAt = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string text = ReadText(trace);
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (backAt == 0 && Output().find("the port is back as " + secondPort) != std::string::npos) {
+      backAt = lines;
+    }
+    if (backAt != 0 && lines >= backAt + 2 * (5 + 9 * 3)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (hold >= 0) close(hold);
+  ASSERT_NE(backAt, 0u) << Output();
+  kill(cli.pid, SIGTERM);
+  ASSERT_EQ(Wait(cli.pid), 7) << Output();
+  cli.pid = -1;
+  EXPECT_NE(Output().find("the port " + firstPort + " was lost"), std::string::npos) << Output();
+  EXPECT_EQ(Output().find("との接続が切れました"), std::string::npos) << Output();
+
+  const int cycles = RecordCount(work + "/back.csv");
+  EXPECT_GE(cycles, 5);
+  const std::string all = "\"" + std::to_string(cycles) + "\"";
+  EXPECT_NE(ReadText(work + "/back.csv").find("\"INVENTORY\"," + all + "," + all + ",\"100\""),
+            std::string::npos);
+  const std::string summary = ReadText(work + "/back.json");
+  EXPECT_TRUE(std::regex_search(
+      summary,
+      std::regex("\"reconnect_seconds\": 60, \"port_gaps\": \\[\n    \\{\"start\": \"[^\"]+\", "
+                 "\"end\": \"[^\"]+\", \"seconds\": [0-9.e-]+, \"lost_port\": \"" +
+                 firstPort + "\", \"returned_port\": \"" + secondPort +
+                 "\", \"reason\": \"[^\"]*\", \"cycles_before\": [0-9]+\\}\n  \\],")))
+      << summary;
+  const std::vector<std::string> journals = Journals(work);
+  ASSERT_EQ(journals.size(), 1u);
+  const std::string journal = ReadText(journals[0]);
+  EXPECT_NE(journal.find("{\"type\":\"port-lost\""), std::string::npos);
+  EXPECT_NE(journal.find("\"returned_port\":\"" + secondPort + "\""), std::string::npos);
+}
+
 // The endless mode: every batch has its report in CSV_AUTO_SAVE, and so has the last one when the
 // run is stopped; a last batch without a cycle leaves no file.
 TEST_F(CliEndToEnd, EndlessModeLastBatchGoesWhereTheBatchReportsGo) {
@@ -715,6 +790,8 @@ TEST_F(CliEndToEnd, HelpListsOptionsFilesAndStatuses) {
                            "--min-rssi CMD=VALUE",
                            "--stop-after-failures N",
                            "consecutive",
+                           "--reconnect SECONDS",
+                           "RECONNECT",
                            "--recover JOURNAL",
                            "uid-changed",
                            "  8  ",

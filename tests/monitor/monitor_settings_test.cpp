@@ -202,8 +202,10 @@ TEST_F(StartupLoadTest, DebugSwitchesAndTheAutomaticReportFolder) {
     WriteText(folder.File("debug.ini"), c.ini);
     EXPECT_EQ(ReadDebugSwitches(folder.Path()).csvAutoSave, c.csvAutoSave);
   }
-  WriteText(folder.File("debug.ini"), "[debug]\nLOG=1\nPATH=/tmp/x\nSTART=2\nAUX=x\nINFINITE=1\n");
+  WriteText(folder.File("debug.ini"),
+            "[debug]\nLOG=1\nPATH=/tmp/x\nSTART=2\nAUX=x\nINFINITE=1\nRECONNECT=600\n");
   const DebugSwitches d = ReadDebugSwitches(folder.Path());
+  EXPECT_EQ(d.reconnect, 600);
   EXPECT_EQ(d.log, 1);
   EXPECT_EQ(d.path, "/tmp/x");
   EXPECT_EQ(d.start, 2);
@@ -214,6 +216,10 @@ TEST_F(StartupLoadTest, DebugSwitchesAndTheAutomaticReportFolder) {
 
   fs::remove(folder.File("debug.ini"));
   EXPECT_EQ(ReadDebugSwitches(folder.Path()).infinite, 0);
+  EXPECT_EQ(ReadDebugSwitches(folder.Path()).reconnect, 0);
+  WriteText(folder.File("debug.ini"), "[DEBUG]\nRECONNECT=-5\n");
+  EXPECT_EQ(ReadDebugSwitches(folder.Path()).reconnect, 0);  // no wait: the run ends at once
+  fs::remove(folder.File("debug.ini"));
   EXPECT_EQ(SettingsFolderOf(folder.Path()), folder.File("INI"));
 }
 

@@ -577,6 +577,42 @@ TEST(MainWindow, ATooLongTestCountFromTheSettingsFileIsShownWholeAndRefused) {
 // Permanent mode with a report folder that drops out: batch after batch fails to be saved, and
 // the run goes on without a box, with a notice in the window until a report succeeds; the
 // batches' records wait for that report, and the elapsed time is the time the run ran.
+// With RECONNECT in debug.ini a lost port is awaited without a box: the notice names it, and the
+// run goes on by itself once the port is back.
+TEST(MainWindow, ARunWaitsForItsLostPortAndGoesOn) {
+  TagscopeRig rig(
+      "[COM]\r\nNAME=COM3\r\n[BASE]\r\nVERSION=127\r\nTEST_COUNT=6\r\n"
+      "[COMMON]\r\nNEXT_WAIT=0\r\n",
+      false, "[DEBUG]\r\nRECONNECT=30\r\n");
+  ASSERT_EQ(rig.window->Debug().reconnect, 30);
+  TestSequencer& seq = rig.window->Sequencer();
+  rig.Click(ctl::kStart);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seq.Store().CyclesDone() >= 2; }, 20000));
+  rig.portBack = false;
+  rig.sim.Close();  // unplugged: the link says so once
+  seq.OnResponse(LinkNotification{kPortLostIndex, {}, "Input/output error"});
+  EXPECT_TRUE(seq.WaitingForPort());
+  EXPECT_EQ(rig.window->RunState(), RunStateValue::kRunning);
+  EXPECT_FALSE(rig.window->MainLink().IsOpen());
+  // The cycle cut off is taken back, on the window too.
+  const std::string done = std::to_string(seq.Store().CyclesDone());
+  for (int k = 0; k < kCommandCount; ++k) EXPECT_EQ(rig.Text(ctl::kCounts[k]), done + "/" + done);
+  EXPECT_TRUE(rig.window->View().Widget(ctl::kReportNotice)->isVisible());
+  EXPECT_EQ(rig.Text(ctl::kReportNotice).rfind("COM3との接続が切れました。\n", 0), 0u)
+      << rig.Text(ctl::kReportNotice);
+  QTest::qWait(100);  // the labels are painted at the next frame
+  rig.Shot("main_window_waiting_for_port.png");
+
+  rig.portBack = true;
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kFinished));
+  EXPECT_TRUE(rig.boxes.boxes.empty());
+  EXPECT_FALSE(rig.window->View().Widget(ctl::kReportNotice)->isVisible());
+  EXPECT_EQ(seq.Store().Records().size(), 6u);
+  EXPECT_EQ(seq.Store().Executions(kInventory), 6);
+  ASSERT_EQ(seq.Gaps().size(), 1u);
+  EXPECT_EQ(seq.Gaps()[0].returnedPort, "COM3");
+}
+
 TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
   WorkFolder share;
   const std::string autoSave = share.File("reports");

@@ -129,6 +129,7 @@ struct TagscopeRig {
     o.services.listPorts = [] { return std::vector<std::string>{"COM3", "COM7"}; };
     o.services.adapterPort = [](const std::vector<std::string>&) { return std::string("COM3"); };
     o.services.programName = "tagscope";
+    o.returnedPort = [this](const PortIdentity& p) { return portBack ? p.port : std::string(); };
     window = std::make_unique<CvelkorDlg>(std::move(o));
     window->Initialize();
     window->show();
@@ -165,6 +166,7 @@ struct TagscopeRig {
   DeviceModel device;
   SimLink sim{loop, device};
   SimLink dialogSim{loop, device};
+  bool portBack = true;  // a lost port is there again under its name
   std::unique_ptr<CvelkorDlg> window;
   bool exposed = false;
 };
