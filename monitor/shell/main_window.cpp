@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWindow>
 #include <filesystem>
 
@@ -72,6 +73,7 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
 
 CvelkorDlg::~CvelkorDlg() {
   // The chart window reads the sequencer's store, which goes before the window's children do.
+  if (chart_ != nullptr && chart_->isVisible()) chart_->SavePlace();
   delete chart_;
   if (timerResolution_) EndTimerResolution();
   // The link's read thread posts to this window: it goes before the window does.
@@ -284,14 +286,23 @@ void CvelkorDlg::OnSave() { sequencer_->OnSave(); }
 
 void CvelkorDlg::OnChart() {
   if (chart_ == nullptr) {
-    chart_ = new CChartWindow(sequencer_->Store(), this);
-    // First beside the main window, on its screen; afterwards where the user left it.
-    QRect place(frameGeometry().topRight() + QPoint(8, 0), chart_->size());
-    if (QScreen* screen = this->screen()) {
-      const QRect free = screen->availableGeometry();
-      if (!free.contains(place)) place.moveTopLeft(free.topLeft() + QPoint(40, 40));
+    // A window of its own, not owned by this one: either can be in front, and this window's
+    // buttons are never held under it.
+    QString folder = QString::fromStdString(options_.userSettingsFolder);
+    if (folder.isEmpty())
+      folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    chart_ = new CChartWindow(sequencer_->Store(),
+                              folder.isEmpty() ? QString() : folder + "/windows.ini");
+    chart_->setWindowIcon(windowIcon());
+    if (!chart_->RestorePlace()) {
+      const QScreen* screen = this->screen();
+      const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+      // The run buttons start at x 692; the header buttons further right.
+      const QRect place =
+          ChartPlacement(frameGeometry(), 692, free, chart_->size(), chart_->minimumSize());
+      chart_->resize(place.size());
+      chart_->move(place.topLeft());
     }
-    chart_->move(place.topLeft());
   }
   chart_->show();
   chart_->raise();
