@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "base/string_table.h"
 #include "base/utf8_args.h"
 #include "base/utf8_path.h"
 #include "monitor/engine/html_report.h"
 #include "monitor/engine/report_reader.h"
+#include "resources/string_tables.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ std::string HtmlPathFor(const std::string& csv) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = Utf8Arguments(argc, argv);
   UseUtf8Console();
+  SetStringTable(MonitorStringTable());  // the page's headings
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
     return kExitWritten;

@@ -49,12 +49,17 @@ TEST_F(ReportRun, TagscopeReportTurnsTheCsvIntoTheSamePageAndRefusesOtherFiles) 
   const std::string program = Quote(TAGSCOPE_REPORT_PATH);
   const std::string out = folder.File("out.html"), err = folder.File("err.txt");
   EXPECT_EQ(Shell(program + " " + Quote(Csv()) + " " + Quote(out) + " >/dev/null"), 0);
-  EXPECT_EQ(ReadText(out), ReadText(Html()));
+  // The page of the CSV (the live run's page has its charts' numbers at full precision).
+  ReportFile read;
+  std::string error;
+  ASSERT_TRUE(read.Read(Csv(), error)) << error;
+  const std::string page = HtmlReportText(read.Model());
+  EXPECT_EQ(ReadText(out), page);
   // Without an HTML path the page goes beside the CSV.
   const std::string copy = folder.File("copy.csv");
   std::filesystem::copy_file(Csv(), copy);
   EXPECT_EQ(Shell(program + " " + Quote(copy) + " >/dev/null"), 0);
-  EXPECT_EQ(ReadText(folder.File("copy.html")), ReadText(Html()));
+  EXPECT_EQ(ReadText(folder.File("copy.html")), page);
 
   struct Case {
     std::string text;
@@ -119,8 +124,14 @@ struct Chart {
 };
 
 // The page's own check: {"cycles":N,"charts":[{...},...],"errors":[...],"loadMs":T}.
+// The NG list as the page saw it: its rows in the data, in the table's count, on the page shown,
+// and where its first link took the charts (the cycle, the range shown, the cycle's marks).
+struct NgCheck {
+  long rows = -1, listed = -1, shown = -1, cycle = -1, first = -1, last = -1, marked = -1;
+};
+
 bool SelfCheck(const std::string& dom, long& cycles, std::vector<Chart>& charts,
-               std::string& errors, long& loadMs) {
+               std::string& errors, long& loadMs, NgCheck& ng) {
   std::smatch m;
   if (!std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>"))) return false;
   const std::string json = m[1];
@@ -148,6 +159,15 @@ bool SelfCheck(const std::string& dom, long& cycles, std::vector<Chart>& charts,
   if (!std::regex_search(json, m, std::regex("\"errors\":\\[([^\\]]*)\\]"))) return false;
   errors = m[1];
   loadMs = std::regex_search(json, m, std::regex("\"loadMs\":(\\d+)")) ? std::stol(m[1]) : -1;
+  if (!std::regex_search(
+          json, m,
+          std::regex("\"ng\":\\{\"rows\":(\\d+),\"listed\":(-?\\d+),\"shown\":(\\d+)"
+                     "(?:,\"link\":\\{\"cycle\":(\\d+),\"first\":(\\d+),\"last\":(\\d+),"
+                     "\"marked\":(\\d+)\\})?"))) {
+    return false;
+  }
+  long* fields[] = {&ng.rows, &ng.listed, &ng.shown, &ng.cycle, &ng.first, &ng.last, &ng.marked};
+  for (int i = 0; i < 7; ++i) *fields[i] = m[i + 1].matched ? std::stol(m[i + 1]) : -1;
   return true;
 }
 
@@ -168,15 +188,29 @@ void CheckInBrowser(const TempFolder& folder, const std::string& csv, const std:
   ASSERT_TRUE(file.Read(csv, error)) << error;
   const ReportModel model = file.Model();
   const int per = model.recordHeader.size() == 20 ? 6 : 4;
-  long measured[kCommandCount] = {};
+  long measured[kCommandCount] = {}, ngs = 0;
   model.forEachRecord([&](const std::vector<std::string>& row) {
-    for (int k = 0; k < kCommandCount; ++k) measured[k] += !row[3 + k * per].empty();
+    for (int k = 0; k < kCommandCount; ++k) {
+      measured[k] += !row[3 + k * per].empty();
+      const std::string& result = row[2 + k * per];
+      ngs += !result.empty() && result != "OK";
+    }
   });
 
   long cycles = -1, loadMs = -1;
   std::vector<Chart> charts;
   std::string errors;
-  ASSERT_TRUE(SelfCheck(dom, cycles, charts, errors, loadMs)) << dom.substr(0, 2000);
+  NgCheck ng;
+  ASSERT_TRUE(SelfCheck(dom, cycles, charts, errors, loadMs, ng)) << dom.substr(0, 2000);
+  // Every NG listed, a page of them shown, and the first one's link zooms onto its cycle.
+  EXPECT_EQ(ng.rows, ngs);
+  EXPECT_EQ(ng.listed, ngs);
+  EXPECT_EQ(ng.shown, std::min(ngs, 25L));
+  ASSERT_GT(ngs, 0);
+  EXPECT_GT(ng.cycle, ng.first);
+  EXPECT_LE(ng.cycle, ng.last);
+  EXPECT_LE(ng.last - ng.first, 51);
+  EXPECT_EQ(ng.marked, 1);
   EXPECT_EQ(errors, "");
   EXPECT_EQ(cycles, static_cast<long>(file.RecordCount()));
   ASSERT_EQ(charts.size(), 9u);
@@ -207,8 +241,9 @@ void CheckInBrowser(const TempFolder& folder, const std::string& csv, const std:
   EXPECT_EQ(browser.Run(html, "--window-size=1440,2400 --screenshot=" + Quote(png), out, err), 0)
       << err;
   EXPECT_TRUE(std::filesystem::exists(png));
-  std::printf("%s: %zu bytes, %ld cycles, script %ld ms, browser run %.2f s\n", shot.c_str(),
-              static_cast<std::size_t>(std::filesystem::file_size(html)), cycles, loadMs, seconds);
+  std::printf("%s: %zu bytes, %ld cycles, %ld NG, script %ld ms, browser run %.2f s\n",
+              shot.c_str(), static_cast<std::size_t>(std::filesystem::file_size(html)), cycles, ngs,
+              loadMs, seconds);
 }
 
 TEST_F(ReportRun, TheHtmlReportInABrowserShowsEveryChartWithTheRunsPoints) {
@@ -216,12 +251,16 @@ TEST_F(ReportRun, TheHtmlReportInABrowserShowsEveryChartWithTheRunsPoints) {
   CheckInBrowser(folder, Csv(), Html(), "html_report.png");
 }
 
-// The long run the page is made for: 100,000 cycles (on virtual time, a few seconds).
+// The long run the page is made for: 100,000 cycles (on virtual time, a few seconds), 5 % of
+// them NG.
 TEST_F(ReportRun, AHundredThousandCycleReportStaysUsable) {
-  RunAndReport("100000", 1);
+  RunAndReport("100000", 5);
   CheckInBrowser(folder, Csv(), Html(), "html_report_100000.png");
-  std::filesystem::copy_file(Html(), std::string(CORVANE_SCREENSHOT_DIR) + "/report_100000.html",
-                             std::filesystem::copy_options::overwrite_existing);
+  for (const auto& [from, to] :
+       {std::pair{Html(), "report_100000.html"}, {Csv(), "report_100000.csv"}}) {
+    std::filesystem::copy_file(from, std::string(CORVANE_SCREENSHOT_DIR) + "/" + to,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 }  // namespace
