@@ -1,6 +1,7 @@
 #include "monitor/shell/main_window.h"
 
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QToolTip>
 #include <QWindow>
 #include <filesystem>
 
@@ -49,6 +51,41 @@ QFont WithCellHeight(QFont font, int pixels) {
   while (size > 1 && QFontMetrics(font).height() > pixels) font.setPixelSize(--size);
   return font;
 }
+
+// The notice of a failed automatic report: one line each for the message, the report's path and
+// what happens to the batch. A line too long for the room (a deep folder path) is shortened in
+// its middle, so that its start and the file name stay; the whole text is the tooltip. The text
+// itself stays whole, for whoever reads it back.
+class NoticeLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(kNoticeColor);
+    const QFontMetrics metrics(font());
+    const QStringList lines = text().split('\n');
+    const int lineHeight = metrics.height();
+    int y = (height() - lineHeight * static_cast<int>(lines.size())) / 2;
+    for (const QString& line : lines) {
+      p.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                 metrics.elidedText(line, Qt::ElideMiddle, width()));
+      y += lineHeight;
+    }
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+      return true;
+    }
+    return QLabel::event(e);
+  }
+
+ private:
+  static inline const QColor kNoticeColor{0xF7, 0x93, 0x1E};
+};
 
 }  // namespace
 
@@ -164,14 +201,11 @@ void CvelkorDlg::CreateControls() {
       ->hide();
 
   // A failed automatic report of the endless mode is told here, in the free right part of the
-  // header, and stays until a report succeeds; a box would halt the run until someone clicks OK.
-  // A plain label: the slashes of a path are no pass counts.
-  auto* notice = new QLabel(this);
-  notice->setGeometry(530, 2, 288, 66);
-  notice->setWordWrap(true);
-  notice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // header up to the chart button, and stays until a report succeeds; a box would halt the run
+  // until someone clicks OK. A plain label: the slashes of a path are no pass counts.
+  auto* notice = new NoticeLabel(this);
+  notice->setGeometry(530, 2, 228, 66);
   notice->setFont(WithCellHeight(font(), 15));
-  notice->setStyleSheet(QStringLiteral("color: #F7931E;"));
   notice->hide();
   view_.Add(ctl::kReportNotice, notice);
 
