@@ -461,6 +461,7 @@ table.ng tr.shown td{background:#4a3a20}
 @media (min-width:1000px){.row{grid-template-columns:minmax(0,2fr) minmax(0,1fr);max-width:none}}
 @media (min-width:1700px){.row{grid-template-columns:minmax(0,2fr) minmax(0,1fr) minmax(0,2fr)}}
 svg.chart{display:block;width:100%;height:auto;background:#1f2121;border:1px solid #181919;font-size:11px;user-select:none}
+svg.histogram{max-width:620px}
 svg.series{cursor:crosshair}
 svg text{fill:#ccc}
 svg .unit{fill:#f7931e}
