@@ -26,7 +26,7 @@ constexpr int kCycles = 354, kTitle = 360, kSummary = 361, kNgList = 362, kPerTa
               kExecutions = 383, kPasses = 384, kRatio = 385, kAverage = 386, kSigma = 387,
               kNoUid = 388, kChartHint = 389, kPrevious = 390, kNext = 391, kSizeDiffers = 392,
               kVerifyFailed = 393, kNoNg = 394, kNgHint = 395, kCharts = 351, kTime = 375,
-              kRssi = 376;
+              kRssi = 376, kPartial = 396;
 // The sections of the report in file order, and the text that names each.
 constexpr const char* kSections[] = {"CREATE",        "RS485",      "MODULE",      "UART",
                                      "RF_SETTING",    "CMD_COMMON", "CMD_WRITE",   "CMD_READ",
@@ -483,6 +483,7 @@ svg .mark{fill:#fff;stroke:#1f2121;stroke-width:3px;paint-order:stroke;stroke-li
 svg .cursor{stroke:#f7931e;stroke-width:1}
 svg .select{fill:rgba(247,147,30,.25);stroke:#f7931e}
 .hint{color:#969898;font-size:12px;font-weight:normal}
+.partial{color:#f7931e;font-weight:bold}
 #selfcheck{display:none}
 @page{size:A4;margin:12mm}
 @media print{
@@ -844,6 +845,7 @@ bool BuildPage(const ReportModel& model, std::string& out) {
   out += kStyle;
   out += "</head>\n<body>\n<h1>" + T(text::kTitle) + " <span class=\"date\">" + Esc(date) +
          "</span></h1>\n";
+  if (model.partial) out += "<p class=\"partial\" id=\"partial\">" + T(text::kPartial) + "</p>\n";
 
   out += "<section id=\"summary\"><h2>" + T(text::kSummary) + "</h2><div class=\"tables\">\n";
   for (const ReportSection& s : model.tail) Table(out, s, s.name != "REPORT_TEST");

@@ -86,6 +86,26 @@ TEST_F(ReportRun, TagscopeReportTurnsTheCsvIntoTheSamePageAndRefusesOtherFiles) 
   EXPECT_EQ(Shell(program + " " + Quote(Csv()) + " " + Quote(otherSpelling) + " 2>/dev/null"), 2);
   EXPECT_EQ(ReadText(Csv()), before);
   EXPECT_EQ(Shell(program + " " + Quote(folder.File("none.csv")) + " 2>/dev/null"), 3);
+
+  // Cut short: refused; with --partial, the page of what is there, and word of the cut.
+  const std::string cut = folder.File("cut.csv"), cutHtml = folder.File("cut.html");
+  WriteText(cut, before.substr(0, before.find("\"[REPORT_TIME]\"")));
+  EXPECT_EQ(Shell(program + " " + Quote(cut) + " 2>/dev/null"), 3);
+  EXPECT_FALSE(std::filesystem::exists(cutHtml));
+  EXPECT_EQ(Shell(program + " --partial " + Quote(cut) + " >/dev/null 2>" + Quote(err)), 0);
+  EXPECT_NE(ReadText(err).find("cut short, read as partial"), std::string::npos) << ReadText(err);
+  EXPECT_NE(ReadText(cutHtml).find("data-points=\"120\""), std::string::npos);
+  // Hand-edited: written, with a warning.
+  std::string edited = before;
+  const std::size_t pass =
+      edited.find("\"INVENTORY\",\"", edited.find("[REPORT_RATING]")) + 13;  // its PASS
+  edited.replace(pass, edited.find('"', pass) - pass, "1");
+  WriteText(folder.File("edited.csv"), edited);
+  EXPECT_EQ(Shell(program + " " + Quote(folder.File("edited.csv")) + " >/dev/null 2>" + Quote(err)),
+            0);
+  EXPECT_NE(ReadText(err).find("warning: the summary does not agree with the records: INVENTORY"),
+            std::string::npos)
+      << ReadText(err);
 }
 
 // Debian's chromium, headless, on a profile of its own, without any traffic of its own.

@@ -128,6 +128,143 @@ TEST_P(HtmlReportTest, ThePageShowsTheCsvFigures) {
   EXPECT_NE(html.find("<path class=\"ng\" d=\"M"), std::string::npos);  // NG cycles marked
 }
 
+// The report as a spreadsheet saves it again. Calc: quotes only where a field needs them, no
+// empty last line. Excel: every row padded with commas to the widest, empty rows of commas, the
+// records' header and the empty cells of a row trimmed after their last filled cell.
+std::string AsCalcSavesIt(const std::string& csv) {
+  std::string out;
+  for (char c : csv) {
+    if (c != '"') out += c;
+  }
+  while (out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0) out.erase(out.size() - 2);
+  return out;
+}
+std::string AsExcelSavesIt(const std::string& csv) {
+  std::vector<std::string> lines;
+  std::size_t widest = 0;
+  for (std::size_t pos = 0; pos < csv.size();) {
+    const std::size_t eol = csv.find("\r\n", pos);
+    std::string line = csv.substr(pos, eol - pos);
+    pos = eol + 2;
+    std::string plain;
+    for (char c : line) {
+      if (c != '"') plain += c;
+    }
+    // A record's empty cells at its end are left out.
+    if (!plain.empty() && plain[0] >= '0' && plain[0] <= '9') {
+      while (!plain.empty() && plain.back() == ',') plain.pop_back();
+    }
+    widest = std::max<std::size_t>(widest, std::count(plain.begin(), plain.end(), ',') + 1);
+    lines.push_back(plain);
+  }
+  std::string out;
+  for (std::string& line : lines) {
+    const std::size_t cells = line.empty() ? 1 : std::count(line.begin(), line.end(), ',') + 1;
+    if (line.empty() || !(line[0] >= '0' && line[0] <= '9'))
+      line += std::string(widest - cells, ',');
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+void ExpectSameReport(const ReportModel& a, const ReportModel& b) {
+  ASSERT_EQ(a.head.size(), b.head.size());
+  for (std::size_t i = 0; i < a.head.size(); ++i) {
+    EXPECT_EQ(a.head[i].name, b.head[i].name);
+    EXPECT_EQ(a.head[i].rows, b.head[i].rows) << a.head[i].name;
+  }
+  ASSERT_EQ(a.tail.size(), b.tail.size());
+  for (std::size_t i = 0; i < a.tail.size(); ++i) EXPECT_EQ(a.tail[i].rows, b.tail[i].rows);
+  EXPECT_EQ(a.recordHeader, b.recordHeader);
+  std::vector<std::vector<std::string>> ra, rb;
+  a.forEachRecord([&](const std::vector<std::string>& row) { ra.push_back(row); });
+  b.forEachRecord([&](const std::vector<std::string>& row) { rb.push_back(row); });
+  EXPECT_EQ(ra, rb);
+}
+
+TEST_P(HtmlReportTest, AReportASpreadsheetSavedAgainReadsAsTheSameReport) {
+  const std::string csv = ReadText(folder.File("r.csv"));
+  ReportFile original;
+  std::string error;
+  ASSERT_TRUE(original.Parse(csv, error)) << error;
+  EXPECT_TRUE(original.Contradictions().empty());
+  for (const std::string& saved : {AsCalcSavesIt(csv), AsExcelSavesIt(csv)}) {
+    ReportFile again;
+    ASSERT_TRUE(again.Parse(saved, error)) << error << "\n" << saved.substr(0, 400);
+    ExpectSameReport(again.Model(), original.Model());
+    EXPECT_TRUE(again.Contradictions().empty());
+    EXPECT_EQ(HtmlReportText(again.Model()), HtmlReportText(original.Model()));
+  }
+}
+
+// A hand-edited summary is read, with word of every figure that no longer adds up.
+TEST_P(HtmlReportTest, AHandEditedSummaryIsReadWithAWarning) {
+  std::string csv = ReadText(folder.File("r.csv"));
+  ReportFile original;
+  std::string error;
+  ASSERT_TRUE(original.Parse(csv, error)) << error;
+  const ReportModel model = original.Model();
+  const ReportSection* rating = model.Find("REPORT_RATING");
+  const ReportSection* time = model.Find("REPORT_TIME");
+  ASSERT_TRUE(rating && time);
+  const std::vector<std::string>& write = rating->rows[2];
+  const std::string from =
+      "\"WRITE\",\"" + write[1] + "\",\"" + write[2] + "\",\"" + write[3] + "\"";
+  const std::string to = "\"WRITE\",\"" + std::to_string(std::stoi(write[1]) + 1) + "\",\"" +
+                         write[2] + "\",\"" + write[3] + "\"";
+  ASSERT_NE(csv.find(from), std::string::npos);
+  csv.replace(csv.find(from), from.size(), to);
+  const std::string avg = "\"READ\",\"" + time->rows[3][1] + "\"";
+  ASSERT_NE(csv.find(avg), std::string::npos);
+  csv.replace(csv.find(avg), avg.size(), "\"READ\",\"9.999\"");
+  ReportFile edited;
+  ASSERT_TRUE(edited.Parse(csv, error)) << error;
+  const std::vector<std::string> found = edited.Contradictions();
+  // The edited PASS, perhaps its ratio too, and the edited average; nothing else.
+  auto has = [&](const std::string& start) {
+    return std::any_of(found.begin(), found.end(),
+                       [&](const std::string& f) { return f.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(has("WRITE: PASS ")) << ::testing::PrintToString(found);
+  EXPECT_TRUE(has("READ: time AVERAGE 9.999 in [REPORT_TIME]")) << ::testing::PrintToString(found);
+  for (const std::string& f : found) {
+    EXPECT_TRUE(f.rfind("WRITE: PASS ", 0) == 0 || f.rfind("WRITE: RATIO ", 0) == 0 ||
+                f.rfind("READ: time AVERAGE", 0) == 0)
+        << f;
+  }
+}
+
+// A report cut at a line boundary is refused with the line, as is one cut within a line; read as
+// partial, both give the records up to the cut.
+TEST_P(HtmlReportTest, AReportCutShortIsRefusedUnlessReadAsPartial) {
+  const std::string csv = ReadText(folder.File("r.csv"));
+  const std::size_t record40 = csv.find("\"40\",\"");
+  ASSERT_NE(record40, std::string::npos);
+  const std::size_t lineOf40 = std::count(csv.begin(), csv.begin() + record40, '\n') + 1;
+  struct Case {
+    std::string text;
+    std::size_t records;
+  } cases[] = {{csv.substr(0, record40), 39}, {csv.substr(0, record40 + 12), 39}};
+  for (const Case& c : cases) {
+    ReportFile file;
+    std::string error;
+    EXPECT_FALSE(file.Parse(c.text, error));
+    EXPECT_NE(error.find("line " + std::to_string(lineOf40) + ": "), std::string::npos) << error;
+    ASSERT_TRUE(file.Parse(c.text, error, ReportFile::Options{true})) << error;
+    EXPECT_EQ(file.RecordCount(), c.records);
+    EXPECT_NE(file.Missing().find("[REPORT_TIME]"), std::string::npos) << file.Missing();
+    const std::string html = HtmlReportText(file.Model());
+    EXPECT_NE(html.find("id=\"partial\""), std::string::npos);
+    EXPECT_NE(html.find("data-points=\"39\""), std::string::npos);
+  }
+  // A whole report read as partial is whole.
+  ReportFile whole;
+  std::string error;
+  ASSERT_TRUE(whole.Parse(csv, error, ReportFile::Options{true}));
+  EXPECT_EQ(whole.Missing(), "");
+  EXPECT_FALSE(whole.Model().partial);
+}
+
 INSTANTIATE_TEST_SUITE_P(AuxOffAndOn, HtmlReportTest, ::testing::Bool());
 
 TEST(ReportFileTest, RefusesWhatIsNotAReport) {
@@ -143,10 +280,10 @@ TEST(ReportFileTest, RefusesWhatIsNotAReport) {
   } cases[] = {
       {"", "line 1: the file is empty"},
       {"NAME,COUNT\r\nx,3\r\n", "line 1: a section heading"},
-      {"[BASE]\r\nVERSION=127\r\n", "line 1: a section heading"},
+      {"[BASE]\r\nVERSION=127\r\n", "line 1: the report starts with [CREATE]"},
       {"\"[RS485]\"\r\n\"PORT\",\"COM3\"\r\n\r\n", "line 1: the report starts with [CREATE]"},
       {head + "DATE,2026\r\n", "line 4: a section heading"},
-      {"\"[CREATE]\"\r\nDATE,2026\r\n", "line 2: a line of fields in double quotes"},
+      {"\"[CREATE]\"\r\n\"DATE,2026\r\n", "line 2: a line of fields in double quotes"},
       {head, "line 4: no [REPORT_EACH]"},
       {head + "\"[REPORT_EACH]\"\r\n\"A\",\"B\"\r\n", "line 5: the [REPORT_EACH] header"},
       {head + each + "\"1\",\"\",\"OK\"\r\n" + tail, "line 6: a record of 3 fields"},
