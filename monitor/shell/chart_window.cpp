@@ -98,13 +98,20 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
   const std::size_t n = values.size();
   Axes a{box.adjusted(kAxisLeft, kAxisTop, -kAxisRight, -kAxisBottom), 1,
          double(std::max<std::size_t>(n, 1)), 0, 1};
+  const int columns = std::max(1, static_cast<int>(std::min<double>(a.plot.width(), double(n))));
+  // One pass over the values: the value range is that of the columns.
+  const std::vector<ColumnSpan> spans = ColumnSpans(values, failed, 0, n, n > 0 ? columns : 0);
   float lo = 0, hi = 1;
-  const bool any = ValueRange(values, 0, n, lo, hi);
+  bool any = false;
+  for (const ColumnSpan& s : spans) {
+    if (!s.any) continue;
+    lo = any ? std::min(lo, s.lo) : s.lo;
+    hi = any ? std::max(hi, s.hi) : s.hi;
+    any = true;
+  }
   PaddedRange(lo, hi, a.ylo, a.yhi);
   DrawAxes(p, a, xUnit, yUnit, true);
   if (n == 0) return;
-  const int columns = std::max(1, static_cast<int>(std::min<double>(a.plot.width(), double(n))));
-  const std::vector<ColumnSpan> spans = ColumnSpans(values, failed, 0, n, columns);
   QPainterPath line, means;
   QVector<QRectF> bars;  // a long run: one filled pixel column a span, dimmed, the means over it
   QVector<QPointF> dots;
@@ -290,6 +297,7 @@ void CChartWindow::Refresh() {
     changed = true;
   }
   if (!changed) return;
+  histogramsStale_ = true;
   update();
   // A paint costs a few milliseconds (more for a long run): the chart takes at most about 3 % of
   // the GUI thread, so that the run's own answers keep their pace; the main window's frame is the
@@ -337,6 +345,11 @@ void CChartWindow::hideEvent(QHideEvent* event) {
 void CChartWindow::paintEvent(QPaintEvent*) {
   QElapsedTimer took;
   took.start();
+  // The histograms change with the series only, not with every paint (a window moved over it).
+  if (histogramsStale_) {
+    for (int k = 0; k < kCommandCount; ++k) histograms_[k] = TimeHistogram(k);
+    histogramsStale_ = false;
+  }
   QPainter p(this);
   p.fillRect(rect(), kBackground);
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -370,8 +383,7 @@ void CChartWindow::paintEvent(QPaintEvent*) {
                  titles[panel]);
       if (panel == 0) DrawSeries(p, box, s.time, s.failed, kCommandColors[k], "ms", cycles);
       if (panel == 1) DrawSeries(p, box, s.rssi, s.failed, kCommandColors[k], "RSSI", cycles);
-      if (panel == 2)
-        DrawHistogram(p, box, TimeHistogram(k), store_.TimeStats(k), kCommandColors[k]);
+      if (panel == 2) DrawHistogram(p, box, histograms_[k], store_.TimeStats(k), kCommandColors[k]);
     }
   }
   lastPaintUs_ = took.nsecsElapsed() / 1000;

@@ -51,7 +51,9 @@ class CChartWindow : public QWidget {
   QString placesFile_;
   RunSeries series_;
   unsigned generation_ = 0;
-  std::size_t taken_ = 0;  // records taken into the series
+  std::size_t taken_ = 0;                // records taken into the series
+  Histogram histograms_[kCommandCount];  // of the series as they were at the last paint
+  bool histogramsStale_ = true;
   QTimer frame_;
   qint64 lastPaintUs_ = 0;
 };
