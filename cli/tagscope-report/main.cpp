@@ -1,10 +1,12 @@
 // tagscope-report [--partial] CSV [HTML]: the HTML report of a monitoring report CSV, any this
 // program or the earlier monitoring software wrote, also after a spreadsheet saved it again. The
-// HTML goes beside the CSV (its extension replaced by .html) unless a path is given. Exit 0 when
+// HTML goes beside the CSV (its extension replaced by .html) unless a path is given. With two
+// reports or more and -o HTML: the page that compares them. Exit 0 when
 // written, 2 for a bad command line, 3 when the CSV cannot be read or is not a report, 4 when the
 // HTML cannot be written.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/string_table.h"
@@ -19,8 +21,10 @@ namespace {
 constexpr int kExitWritten = 0, kExitUsage = 2, kExitNotReport = 3, kExitNotWritten = 4;
 
 const char kUsage[] =
-    "usage: tagscope-report [--partial] CSV [HTML]\n"
-    "Writes the HTML report of a monitoring report CSV (default: the CSV's name with .html).\n"
+    "usage: tagscope-report [--partial] CSV [HTML | -o HTML]\n"
+    "       tagscope-report [--partial] CSV CSV [CSV ...] -o HTML\n"
+    "Writes the HTML report of a monitoring report CSV (default: the CSV's name with .html),\n"
+    "or with two reports or more one page that compares them, the first the reference.\n"
     "A report a spreadsheet saved again is read too; where its summary does not agree with its\n"
     "records, a warning says so. A report cut short is refused unless --partial is given, which\n"
     "reports the records up to the cut.\n";
@@ -30,6 +34,38 @@ std::string HtmlPathFor(const std::string& csv) {
   const std::size_t dot = csv.rfind('.');
   const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (hasExt ? csv.substr(0, dot) : csv) + ".html";
+}
+
+// Reads one report CSV, telling what a reader of the page should know; false (told) when it is
+// not a report.
+bool ReadReport(const std::string& csv, const ReportFile::Options& reading, ReportFile& report) {
+  std::string error;
+  if (!report.Read(csv, error, reading)) {
+    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+    return false;
+  }
+  if (!report.Missing().empty()) {
+    std::fprintf(stderr, "tagscope-report: %s: cut short, read as partial (missing: %s)\n",
+                 csv.c_str(), report.Missing().c_str());
+  }
+  // A hand-edited report is shown as it is, with word of what does not add up.
+  for (const std::string& c : report.Contradictions()) {
+    std::fprintf(stderr,
+                 "tagscope-report: %s: warning: the summary does not agree with the records: %s\n",
+                 csv.c_str(), c.c_str());
+  }
+  return true;
+}
+
+// The same file under another spelling (./r.csv, letter case on Windows) is the same file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code same;
+  return a == b || std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), same);
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -44,48 +80,55 @@ int main(int argc, char** argv) {
   }
   ReportFile::Options reading;
   std::vector<std::string> files;
-  for (const std::string& a : args) {
+  std::string output;
+  bool usage = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--partial") {
       reading.partial = true;
+    } else if (a == "-o" && i + 1 < args.size() && output.empty() && !args[i + 1].empty()) {
+      output = args[++i];
     } else if (a.empty() || a[0] == '-') {
-      files.clear();
-      break;
+      usage = true;
     } else {
       files.push_back(a);
     }
   }
-  if (files.empty() || files.size() > 2) {
+  // CSV [HTML], CSV -o HTML, or CSV CSV [CSV ...] -o HTML (the comparison).
+  if (usage || files.empty() || (output.empty() && files.size() > 2)) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  const std::string& csv = files[0];
-  const std::string html = files.size() == 2 ? files[1] : HtmlPathFor(csv);
-  // The same file under another spelling (./r.csv, letter case on Windows) is the same file.
-  std::error_code same;
-  if (html == csv || std::filesystem::equivalent(PathFromUtf8(html), PathFromUtf8(csv), same)) {
-    std::fprintf(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
-    return kExitUsage;
+  const bool compare = !output.empty() && files.size() > 1;
+  if (output.empty()) output = files.size() == 2 ? files[1] : HtmlPathFor(files[0]);
+  if (!compare) files.resize(1);
+  for (const std::string& csv : files) {
+    if (SameFile(output, csv)) {
+      std::fprintf(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
+      return kExitUsage;
+    }
   }
-  ReportFile report;
-  std::string error;
-  if (!report.Read(csv, error, reading)) {
-    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
-    return kExitNotReport;
+  std::vector<std::unique_ptr<ReportFile>> reports;
+  for (const std::string& csv : files) {
+    reports.push_back(std::make_unique<ReportFile>());
+    if (!ReadReport(csv, reading, *reports.back())) return kExitNotReport;
   }
-  if (!report.Missing().empty()) {
-    std::fprintf(stderr, "tagscope-report: %s: cut short, read as partial (missing: %s)\n",
-                 csv.c_str(), report.Missing().c_str());
+  if (compare) {
+    std::vector<NamedReport> named;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      named.push_back(NamedReport{FileName(files[i]), reports[i]->Model()});
+    }
+    if (!WriteHtmlCompare(output, named)) {
+      std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+      return kExitNotWritten;
+    }
+    std::printf("%s: %zu reports compared\n", output.c_str(), files.size());
+    return kExitWritten;
   }
-  // A hand-edited report is shown as it is, with word of what does not add up.
-  for (const std::string& c : report.Contradictions()) {
-    std::fprintf(stderr,
-                 "tagscope-report: %s: warning: the summary does not agree with the records: %s\n",
-                 csv.c_str(), c.c_str());
-  }
-  if (!WriteHtmlReport(html, report.Model())) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", html.c_str());
+  if (!WriteHtmlReport(output, reports[0]->Model())) {
+    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
     return kExitNotWritten;
   }
-  std::printf("%s: %zu cycles\n", html.c_str(), report.RecordCount());
+  std::printf("%s: %zu cycles\n", output.c_str(), reports[0]->RecordCount());
   return kExitWritten;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -910,6 +911,283 @@ std::string HtmlReportText(const ReportModel& model) {
 bool WriteHtmlReport(const std::string& path, const ReportModel& model) {
   std::string out;
   if (!BuildPage(model, out)) return false;
+  AtomicFileWriter file(path);
+  return file.ok() && file.Write(out) && file.Commit();
+}
+
+namespace {
+
+constexpr int kTitleCompare = 397, kReports = 398, kSettingsCompare = 399;
+constexpr const char* kRunColors[] = {"#a3e240", "#f7931e", "#cccccc",
+                                      "#3fc1e0", "#e060e0", "#e0e040"};
+
+std::string RunColor(std::size_t i) { return kRunColors[i % std::size(kRunColors)]; }
+
+// A summary figure of a command in a report, from its section's texts; NaN when it has none.
+double SummaryFigure(const ReportModel& m, const char* section, int k, std::size_t column) {
+  const ReportSection* s = m.Find(section);
+  if (s == nullptr) return std::numeric_limits<double>::quiet_NaN();
+  for (const std::vector<std::string>& row : s->rows) {
+    if (row.size() > column && row[0] == kCommandNames[k]) return ParseValue(row[column]);
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+double PassRatio(const ReportModel& m, int k) {
+  const double pass = SummaryFigure(m, "REPORT_RATING", k, 1);
+  const double exec = SummaryFigure(m, "REPORT_RATING", k, 2);
+  return exec > 0 ? pass * 100 / exec : std::numeric_limits<double>::quiet_NaN();
+}
+
+struct Metric {
+  const char* label;  // after the command
+  std::function<double(const ReportModel&, int)> value;
+  int decimals;
+  bool higherIsBetter;
+};
+
+// Every run's figures beside the first's, each with its difference from the first.
+void CompareSummary(std::string& out, const std::vector<NamedReport>& reports) {
+  const Metric metrics[] = {
+      {"time", [](const ReportModel& m, int k) { return SummaryFigure(m, "REPORT_TIME", k, 1); }, 3,
+       false},
+      {"σ", [](const ReportModel& m, int k) { return SummaryFigure(m, "REPORT_TIME", k, 2); }, 3,
+       false},
+      {"RSSI", [](const ReportModel& m, int k) { return SummaryFigure(m, "REPORT_RSSI", k, 1); }, 2,
+       true},
+      {"RSSI σ", [](const ReportModel& m, int k) { return SummaryFigure(m, "REPORT_RSSI", k, 2); },
+       2, false},
+      {"%", PassRatio, 1, true}};
+  const std::string labels[] = {T(text::kTime) + " " + T(text::kAverage) + " (ms)",
+                                T(text::kTime) + " σ (ms)", "RSSI " + T(text::kAverage), "RSSI σ",
+                                T(text::kRatio) + " (%)"};
+  out += "<section id=\"summary\"><h2>" + T(text::kSummary) +
+         "</h2>\n<table class=\"compare\" id=\"t-COMPARE\"><tr><th>" + T(text::kCommand) +
+         "</th><th></th>";
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    out += "<th style=\"color:" + RunColor(r) + "\">" + Esc(reports[r].name) + "</th>";
+  }
+  out += "</tr>\n";
+  for (int k = 0; k < kCommandCount; ++k) {
+    for (std::size_t i = 0; i < std::size(metrics); ++i) {
+      const Metric& m = metrics[i];
+      out += "<tr><th>" + std::string(kCommandNames[k]) + "</th><th>" + labels[i] + "</th>";
+      const double base = m.value(reports[0].model, k);
+      for (std::size_t r = 0; r < reports.size(); ++r) {
+        const double v = m.value(reports[r].model, k);
+        if (std::isnan(v)) {
+          out += "<td></td>";
+          continue;
+        }
+        std::string cell = Num(v, m.decimals);
+        std::string cls;
+        if (r > 0 && !std::isnan(base)) {
+          const double d = v - base;
+          const double unit = std::pow(10.0, -m.decimals);
+          if (std::abs(d) >= unit / 2) {
+            cls = (d > 0) == m.higherIsBetter ? "better" : "worse";
+            cell += " <span class=\"delta\">(" + std::string(d > 0 ? "+" : "") +
+                    Num(d, m.decimals) + ")</span>";
+          }
+        }
+        out +=
+            "<td" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") + ">" + cell + "</td>";
+      }
+      out += "</tr>\n";
+    }
+  }
+  out += "</table></section>\n";
+}
+
+// Each command's processing times of every run on common bins, as the share of the run's
+// measured times, so that runs of any length compare; one outline a run.
+void CompareDistributions(std::string& out, const std::vector<NamedReport>& reports,
+                          const std::vector<PageData>& pages) {
+  out += "<section id=\"charts\"><h2>" + T(353) + "</h2><div class=\"dists\">\n";
+  for (int k = 0; k < kCommandCount; ++k) {
+    // The bins: over all runs' times together.
+    std::vector<float> all;
+    for (const PageData& p : pages) {
+      const std::vector<float>& t = p.series.cmd[k].time;
+      all.insert(all.end(), t.begin(), t.end());
+    }
+    const Histogram common = HistogramOf(all, {}, kTimeQuantumMs, kHistBins);
+    const std::size_t bins = common.ok.size();
+    std::vector<std::vector<double>> shares;
+    double highest = 0;
+    for (const PageData& p : pages) {
+      std::vector<double> share(bins, 0);
+      std::size_t measured = 0;
+      for (float v : p.series.cmd[k].time) {
+        if (!(v == v) || bins == 0) continue;
+        const int b = std::clamp(static_cast<int>((v - common.lo) / common.width), 0,
+                                 static_cast<int>(bins) - 1);
+        share[static_cast<std::size_t>(b)] += 1;
+        ++measured;
+      }
+      for (double& x : share) {
+        x = measured ? x * 100 / double(measured) : 0;
+        highest = std::max(highest, x);
+      }
+      shares.push_back(std::move(share));
+    }
+    out += "<svg class=\"chart histogram\" id=\"dist-" + std::to_string(k) + "\" data-command=\"" +
+           kCommandNames[k] + "\" data-runs=\"" + std::to_string(reports.size()) +
+           "\" viewBox=\"0 0 " + std::to_string(kHistWidth) + " " + std::to_string(kHistHeight) +
+           "\" width=\"" + std::to_string(kHistWidth) + "\" height=\"" +
+           std::to_string(kHistHeight) + "\">";
+    Frame f{kLeft,
+            kTop,
+            double(kHistWidth - kLeft - kRight),
+            double(kHistHeight - kTop - kBottom),
+            0,
+            std::max(1.0, highest * 1.08)};
+    YAxis(out, f, "%");
+    const double xlo = common.lo, xhi = common.lo + common.width * std::max<std::size_t>(1, bins);
+    XAxis(out, f, xlo, xhi, "ms", false);
+    auto X = [&](double v) { return f.x0 + (v - xlo) / (xhi - xlo) * f.w; };
+    for (std::size_t r = 0; r < shares.size(); ++r) {
+      std::string d = "M" + Num(X(xlo)) + "," + Num(f.Y(0));
+      for (std::size_t b = 0; b < bins; ++b) {
+        const std::string y = Num(f.Y(shares[r][b]));
+        d += "L" + Num(X(xlo + b * common.width)) + "," + y + "L" +
+             Num(X(xlo + (b + 1) * common.width)) + "," + y;
+      }
+      d += "L" + Num(X(xhi)) + "," + Num(f.Y(0));
+      out += "<path class=\"run\" data-run=\"" + std::to_string(r) +
+             "\" style=\"stroke:" + RunColor(r) + "\" d=\"" + d + "\"/>";
+    }
+    out += "<text class=\"title\" x=\"" + Num(f.x0 + 6) + "\" y=\"" + Num(f.y0 + 14) + "\">" +
+           kCommandNames[k] + "</text></svg>\n";
+  }
+  out += "</div></section>\n";
+}
+
+// The settings of every run by section and key, a row that differs between the runs marked. The
+// moment of the save differs always and is not marked.
+void CompareSettings(std::string& out, const std::vector<NamedReport>& reports) {
+  out += "<section id=\"settings\"><h2>" + Esc(LoadText(kSettingsCompare)) +
+         "</h2>\n<table class=\"compare\" id=\"t-SETTINGS\"><tr><th></th><th></th>";
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    out += "<th style=\"color:" + RunColor(r) + "\">" + Esc(reports[r].name) + "</th>";
+  }
+  out += "</tr>\n";
+  // The rows in the order of the first report that has them.
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const NamedReport& n : reports) {
+    for (const ReportSection& s : n.model.head) {
+      for (const std::vector<std::string>& row : s.rows) {
+        if (row.empty()) continue;
+        const std::pair<std::string, std::string> key{s.name, row[0]};
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+      }
+    }
+  }
+  int differing = 0;
+  for (const auto& [section, key] : keys) {
+    std::vector<std::string> values;
+    for (const NamedReport& n : reports) {
+      const ReportSection* s = n.model.Find(section);
+      bool found = false;
+      if (s != nullptr) {
+        for (const std::vector<std::string>& row : s->rows) {
+          if (!row.empty() && row[0] == key) {
+            values.push_back(row.size() > 1 ? row[1] : std::string());
+            found = true;
+            break;
+          }
+        }
+      }
+      if (!found) values.push_back("—");
+    }
+    const bool differs =
+        !(section == "CREATE" && key == "DATE") &&
+        std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) != values.end();
+    differing += differs;
+    out += std::string("<tr") + (differs ? " class=\"differs\"" : "") + "><th>" +
+           SectionCaption(section) + "</th><th>" + Esc(key) + "</th>";
+    for (const std::string& v : values) out += "<td>" + Esc(v) + "</td>";
+    out += "</tr>\n";
+  }
+  out += "</table><p class=\"hint\" id=\"differing\" data-rows=\"" + std::to_string(differing) +
+         "\"></p></section>\n";
+}
+
+const char kCompareStyle[] = R"(<style>
+table.compare td{text-align:right}
+table.compare td.better{color:#a3e240}
+table.compare td.worse{color:#ff5050}
+table.compare .delta{font-size:12px}
+table.compare tr.differs th,table.compare tr.differs td{background:#4a3a20;color:#fff}
+.dists{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,440px),1fr));gap:8px}
+table.compare tr th+th+td,table.compare td{font-variant-numeric:tabular-nums}
+#t-SETTINGS td{text-align:left}
+svg path.run{fill:none;stroke-width:2}
+svg text.title{fill:#a3e240}
+@media print{.dists{grid-template-columns:minmax(0,1fr)}table.compare td.better{color:#2a6a00}table.compare td.worse{color:#c00000}
+table.compare tr.differs th,table.compare tr.differs td{background:#ffe8b0;color:#000}}
+</style>
+)";
+
+// The page's own check: the runs, the distributions drawn and the rows marked.
+const char kCompareScript[] = R"(<script>
+(function () {
+  'use strict';
+  var check = { runs: document.querySelectorAll('#reports li').length, charts: [], errors: [] };
+  try {
+    Array.prototype.forEach.call(document.querySelectorAll('svg[id^="dist-"]'), function (svg) {
+      check.charts.push({ id: svg.id, runs: svg.querySelectorAll('path.run').length, attribute: +svg.getAttribute('data-runs') });
+    });
+    check.differing = document.querySelectorAll('#t-SETTINGS tr.differs').length;
+    check.marked = +document.getElementById('differing').getAttribute('data-rows');
+  } catch (e) { check.errors.push(String(e)); }
+  document.getElementById('selfcheck').textContent = JSON.stringify(check);
+})();
+</script>
+)";
+
+bool BuildCompare(const std::vector<NamedReport>& reports, std::string& out) {
+  bool complete = true;
+  std::vector<PageData> pages(reports.size());
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    const ReportModel& m = reports[r].model;
+    complete =
+        (m.figures ? CollectCycles(*m.figures, pages[r]) : CollectRows(m, pages[r])) && complete;
+  }
+  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  out += Esc(LoadText(kTitleCompare)) + "</title>\n";
+  out += kStyle;
+  out += kCompareStyle;
+  out += "</head>\n<body>\n<h1>" + Esc(LoadText(kTitleCompare)) + "</h1>\n";
+  out += "<section id=\"runs\"><h2>" + Esc(LoadText(kReports)) + "</h2><ol id=\"reports\">\n";
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    const ReportSection* create = reports[r].model.Find("CREATE");
+    out += "<li style=\"color:" + RunColor(r) + "\">" + Esc(reports[r].name) + " — " +
+           Esc(create ? create->Value("DATE") : std::string()) + ", " +
+           std::to_string(pages[r].series.size()) + " " + T(text::kCycles) + "</li>\n";
+  }
+  out += "</ol></section>\n";
+  CompareSummary(out, reports);
+  CompareDistributions(out, reports, pages);
+  CompareSettings(out, reports);
+  out += "<pre id=\"selfcheck\"></pre>\n";
+  out += kCompareScript;
+  out += "</body>\n</html>\n";
+  return complete;
+}
+
+}  // namespace
+
+std::string HtmlCompareText(const std::vector<NamedReport>& reports) {
+  std::string out;
+  BuildCompare(reports, out);
+  return out;
+}
+
+bool WriteHtmlCompare(const std::string& path, const std::vector<NamedReport>& reports) {
+  std::string out;
+  if (!BuildCompare(reports, out)) return false;
   AtomicFileWriter file(path);
   return file.ok() && file.Write(out) && file.Commit();
 }

@@ -284,3 +284,61 @@ TEST_F(ReportRun, AHundredThousandCycleReportStaysUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two runs compared: the second with more of its tag's answers lost and a shorter count. The page
+// shows both, the second's worse pass ratios marked, each command's distributions overlaid, and
+// the differing setting marked; it checks itself in the browser.
+TEST_F(ReportRun, TwoRunsComparedOnOnePage) {
+  RunAndReport("200", 2);
+  const std::string first = folder.File("first.csv"), second = folder.File("second.csv");
+  std::filesystem::copy_file(Csv(), first);
+  seq.OnButton(ctl::kStart);  // 完了: the run is reset
+  ASSERT_EQ(seq.RunState(), RunStateValue::kIdle);
+  RunAndReport("150", 20);
+  std::filesystem::copy_file(Csv(), second);
+  const std::string page = folder.File("compare.html");
+  const std::string program = Quote(TAGSCOPE_REPORT_PATH);
+  ASSERT_EQ(Shell(program + " " + Quote(first) + " " + Quote(second) + " -o " + Quote(page) +
+                  " >/dev/null"),
+            0);
+  // Without -o two CSVs are a CSV and its page's path; the page never replaces a CSV.
+  EXPECT_EQ(Shell(program + " " + Quote(first) + " " + Quote(second) + " " + Quote(page) +
+                  " 2>/dev/null"),
+            2);
+  EXPECT_EQ(Shell(program + " " + Quote(first) + " " + Quote(second) + " -o " + Quote(second) +
+                  " 2>/dev/null"),
+            2);
+
+  ASSERT_TRUE(Browser::Available()) << "chromium is not installed (make deps installs it)";
+  Browser browser(folder);
+  std::string dom, err;
+  ASSERT_EQ(browser.Run(page, "--dump-dom", dom, err), 0) << err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>")));
+  const std::string check = m[1];
+  EXPECT_NE(check.find("\"runs\":2"), std::string::npos) << check;
+  for (int k = 0; k < kCommandCount; ++k) {
+    EXPECT_NE(check.find("{\"id\":\"dist-" + std::to_string(k) + "\",\"runs\":2,\"attribute\":2}"),
+              std::string::npos)
+        << check;
+  }
+  EXPECT_NE(check.find("\"errors\":[]"), std::string::npos) << check;
+  ASSERT_TRUE(std::regex_search(check, m, std::regex("\"differing\":(\\d+),\"marked\":(\\d+)")));
+  EXPECT_GE(std::stoi(m[1]), 1);
+  EXPECT_EQ(m[1], m[2]);
+  EXPECT_NE(dom.find("<th>COUNT</th><td>200</td><td>150</td>"), std::string::npos);
+  EXPECT_NE(dom.find("<tr class=\"differs\"><th>" + LoadText(374) + " (TEST)</th><th>COUNT</th>"),
+            std::string::npos);
+  EXPECT_EQ(dom.find("<tr class=\"differs\"><th>" + LoadText(365) + " (CREATE)</th><th>DATE</th>"),
+            std::string::npos);  // the moment of the save always differs
+  EXPECT_NE(dom.find("class=\"worse\""), std::string::npos);
+  EXPECT_EQ(err.find("CONSOLE"), std::string::npos) << err;
+  std::filesystem::create_directories(CORVANE_SCREENSHOT_DIR);
+  const std::string png = std::string(CORVANE_SCREENSHOT_DIR) + "/html_compare.png";
+  std::string out;
+  EXPECT_EQ(browser.Run(page, "--window-size=1440,1800 --screenshot=" + Quote(png), out, err), 0);
+}
+
+}  // namespace
