@@ -1,14 +1,18 @@
 // tagscope-report [--partial] CSV [HTML]: the HTML report of a monitoring report CSV, any this
 // program or the earlier monitoring software wrote, also after a spreadsheet saved it again. The
 // HTML goes beside the CSV (its extension replaced by .html) unless a path is given. With two
-// reports or more and -o HTML: the page that compares them. Exit 0 when
+// reports or more and -o HTML: the page that compares them; with a folder: the overview of the
+// batches of a permanent-mode run. Exit 0 when
 // written, 2 for a bad command line, 3 when the CSV cannot be read or is not a report, 4 when the
 // HTML cannot be written.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "base/path_join.h"
 #include "base/string_table.h"
 #include "base/utf8_args.h"
 #include "base/utf8_path.h"
@@ -23,8 +27,11 @@ constexpr int kExitWritten = 0, kExitUsage = 2, kExitNotReport = 3, kExitNotWrit
 const char kUsage[] =
     "usage: tagscope-report [--partial] CSV [HTML | -o HTML]\n"
     "       tagscope-report [--partial] CSV CSV [CSV ...] -o HTML\n"
+    "       tagscope-report [--partial] FOLDER [-o HTML]\n"
     "Writes the HTML report of a monitoring report CSV (default: the CSV's name with .html),\n"
-    "or with two reports or more one page that compares them, the first the reference.\n"
+    "or with two reports or more one page that compares them, the first the reference, or of\n"
+    "the reports of a permanent-mode folder one overview of its batches (default: the folder's\n"
+    "overview.html).\n"
     "A report a spreadsheet saved again is read too; where its summary does not agree with its\n"
     "records, a warning says so. A report cut short is refused unless --partial is given, which\n"
     "reports the records up to the cut.\n";
@@ -68,6 +75,39 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The reports of a permanent-mode folder, in one overview; a CSV there that is not a report is
+// passed over with a word.
+int Overview(const std::string& folder, std::string output, const ReportFile::Options& reading) {
+  std::vector<std::string> csvs;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder), ec)) {
+    std::string ext = entry.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".csv" && entry.is_regular_file(ec)) csvs.push_back(Utf8FromPath(entry.path()));
+  }
+  std::sort(csvs.begin(), csvs.end());
+  if (output.empty()) output = JoinPath(folder, "overview.html");
+  std::vector<std::unique_ptr<ReportFile>> reports;
+  std::vector<NamedReport> batches;
+  for (const std::string& csv : csvs) {
+    auto report = std::make_unique<ReportFile>();
+    if (!ReadReport(csv, reading, *report)) continue;
+    batches.push_back(NamedReport{FileName(csv), report->Model()});
+    reports.push_back(std::move(report));
+  }
+  if (batches.empty()) {
+    std::fprintf(stderr, "tagscope-report: %s: no monitoring report in the folder\n",
+                 folder.c_str());
+    return kExitNotReport;
+  }
+  if (!WriteHtmlOverview(output, batches)) {
+    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+    return kExitNotWritten;
+  }
+  std::printf("%s: %zu batches\n", output.c_str(), batches.size());
+  return kExitWritten;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +138,10 @@ int main(int argc, char** argv) {
   if (usage || files.empty() || (output.empty() && files.size() > 2)) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
+  }
+  std::error_code folderError;
+  if (files.size() == 1 && std::filesystem::is_directory(PathFromUtf8(files[0]), folderError)) {
+    return Overview(files[0], output, reading);
   }
   const bool compare = !output.empty() && files.size() > 1;
   if (output.empty()) output = files.size() == 2 ? files[1] : HtmlPathFor(files[0]);

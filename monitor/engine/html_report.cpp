@@ -1122,6 +1122,7 @@ table.compare tr.differs th,table.compare tr.differs td{background:#4a3a20;color
 .dists{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,440px),1fr));gap:8px}
 table.compare tr th+th+td,table.compare td{font-variant-numeric:tabular-nums}
 #t-SETTINGS td{text-align:left}
+.trends svg.chart{max-width:880px}
 svg path.run{fill:none;stroke-width:2}
 svg text.title{fill:#a3e240}
 @media print{.dists{grid-template-columns:minmax(0,1fr)}table.compare td.better{color:#2a6a00}table.compare td.worse{color:#c00000}
@@ -1188,6 +1189,236 @@ std::string HtmlCompareText(const std::vector<NamedReport>& reports) {
 bool WriteHtmlCompare(const std::string& path, const std::vector<NamedReport>& reports) {
   std::string out;
   if (!BuildCompare(reports, out)) return false;
+  AtomicFileWriter file(path);
+  return file.ok() && file.Write(out) && file.Commit();
+}
+
+namespace {
+
+constexpr int kTitleOverview = 400, kBatch = 401, kStart = 402, kTotal = 403, kTrend = 404,
+              kFile = 405;
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+long DaysFromCivil(long y, long m, long d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Seconds of a report's "DATE" ("%Y/%m/%d %H:%M:%S"); -1 when it is not one.
+long long DateSeconds(const std::string& date) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  if (std::sscanf(date.c_str(), "%d/%d/%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se) != 6) return -1;
+  return DaysFromCivil(y, mo, d) * 86400LL + h * 3600 + mi * 60 + se;
+}
+
+std::string DateText(long long seconds) {
+  long long days = seconds / 86400, rest = seconds % 86400;
+  // Civil from days.
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long doe = days - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long d = doy - (153 * mp + 2) / 5 + 1;
+  const long long m = mp + (mp < 10 ? 3 : -9);
+  const long long y = yoe + era * 400 + (m <= 2);
+  char text[96];  // room for any value the compiler sees; a date takes 19
+  std::snprintf(text, sizeof text, "%04lld/%02lld/%02lld %02lld:%02lld:%02lld", y, m, d,
+                rest / 3600, rest / 60 % 60, rest % 60);
+  return text;
+}
+
+// Milliseconds of "<HH:MM:SS.mmm>" (hours of any length); -1 when it is not one.
+long long ElapsedMs(const std::string& text) {
+  long long h = 0;
+  int m = 0, s = 0, ms = 0;
+  if (std::sscanf(text.c_str(), "<%lld:%d:%d.%d>", &h, &m, &s, &ms) != 4) return -1;
+  return ((h * 60 + m) * 60 + s) * 1000LL + ms;
+}
+
+struct BatchFigures {
+  std::string name, start;
+  long long startSeconds = -1, elapsedMs = -1;
+  std::size_t cycles = 0;
+  double pass[kCommandCount] = {}, exec[kCommandCount] = {};
+  double average[kCommandCount], sigma[kCommandCount];
+};
+
+BatchFigures FiguresOf(const NamedReport& r) {
+  BatchFigures b;
+  b.name = r.name;
+  const ReportSection* create = r.model.Find("CREATE");
+  const ReportSection* test = r.model.Find("REPORT_TEST");
+  const long long saved = create ? DateSeconds(create->Value("DATE")) : -1;
+  b.elapsedMs = test ? ElapsedMs(test->Value("ELAPSED_TIME")) : -1;
+  // A batch of the permanent mode runs without a pause: it started its running time before the
+  // moment its report was saved.
+  if (saved >= 0) b.startSeconds = saved - (b.elapsedMs > 0 ? b.elapsedMs / 1000 : 0);
+  b.start = b.startSeconds >= 0 ? DateText(b.startSeconds) : std::string();
+  if (r.model.forEachRecord) {
+    r.model.forEachRecord([&](const std::vector<std::string>&) { ++b.cycles; });
+  }
+  for (int k = 0; k < kCommandCount; ++k) {
+    b.pass[k] = SummaryFigure(r.model, "REPORT_RATING", k, 1);
+    b.exec[k] = SummaryFigure(r.model, "REPORT_RATING", k, 2);
+    b.average[k] = SummaryFigure(r.model, "REPORT_TIME", k, 1);
+    b.sigma[k] = SummaryFigure(r.model, "REPORT_TIME", k, 2);
+  }
+  return b;
+}
+
+std::string RatioText(double pass, double exec) {
+  if (!(exec > 0) || std::isnan(pass)) return {};
+  return Num(std::floor(pass * 1000 / exec) / 10, 1) + "%";
+}
+
+// The time averages of a command over the batches, ±σ, the batches with an NG in red.
+void TrendSvg(std::string& out, int k, const std::vector<BatchFigures>& batches) {
+  out += "<svg class=\"chart series\" id=\"trend-" + std::to_string(k) + "\" data-command=\"" +
+         kCommandNames[k] + "\" data-points=\"" + std::to_string(batches.size()) +
+         "\" viewBox=\"0 0 " + std::to_string(kSeriesWidth) + " " + std::to_string(kSeriesHeight) +
+         "\" width=\"" + std::to_string(kSeriesWidth) + "\" height=\"" +
+         std::to_string(kSeriesHeight) + "\">";
+  float lo = 0, hi = 1;
+  bool any = false;
+  for (const BatchFigures& b : batches) {
+    if (std::isnan(b.average[k])) continue;
+    const double s = std::isnan(b.sigma[k]) ? 0 : b.sigma[k];
+    lo = any ? std::min<float>(lo, b.average[k] - s) : b.average[k] - s;
+    hi = any ? std::max<float>(hi, b.average[k] + s) : b.average[k] + s;
+    any = true;
+  }
+  Frame f{
+      kLeft, kTop, double(kSeriesWidth - kLeft - kRight), double(kSeriesHeight - kTop - kBottom),
+      0,     1};
+  PaddedRange(lo, hi, f.lo, f.hi);
+  YAxis(out, f, "ms");
+  const double last = std::max<double>(1, double(batches.size()));
+  XAxis(out, f, 1, last, LoadText(kBatch), true);
+  const CycleAxis axis{f.x0, f.w, 1, last};
+  std::string line, whiskers, marks;
+  bool open = false;
+  for (std::size_t i = 0; i < batches.size(); ++i) {
+    const BatchFigures& b = batches[i];
+    if (std::isnan(b.average[k])) {
+      open = false;
+      continue;
+    }
+    const std::string x = Num(axis.X(double(i + 1)));
+    line += (open ? "L" : "M") + x + "," + Num(f.Y(b.average[k]));
+    open = true;
+    if (!std::isnan(b.sigma[k])) {
+      whiskers += "M" + x + "," + Num(f.Y(b.average[k] - b.sigma[k])) + "L" + x + "," +
+                  Num(f.Y(b.average[k] + b.sigma[k]));
+    }
+    if (!std::isnan(b.pass[k]) && !std::isnan(b.exec[k]) && b.pass[k] < b.exec[k]) {
+      marks += Dot(x, f.Y(b.average[k]));
+    }
+  }
+  out += "<path class=\"mean c" + std::to_string(k) + "\" d=\"" + whiskers +
+         "\"/><path class=\"line c" + std::to_string(k) + "\" data-columns=\"" +
+         std::to_string(batches.size()) + "\" d=\"" + line + "\"/><path class=\"ng\" d=\"" + marks +
+         "\"/></svg>\n";
+}
+
+const char kOverviewScript[] = R"(<script>
+(function () {
+  'use strict';
+  var check = { batches: document.querySelectorAll('#t-BATCHES tr.batch').length, charts: [], errors: [] };
+  try {
+    Array.prototype.forEach.call(document.querySelectorAll('svg[id^="trend-"]'), function (svg) {
+      check.charts.push({ id: svg.id, points: (svg.querySelector('path.line').getAttribute('d').match(/[ML]/g) || []).length, attribute: +svg.getAttribute('data-points') });
+    });
+  } catch (e) { check.errors.push(String(e)); }
+  document.getElementById('selfcheck').textContent = JSON.stringify(check);
+})();
+</script>
+)";
+
+bool BuildOverview(const std::vector<NamedReport>& reports, std::string& out) {
+  std::vector<BatchFigures> batches;
+  for (const NamedReport& r : reports) batches.push_back(FiguresOf(r));
+  // In time order; a report without a date goes last, by its name.
+  std::stable_sort(
+      batches.begin(), batches.end(), [](const BatchFigures& a, const BatchFigures& b) {
+        if ((a.startSeconds < 0) != (b.startSeconds < 0)) return b.startSeconds < 0;
+        return a.startSeconds != b.startSeconds ? a.startSeconds < b.startSeconds : a.name < b.name;
+      });
+  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  out += Esc(LoadText(kTitleOverview)) + "</title>\n";
+  out += kStyle;
+  out += kCompareStyle;
+  out += "</head>\n<body>\n<h1>" + Esc(LoadText(kTitleOverview)) + "</h1>\n";
+  out += "<section id=\"batches\"><h2>" + T(text::kSummary) +
+         "</h2>\n<table class=\"compare\" id=\"t-BATCHES\"><tr><th>" + Esc(LoadText(kBatch)) +
+         "</th><th>" + Esc(LoadText(kFile)) + "</th><th>" + Esc(LoadText(kStart)) + "</th><th>" +
+         T(text::kCycles) + "</th>";
+  for (int k = 0; k < kCommandCount; ++k) {
+    out += "<th>" + std::string(kCommandNames[k]) + " " + T(text::kRatio) + "</th>";
+  }
+  for (int k = 0; k < kCommandCount; ++k) {
+    out += "<th>" + std::string(kCommandNames[k]) + " " + T(text::kAverage) + " (ms)</th>";
+  }
+  out += "</tr>\n";
+  std::size_t cycles = 0;
+  double pass[kCommandCount] = {}, exec[kCommandCount] = {};
+  long long elapsed = 0;
+  for (std::size_t i = 0; i < batches.size(); ++i) {
+    const BatchFigures& b = batches[i];
+    cycles += b.cycles;
+    elapsed += std::max(0LL, b.elapsedMs);
+    out += "<tr class=\"batch\"><td>" + std::to_string(i + 1) + "</td><td>" + Esc(b.name) +
+           "</td><td>" + Esc(b.start) + "</td><td>" + std::to_string(b.cycles) + "</td>";
+    for (int k = 0; k < kCommandCount; ++k) {
+      if (!std::isnan(b.pass[k])) pass[k] += b.pass[k];
+      if (!std::isnan(b.exec[k])) exec[k] += b.exec[k];
+      out += "<td>" + RatioText(b.pass[k], b.exec[k]) + "</td>";
+    }
+    for (int k = 0; k < kCommandCount; ++k) {
+      out +=
+          "<td>" + (std::isnan(b.average[k]) ? std::string() : FormatTime(b.average[k])) + "</td>";
+    }
+    out += "</tr>\n";
+  }
+  out += "<tr class=\"total\" id=\"total\"><th>" + Esc(LoadText(kTotal)) + "</th><td>" +
+         std::to_string(batches.size()) + "</td><td>" +
+         FormatElapsed(static_cast<uint32_t>(std::min<long long>(elapsed, 0xFFFFFFFFLL))) +
+         "</td><td>" + std::to_string(cycles) + "</td>";
+  for (int k = 0; k < kCommandCount; ++k) {
+    out += "<td>" + RatioText(pass[k], exec[k]) + " (" + Num(pass[k], 0) + "/" + Num(exec[k], 0) +
+           ")</td>";
+  }
+  out += "<td></td><td></td><td></td></tr>\n</table></section>\n";
+  out += "<section id=\"charts\"><h2>" + Esc(LoadText(kTrend)) + "</h2><div class=\"trends\">\n";
+  for (int k = 0; k < kCommandCount; ++k) {
+    out += "<div class=\"command\" id=\"cmd-" + std::to_string(k) + "\"><h3>" +
+           std::string(kCommandNames[k]) + "</h3>\n";
+    TrendSvg(out, k, batches);
+    out += "</div>\n";
+  }
+  out += "</div></section>\n<pre id=\"selfcheck\"></pre>\n";
+  out += kOverviewScript;
+  out += "</body>\n</html>\n";
+  return true;
+}
+
+}  // namespace
+
+std::string HtmlOverviewText(const std::vector<NamedReport>& batches) {
+  std::string out;
+  BuildOverview(batches, out);
+  return out;
+}
+
+bool WriteHtmlOverview(const std::string& path, const std::vector<NamedReport>& batches) {
+  std::string out;
+  if (!BuildOverview(batches, out)) return false;
   AtomicFileWriter file(path);
   return file.ok() && file.Write(out) && file.Commit();
 }

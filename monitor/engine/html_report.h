@@ -32,5 +32,11 @@ std::string HtmlCompareText(const std::vector<NamedReport>& reports);
 // False when it was not written (or a model's records could not all be read back).
 bool WriteHtmlCompare(const std::string& path, const std::vector<NamedReport>& reports);
 
+// The overview of the batches of a permanent-mode run (the reports of its folder): one row per
+// batch in time order with its start, cycles, pass ratios and averages, a trend chart per command
+// across the batches, and the total of all cycles.
+std::string HtmlOverviewText(const std::vector<NamedReport>& batches);
+bool WriteHtmlOverview(const std::string& path, const std::vector<NamedReport>& batches);
+
 // True when `path` names an HTML file (".html" or ".htm", any case).
 bool IsHtmlPath(const std::string& path);

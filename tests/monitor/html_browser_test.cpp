@@ -342,3 +342,66 @@ TEST_F(ReportRun, TwoRunsComparedOnOnePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A permanent-mode folder of three batches (their names out of their time order) and a CSV that
+// is no report: one row a batch in time order, a trend per command, the total of all cycles.
+TEST_F(ReportRun, TheOverviewOfAPermanentModeFolder) {
+  const std::string autoSave = folder.File("auto");
+  std::filesystem::create_directories(autoSave);
+  const struct {
+    const char* name;
+    const char* cycles;
+    std::time_t saved;
+  } batches[] = {
+      {"b.csv", "30", 1767225600}, {"a.csv", "50", 1767229200}, {"c.csv", "20", 1767226000}};
+  for (const auto& b : batches) {
+    if (seq.RunState() == RunStateValue::kFinished) seq.OnButton(ctl::kStart);  // 完了
+    settings.name = "COM3";
+    settings.nextWait = 0;
+    device.faults.tagLeavePercent = 5;
+    Run(b.cycles, 100000);
+    ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
+    ASSERT_TRUE(seq.WriteReportTo(autoSave + "/" + b.name, LocalTime(b.saved)));
+  }
+  WriteText(autoSave + "/notes.csv", "NAME,COUNT\r\nx,3\r\n");
+  const std::string page = folder.File("overview.html"), err = folder.File("err.txt");
+  ASSERT_EQ(Shell(Quote(TAGSCOPE_REPORT_PATH) + " " + Quote(autoSave) + " -o " + Quote(page) +
+                  " >/dev/null 2>" + Quote(err)),
+            0)
+      << ReadText(err);
+  EXPECT_NE(ReadText(err).find("notes.csv: not a monitoring report"), std::string::npos)
+      << ReadText(err);
+
+  ASSERT_TRUE(Browser::Available()) << "chromium is not installed (make deps installs it)";
+  Browser browser(folder);
+  std::string dom, out;
+  ASSERT_EQ(browser.Run(page, "--dump-dom", dom, out), 0) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>")));
+  const std::string check = m[1];
+  EXPECT_NE(check.find("\"batches\":3"), std::string::npos) << check;
+  for (int k = 0; k < kCommandCount; ++k) {
+    EXPECT_NE(
+        check.find("{\"id\":\"trend-" + std::to_string(k) + "\",\"points\":3,\"attribute\":3}"),
+        std::string::npos)
+        << check;
+  }
+  EXPECT_NE(check.find("\"errors\":[]"), std::string::npos) << check;
+  // Time order: b (saved first), c, a.
+  const std::size_t b = dom.find("<td>b.csv</td>"), c = dom.find("<td>c.csv</td>"),
+                    a = dom.find("<td>a.csv</td>");
+  ASSERT_NE(a, std::string::npos);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, a);
+  EXPECT_NE(dom.find("<td>100</td>", dom.find("id=\"total\"")), std::string::npos);  // cycles
+  std::filesystem::create_directories(CORVANE_SCREENSHOT_DIR);
+  EXPECT_EQ(browser.Run(page,
+                        "--window-size=1440,1000 --screenshot=" +
+                            Quote(std::string(CORVANE_SCREENSHOT_DIR) + "/html_overview.png"),
+                        out, out),
+            0);
+}
+
+}  // namespace
