@@ -262,7 +262,9 @@ std::vector<std::string> ReportFile::Contradictions() const {
     bool capped = false;
   } tally[kCommandCount];
   const ReportModel model = Model();
+  long records = 0;
   model.forEachRecord([&](const std::vector<std::string>& row) {
+    ++records;
     for (int k = 0; k < kCommandCount; ++k) {
       const int r = column(k, "RESULT"), t = column(k, "TIME"), s = column(k, "RSSI");
       if (r < 0 || row[r].empty()) continue;
@@ -291,13 +293,23 @@ std::vector<std::string> ReportFile::Contradictions() const {
     }
     return nullptr;
   };
+  // A run that ended in a communication failure counted the commands of its last cycle, which
+  // was never stored: its inventory one execution more than the records.
+  double inventories = 0;
+  const auto* inventoryRating = rowOf("REPORT_RATING", kInventory);
+  const bool lastCycleUnstored = inventoryRating != nullptr && inventoryRating->size() >= 3 &&
+                                 Number((*inventoryRating)[2], inventories) &&
+                                 inventories == double(records + 1);
   for (int k = 0; k < kCommandCount; ++k) {
     const Tally& c = tally[k];
     const std::string who = std::string(kNames[k]) + ": ";
     double pass = 0, exec = 0, ratio = 0, average = 0;
+    // That cycle's pass; its sample, of a value nobody knows, moved the averages.
+    bool unstored = false;
     if (const auto* row = rowOf("REPORT_RATING", k); row != nullptr && row->size() >= 4) {
       const bool hasPass = Number((*row)[1], pass), hasExec = Number((*row)[2], exec);
-      if (hasPass && pass != c.passed) {
+      unstored = lastCycleUnstored && hasPass && pass == c.passed + 1;
+      if (hasPass && pass != c.passed && !unstored) {
         found.push_back(who + "PASS " + (*row)[1] + " in [REPORT_RATING], the records hold " +
                         std::to_string(c.passed) + " OK");
       }
@@ -315,7 +327,7 @@ std::vector<std::string> ReportFile::Contradictions() const {
                                                    Number((*row)[1], average) && c.times > 0 &&
                                                    !c.capped) {
       const double mean = c.timeSum / double(c.times);
-      if (std::abs(mean - average) > c.worstStep + HalfStep(average) + 1e-9) {
+      if (!unstored && std::abs(mean - average) > c.worstStep + HalfStep(average) + 1e-9) {
         char text[64];
         std::snprintf(text, sizeof text, "%.4f", mean);
         found.push_back(who + "time AVERAGE " + (*row)[1] +
@@ -325,7 +337,7 @@ std::vector<std::string> ReportFile::Contradictions() const {
     if (const auto* row = rowOf("REPORT_RSSI", k);
         row != nullptr && row->size() >= 2 && Number((*row)[1], average) && c.rssis > 0) {
       const double mean = c.rssiSum / double(c.rssis);
-      if (std::abs(mean - average) > 0.005 + 1e-9) {
+      if (!unstored && std::abs(mean - average) > 0.005 + 1e-9) {
         char text[64];
         std::snprintf(text, sizeof text, "%.2f", mean);
         found.push_back(who + "RSSI AVERAGE " + (*row)[1] +

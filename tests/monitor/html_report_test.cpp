@@ -624,3 +624,38 @@ TEST(RunChartsTest, MarkLabelsNeverOverlap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run that ended in a communication failure (its port lost) reports the commands of its last
+// cycle, which was never stored: one inventory more than the records, its pass and its sample in
+// the averages. That is no contradiction; the same figures with the records' own count are.
+TEST(ReportContradictions, TheUnstoredLastCycleOfAFailedRunIsNoContradiction) {
+  auto report = [](const std::string& exec) {
+    return "\"[CREATE]\"\r\n\"DATE\",\"2026/01/02 03:04:05\"\r\n\r\n\"[REPORT_EACH]\"\r\n"
+           "\"DATA_NO\",\"UID\",\"I_RESULT\",\"I_TIME\",\"I_RSSI\",\"I_RX_INP\"\r\n"
+           "\"1\",\"E007000000000001\",\"OK\",\"6.836\",\"170\",\"IN1\"\r\n"
+           "\"2\",\"E007000000000001\",\"OK\",\"6.836\",\"170\",\"IN1\"\r\n"
+           "\"3\",\"E007000000000001\",\"OK\",\"6.836\",\"170\",\"IN1\"\r\n\r\n"
+           "\"[REPORT_TIME]\"\r\n\"COMMAND\",\"AVERAGE\",\"SIGMA\",\"3_SIGMA\"\r\n"
+           "\"INVENTORY\",\"6.897\",\"0.106\",\"0.317\"\r\n\r\n"
+           "\"[REPORT_RSSI]\"\r\n\"COMMAND\",\"AVERAGE\",\"SIGMA\"\r\n"
+           "\"INVENTORY\",\"168.50\",\"2.60\"\r\n\r\n"
+           "\"[REPORT_RATING]\"\r\n\"COMMAND\",\"PASS\",\"EXEC\",\"RATIO\"\r\n"
+           "\"INVENTORY\",\"4\",\"" +
+           exec + "\",\"100\"\r\n\r\n";
+  };
+  ReportFile failed, edited;
+  std::string error;
+  ASSERT_TRUE(failed.Parse(report("4"), error)) << error;
+  EXPECT_EQ(failed.Contradictions(), std::vector<std::string>{});
+  // Three executions and four passes: the summary was written over.
+  ASSERT_TRUE(edited.Parse(report("3"), error)) << error;
+  const std::vector<std::string> found = edited.Contradictions();
+  EXPECT_FALSE(found.empty());
+  EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const std::string& f) {
+    return f.rfind("INVENTORY: PASS 4", 0) == 0;
+  })) << ::testing::PrintToString(found);
+}
+
+}  // namespace
