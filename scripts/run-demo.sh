@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job of `make run`: a simulated reader/writer on a pty, and a 100-cycle monitoring run
-# against it with the default settings; prints the summary and the path of the report.
+# against it with the default settings; writes the CSV report and the HTML report with its charts
+# beside it, and prints the summary and the paths of both.
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
 # A working folder of its own, without INI/ or debug.ini, so the program defaults apply.
@@ -17,4 +18,10 @@ port=$sim_port
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -f "$out" "$err"' EXIT
 echo "simulator on $port"
 cd "$work"
-"$bin/tagscope-cli" --port "$port" --count 100
+# Named by the time of the run, as the programs name their reports.
+stamp=$(date +%Y%m%d%H%M%S)
+csv="$work/$stamp.csv"
+html="$work/$stamp.html"
+# The runner's summary ends with both paths ("report: ...", "html report: ...").
+"$bin/tagscope-cli" --port "$port" --count 100 --report "$csv" --html "$html"
+echo "the charts: open $html in a browser"

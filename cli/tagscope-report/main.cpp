@@ -1,13 +1,20 @@
-// tagscope-report CSV [HTML]: the HTML report of a monitoring report CSV, any this program or
-// the earlier monitoring software wrote. The HTML goes beside the CSV (its extension replaced by
-// .html) unless a path is given. Exit 0 when written, 2 for a bad command line, 3 when the CSV
-// cannot be read or is not a report, 4 when the HTML cannot be written.
+// tagscope-report [--partial] CSV [HTML]: the HTML report of a monitoring report CSV, any this
+// program or the earlier monitoring software wrote, also after a spreadsheet saved it again. The
+// HTML goes beside the CSV (its extension replaced by .html) unless a path is given. With two
+// reports or more and -o HTML: the page that compares them; with a folder: the overview of the
+// batches of a permanent-mode run. Exit 0 when
+// written, 2 for a bad command line, 3 when the CSV cannot be read or is not a report, 4 when the
+// HTML cannot be written.
 // tagscope-report --recover JOURNAL [OUT.csv]: the report, CSV and HTML, of the cycles a run's
 // journal holds, for a run that was cut off before it could write its own.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "base/path_join.h"
 #include "base/string_table.h"
 #include "base/utf8_args.h"
 #include "base/utf8_path.h"
@@ -22,9 +29,17 @@ namespace {
 constexpr int kExitWritten = 0, kExitUsage = 2, kExitNotReport = 3, kExitNotWritten = 4;
 
 const char kUsage[] =
-    "usage: tagscope-report CSV [HTML]\n"
+    "usage: tagscope-report [--partial] CSV [HTML | -o HTML]\n"
+    "       tagscope-report [--partial] CSV CSV [CSV ...] -o HTML\n"
+    "       tagscope-report [--partial] FOLDER [-o HTML]\n"
     "       tagscope-report --recover JOURNAL [OUT.csv]\n"
-    "Writes the HTML report of a monitoring report CSV (default: the CSV's name with .html).\n"
+    "Writes the HTML report of a monitoring report CSV (default: the CSV's name with .html),\n"
+    "or with two reports or more one page that compares them, the first the reference, or of\n"
+    "the reports of a permanent-mode folder one overview of its batches (default: the folder's\n"
+    "overview.html).\n"
+    "A report a spreadsheet saved again is read too; where its summary does not agree with its\n"
+    "records, a warning says so. A report cut short is refused unless --partial is given, which\n"
+    "reports the records up to the cut.\n"
     "With --recover: writes the report a run would have written after the last cycle its\n"
     "journal holds (a run cut off by a crash, a power cut or a kill), as CSV and beside it as\n"
     "HTML (default: the journal's name with .csv, never over an existing file).\n";
@@ -91,38 +106,137 @@ int Recover(const std::vector<std::string>& args) {
   return kExitWritten;
 }
 
+// Reads one report CSV, telling what a reader of the page should know; false (told) when it is
+// not a report.
+bool ReadReport(const std::string& csv, const ReportFile::Options& reading, ReportFile& report) {
+  std::string error;
+  if (!report.Read(csv, error, reading)) {
+    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+    return false;
+  }
+  if (!report.Missing().empty()) {
+    std::fprintf(stderr, "tagscope-report: %s: cut short, read as partial (missing: %s)\n",
+                 csv.c_str(), report.Missing().c_str());
+  }
+  // A hand-edited report is shown as it is, with word of what does not add up.
+  for (const std::string& c : report.Contradictions()) {
+    std::fprintf(stderr,
+                 "tagscope-report: %s: warning: the summary does not agree with the records: %s\n",
+                 csv.c_str(), c.c_str());
+  }
+  return true;
+}
+
+// The same file under another spelling (./r.csv, letter case on Windows) is the same file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code same;
+  return a == b || std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), same);
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The reports of a permanent-mode folder, in one overview; a CSV there that is not a report is
+// passed over with a word.
+int Overview(const std::string& folder, std::string output, const ReportFile::Options& reading) {
+  std::vector<std::string> csvs;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder), ec)) {
+    std::string ext = entry.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".csv" && entry.is_regular_file(ec)) csvs.push_back(Utf8FromPath(entry.path()));
+  }
+  std::sort(csvs.begin(), csvs.end());
+  if (output.empty()) output = JoinPath(folder, "overview.html");
+  std::vector<std::unique_ptr<ReportFile>> reports;
+  std::vector<NamedReport> batches;
+  for (const std::string& csv : csvs) {
+    auto report = std::make_unique<ReportFile>();
+    if (!ReadReport(csv, reading, *report)) continue;
+    batches.push_back(NamedReport{FileName(csv), report->Model()});
+    reports.push_back(std::move(report));
+  }
+  if (batches.empty()) {
+    std::fprintf(stderr, "tagscope-report: %s: no monitoring report in the folder\n",
+                 folder.c_str());
+    return kExitNotReport;
+  }
+  if (!WriteHtmlOverview(output, batches)) {
+    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+    return kExitNotWritten;
+  }
+  std::printf("%s: %zu batches\n", output.c_str(), batches.size());
+  return kExitWritten;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = Utf8Arguments(argc, argv);
   UseUtf8Console();
+  SetStringTable(MonitorStringTable());  // the page's headings
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
     return kExitWritten;
   }
   if (!args.empty() && args[0] == "--recover") return Recover(args);
-  if (args.empty() || args.size() > 2 || args[0].empty() || args[0][0] == '-') {
+  ReportFile::Options reading;
+  std::vector<std::string> files;
+  std::string output;
+  bool usage = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--partial") {
+      reading.partial = true;
+    } else if (a == "-o" && i + 1 < args.size() && output.empty() && !args[i + 1].empty()) {
+      output = args[++i];
+    } else if (a.empty() || a[0] == '-') {
+      usage = true;
+    } else {
+      files.push_back(a);
+    }
+  }
+  // CSV [HTML], CSV -o HTML, or CSV CSV [CSV ...] -o HTML (the comparison).
+  if (usage || files.empty() || (output.empty() && files.size() > 2)) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  const std::string& csv = args[0];
-  const std::string html = args.size() == 2 ? args[1] : HtmlPathFor(csv);
-  // The same file under another spelling (./r.csv, letter case on Windows) is the same file.
-  std::error_code same;
-  if (html == csv || std::filesystem::equivalent(PathFromUtf8(html), PathFromUtf8(csv), same)) {
-    std::fprintf(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
-    return kExitUsage;
+  std::error_code folderError;
+  if (files.size() == 1 && std::filesystem::is_directory(PathFromUtf8(files[0]), folderError)) {
+    return Overview(files[0], output, reading);
   }
-  ReportFile report;
-  std::string error;
-  if (!report.Read(csv, error)) {
-    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
-    return kExitNotReport;
+  const bool compare = !output.empty() && files.size() > 1;
+  if (output.empty()) output = files.size() == 2 ? files[1] : HtmlPathFor(files[0]);
+  if (!compare) files.resize(1);
+  for (const std::string& csv : files) {
+    if (SameFile(output, csv)) {
+      std::fprintf(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
+      return kExitUsage;
+    }
   }
-  if (!WriteHtmlReport(html, report.Model())) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", html.c_str());
+  std::vector<std::unique_ptr<ReportFile>> reports;
+  for (const std::string& csv : files) {
+    reports.push_back(std::make_unique<ReportFile>());
+    if (!ReadReport(csv, reading, *reports.back())) return kExitNotReport;
+  }
+  if (compare) {
+    std::vector<NamedReport> named;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      named.push_back(NamedReport{FileName(files[i]), reports[i]->Model()});
+    }
+    if (!WriteHtmlCompare(output, named)) {
+      std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+      return kExitNotWritten;
+    }
+    std::printf("%s: %zu reports compared\n", output.c_str(), files.size());
+    return kExitWritten;
+  }
+  if (!WriteHtmlReport(output, reports[0]->Model())) {
+    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
     return kExitNotWritten;
   }
-  std::printf("%s: %zu cycles\n", html.c_str(), report.RecordCount());
+  std::printf("%s: %zu cycles\n", output.c_str(), reports[0]->RecordCount());
   return kExitWritten;
 }

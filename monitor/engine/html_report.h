@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "monitor/engine/report_model.h"
 
@@ -16,6 +17,26 @@ std::string HtmlReportText(const ReportModel& model);
 // Writes the page to `path` whole or not at all. False when it was not written (or when the
 // model's records could not all be read back).
 bool WriteHtmlReport(const std::string& path, const ReportModel& model);
+
+// One report of a comparison: its model and the name it goes by (its file's name).
+struct NamedReport {
+  std::string name;
+  ReportModel model;
+};
+
+// The comparison page of two or more runs (firmware versions, tag positions, devices): their
+// summaries side by side with each run's difference from the first (better green, worse red),
+// the processing-time distribution of each command with every run overlaid, and their settings
+// with the rows that differ marked. Self-contained as the report is.
+std::string HtmlCompareText(const std::vector<NamedReport>& reports);
+// False when it was not written (or a model's records could not all be read back).
+bool WriteHtmlCompare(const std::string& path, const std::vector<NamedReport>& reports);
+
+// The overview of the batches of a permanent-mode run (the reports of its folder): one row per
+// batch in time order with its start, cycles, pass ratios and averages, a trend chart per command
+// across the batches, and the total of all cycles.
+std::string HtmlOverviewText(const std::vector<NamedReport>& batches);
+bool WriteHtmlOverview(const std::string& path, const std::vector<NamedReport>& batches);
 
 // True when `path` names an HTML file (".html" or ".htm", any case).
 bool IsHtmlPath(const std::string& path);

@@ -156,6 +156,15 @@ ReportModel ReportModelOf(const ReportData& data, const std::tm& when) {
   }
   out = &Section(tail, "REPORT_TEST");
   Line(*out, "ELAPSED_TIME", "<" + store.ElapsedText() + ">");
+
+  ReportFigures& figures = model.figures.emplace();
+  figures.forEachCycle = [&store](const ReportFigures::CycleVisitor& visit) {
+    return store.Records().ForEach(visit);
+  };
+  for (int k = 0; k < kCommandCount; ++k) {
+    const RunningStats& t = store.TimeStats(k);
+    figures.time[k] = {t.count, t.Average(), t.Deviation()};
+  }
   return model;
 }
 

@@ -80,6 +80,7 @@ std::vector<ColumnSpan> ColumnSpans(const std::vector<float>& values,
       const float v = values[static_cast<std::size_t>(q - f)];
       flo = v < flo ? v : flo;
       fhi = v > fhi ? v : fhi;
+      s.failedUnmeasured = s.failedUnmeasured || !(v == v);
     }
     if (flo <= fhi) {
       s.anyFailed = true;
@@ -88,6 +89,15 @@ std::vector<ColumnSpan> ColumnSpans(const std::vector<float>& values,
     }
   }
   return spans;
+}
+
+double ColumnCycle(std::size_t first, std::size_t last, int columns, int c) {
+  if (columns <= 0 || last <= first) return double(first) + 1;
+  const std::size_t n = last - first, cols = static_cast<std::size_t>(columns);
+  const std::size_t cc = static_cast<std::size_t>(std::max(c, 0));
+  const std::size_t from = first + n * cc / cols, to = first + n * (cc + 1) / cols;
+  // Cycles from + 1 .. to, counted from 1.
+  return (double(from) + 1 + double(to)) / 2;
 }
 
 bool ValueRange(const std::vector<float>& values, std::size_t first, std::size_t last, float& lo,
@@ -157,6 +167,26 @@ std::vector<double> AxisTicks(double lo, double hi, int count) {
     ticks.push_back(std::abs(t) < step * 1e-9 ? 0.0 : t);
   }
   return ticks;
+}
+
+void PlaceMarkLabels(std::vector<MarkLabel>& labels, double left, double right) {
+  constexpr double kGap = 3;  // between a line and its label, and between two labels
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    MarkLabel& l = labels[i];
+    double x = l.side < 0   ? l.lineX - kGap - l.width
+               : l.side > 0 ? l.lineX + kGap
+                            : l.lineX - l.width / 2;
+    l.left = std::max(left, std::min(x, right - l.width));
+    for (l.row = 0;; ++l.row) {
+      bool free = true;
+      for (std::size_t j = 0; j < i && free; ++j) {
+        const MarkLabel& o = labels[j];
+        free = o.row != l.row || l.left + l.width + kGap <= o.left ||
+               o.left + o.width + kGap <= l.left;
+      }
+      if (free) break;
+    }
+  }
 }
 
 void PaddedRange(float lo, float hi, double& outLo, double& outHi) {

@@ -1,8 +1,10 @@
 #include "monitor/shell/chart_window.h"
 
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSettings>
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,9 @@ constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "REA
 constexpr int kMargin = 10;
 constexpr int kRowTitle = 22;
 constexpr int kAxisLeft = 46, kAxisBottom = 34, kAxisTop = 20, kAxisRight = 14;
+// The NG dots: large enough to be seen on a full-height run, small enough to keep neighbours
+// apart at a few pixels a cycle.
+constexpr double kDotRadius = 2.6;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -60,7 +65,9 @@ void DrawAxes(QPainter& p, const Axes& a, const QString& xUnit, const QString& y
     p.drawText(QRectF(a.plot.left() - kAxisLeft, y - 8, kAxisLeft - 4, 16),
                Qt::AlignRight | Qt::AlignVCenter, TickText(t, ys));
   }
-  const std::vector<double> xt = AxisTicks(a.xlo, a.xhi, std::max(2, int(a.plot.width() / 60)));
+  int xCount = std::max(2, int(a.plot.width() / 60));
+  if (integerX) xCount = std::max(1, std::min(xCount, static_cast<int>(a.xhi - a.xlo)));  // whole
+  const std::vector<double> xt = AxisTicks(a.xlo, a.xhi, xCount);
   const double xs = xt.size() > 1 ? xt[1] - xt[0] : 1;
   for (double t : xt) {
     if (integerX && t != std::floor(t)) continue;
@@ -82,36 +89,47 @@ void DrawAxes(QPainter& p, const Axes& a, const QString& xUnit, const QString& y
 }
 
 // A series over the cycles: each pixel column a line from the least to the greatest value of its
-// cycles, joined to the next; NG cycles' values red over it.
+// cycles, joined to the next, at the cycle numbers the ticks name; every column with an NG cycle
+// gets a red dot at each of its NG values, and an NG cycle without a value a red bar at the foot
+// of the plot, so that no NG goes unseen at any run length.
 void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values,
                 const std::vector<uint8_t>& failed, const QColor& color, const QString& yUnit,
                 const QString& xUnit) {
   const std::size_t n = values.size();
   Axes a{box.adjusted(kAxisLeft, kAxisTop, -kAxisRight, -kAxisBottom), 1,
          double(std::max<std::size_t>(n, 1)), 0, 1};
+  const int columns = std::max(1, static_cast<int>(std::min<double>(a.plot.width(), double(n))));
+  // One pass over the values: the value range is that of the columns.
+  const std::vector<ColumnSpan> spans = ColumnSpans(values, failed, 0, n, n > 0 ? columns : 0);
   float lo = 0, hi = 1;
-  const bool any = ValueRange(values, 0, n, lo, hi);
+  bool any = false;
+  for (const ColumnSpan& s : spans) {
+    if (!s.any) continue;
+    lo = any ? std::min(lo, s.lo) : s.lo;
+    hi = any ? std::max(hi, s.hi) : s.hi;
+    any = true;
+  }
   PaddedRange(lo, hi, a.ylo, a.yhi);
   DrawAxes(p, a, xUnit, yUnit, true);
-  if (!any) return;
-  const int columns = std::max(1, static_cast<int>(std::min<double>(a.plot.width(), double(n))));
-  const std::vector<ColumnSpan> spans = ColumnSpans(values, failed, 0, n, columns);
-  const double cw = a.plot.width() / columns;
-  QPainterPath line, means, marks;
+  if (n == 0) return;
+  QPainterPath line, means;
   QVector<QRectF> bars;  // a long run: one filled pixel column a span, dimmed, the means over it
+  QVector<QPointF> dots;
+  QVector<QRectF> feet;
   const bool decimated = n > static_cast<std::size_t>(columns);
   bool open = false;
   double previousLo = 0, previousHi = 0;
   for (int c = 0; c < columns; ++c) {
     const ColumnSpan& s = spans[static_cast<std::size_t>(c)];
+    const double x = a.X(ColumnCycle(0, n, columns, c));
+    if (s.anyFailed) {
+      dots.append(QPointF(x, a.Y(s.failedLo)));
+      if (s.failedHi != s.failedLo) dots.append(QPointF(x, a.Y(s.failedHi)));
+    }
+    if (s.failedUnmeasured) feet.append(QRectF(x - 1.5, a.plot.bottom() - 7, 3, 7));
     if (!s.any) {
       open = false;
       continue;
-    }
-    const double x = a.plot.left() + (c + 0.5) * cw;
-    if (s.anyFailed) {
-      marks.moveTo(x, a.Y(s.failedLo));
-      marks.lineTo(x, a.Y(s.failedHi));
     }
     if (decimated) {
       // The span, stretched to meet its neighbour's so that the trace stays joined: the same
@@ -139,7 +157,7 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
     line.lineTo(x, a.Y(s.hi));
     open = true;
   }
-  p.setClipRect(a.plot);
+  p.setClipRect(a.plot.adjusted(-kDotRadius, -kDotRadius, kDotRadius, kDotRadius));
   QPen pen(color, 1);
   pen.setCosmetic(true);
   if (decimated) {
@@ -149,14 +167,18 @@ void DrawSeries(QPainter& p, const QRectF& box, const std::vector<float>& values
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(means);
-  } else {
+  } else if (any) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(line);
   }
-  p.setPen(QPen(kFailed, 3.5, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(Qt::NoPen);
+  p.setBrush(kFailed);
+  p.drawRects(feet);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (const QPointF& d : dots) p.drawEllipse(d, kDotRadius, kDotRadius);
+  p.setRenderHint(QPainter::Antialiasing, false);
   p.setBrush(Qt::NoBrush);
-  p.drawPath(marks);
   p.setClipping(false);
 }
 
@@ -182,28 +204,63 @@ void DrawHistogram(QPainter& p, const QRectF& box, const Histogram& h, const Run
     if (h.failed[b] > 0) p.fillRect(QRectF(x0, top, w, okTop - top), kFailed);
   }
   if (!marked) return;
-  const struct {
-    double v;
-    const char* label;
-    QColor color;
-    int row;
-  } lines[3] = {{average - sigma3, "-3σ", kFailed, 1},
-                {average, "avg", Qt::white, 0},
-                {average + sigma3, "+3σ", kFailed, 1}};
-  for (const auto& l : lines) {
-    const double x = a.X(l.v);
-    p.setPen(QPen(l.color, 1, Qt::DashLine));
+  const double values[3] = {average, average - sigma3, average + sigma3};
+  const char* names[3] = {"avg", "-3σ", "+3σ"};
+  for (int i = 0; i < 3; ++i) {
+    const double x = a.X(values[i]);
+    p.setPen(QPen(i == 0 ? QColor(Qt::white) : kFailed, 1, Qt::DashLine));
     p.drawLine(QPointF(x, a.plot.top()), QPointF(x, a.plot.bottom()));
+  }
+  // The labels: the average's on the top row, the ±3σ ones outside their lines, each a row lower
+  // where it would meet another (a small σ puts the three lines together); on a dark plate, so
+  // that they read on the light bars too.
+  const QFontMetricsF metrics(p.font());
+  std::vector<MarkLabel> labels(3);
+  for (int i = 0; i < 3; ++i) {
+    labels[i].lineX = a.X(values[i]);
+    labels[i].width = metrics.horizontalAdvance(QString::fromUtf8(names[i])) + 4;
+    labels[i].side = i == 0 ? 0 : i == 1 ? -1 : 1;
+  }
+  PlaceMarkLabels(labels, a.plot.left() + 1, a.plot.right() - 1);
+  const double rowHeight = metrics.height() + 2;
+  QColor plate = kPlot;
+  plate.setAlpha(225);
+  for (int i = 0; i < 3; ++i) {
+    const QRectF r(labels[i].left, a.plot.top() + 1 + rowHeight * labels[i].row, labels[i].width,
+                   rowHeight);
+    p.fillRect(r, plate);
     p.setPen(Qt::white);
-    p.drawText(QRectF(x - 30, a.plot.top() + 1 + 13 * l.row, 60, 13), Qt::AlignCenter,
-               QString::fromUtf8(l.label));
+    p.drawText(r, Qt::AlignCenter, QString::fromUtf8(names[i]));
   }
 }
 
 }  // namespace
 
-CChartWindow::CChartWindow(const MeasurementStore& store, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store), generation_(store.Generation()) {
+QRect ChartPlacement(const QRect& main, int buttonsLeft, const QRect& free, QSize size,
+                     const QSize& minimum) {
+  constexpr int kGap = 8;
+  size = size.boundedTo(free.size()).expandedTo(minimum);
+  const int top = std::max(free.top(), std::min(main.top(), free.bottom() + 1 - size.height()));
+  const int rightFrom = main.right() + 1 + kGap;
+  const int rightRoom = free.right() + 1 - rightFrom;
+  const int leftRoom = main.left() - kGap - free.left();
+  if (rightRoom >= size.width()) return QRect(QPoint(rightFrom, top), size);
+  if (leftRoom >= size.width()) return QRect(QPoint(main.left() - kGap - size.width(), top), size);
+  const int room = std::max(rightRoom, leftRoom);
+  if (room >= minimum.width()) {
+    size.setWidth(room);
+    return QRect(QPoint(rightRoom >= leftRoom ? rightFrom : free.left(), top), size);
+  }
+  const int upToButtons = main.left() + buttonsLeft - kGap - free.left();
+  size.setWidth(std::max(minimum.width(), std::min(size.width(), upToButtons)));
+  return QRect(QPoint(free.left(), top), size);
+}
+
+CChartWindow::CChartWindow(const MeasurementStore& store, QString placesFile)
+    : QWidget(nullptr, Qt::Window),
+      store_(store),
+      placesFile_(std::move(placesFile)),
+      generation_(store.Generation()) {
   setWindowTitle(Q(LoadText(str::kCaption) + " - " + LoadText(str::kChartTitle)));
   setMinimumSize(720, 480);
   resize(1180, 760);
@@ -240,6 +297,7 @@ void CChartWindow::Refresh() {
     changed = true;
   }
   if (!changed) return;
+  histogramsStale_ = true;
   update();
   // A paint costs a few milliseconds (more for a long run): the chart takes at most about 3 % of
   // the GUI thread, so that the run's own answers keep their pace; the main window's frame is the
@@ -253,6 +311,25 @@ Histogram CChartWindow::TimeHistogram(int k) const {
   return HistogramOf(s.time, s.failed, kTimeQuantumMs, 60);
 }
 
+namespace {
+constexpr const char* kPlaceKey = "chart/geometry";
+}
+
+bool CChartWindow::RestorePlace() {
+  if (placesFile_.isEmpty()) return false;
+  const QSettings places(placesFile_, QSettings::IniFormat);
+  const QByteArray geometry = places.value(kPlaceKey).toByteArray();
+  // Qt brings a place on a screen that is gone back onto one that is there.
+  return !geometry.isEmpty() && restoreGeometry(geometry);
+}
+
+void CChartWindow::SavePlace() const {
+  if (placesFile_.isEmpty()) return;
+  QSettings places(placesFile_, QSettings::IniFormat);
+  places.setValue(kPlaceKey, saveGeometry());
+  places.sync();
+}
+
 void CChartWindow::showEvent(QShowEvent* event) {
   Refresh();
   frame_.start();
@@ -261,12 +338,18 @@ void CChartWindow::showEvent(QShowEvent* event) {
 
 void CChartWindow::hideEvent(QHideEvent* event) {
   frame_.stop();
+  SavePlace();
   QWidget::hideEvent(event);
 }
 
 void CChartWindow::paintEvent(QPaintEvent*) {
   QElapsedTimer took;
   took.start();
+  // The histograms change with the series only, not with every paint (a window moved over it).
+  if (histogramsStale_) {
+    for (int k = 0; k < kCommandCount; ++k) histograms_[k] = TimeHistogram(k);
+    histogramsStale_ = false;
+  }
   QPainter p(this);
   p.fillRect(rect(), kBackground);
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -300,8 +383,7 @@ void CChartWindow::paintEvent(QPaintEvent*) {
                  titles[panel]);
       if (panel == 0) DrawSeries(p, box, s.time, s.failed, kCommandColors[k], "ms", cycles);
       if (panel == 1) DrawSeries(p, box, s.rssi, s.failed, kCommandColors[k], "RSSI", cycles);
-      if (panel == 2)
-        DrawHistogram(p, box, TimeHistogram(k), store_.TimeStats(k), kCommandColors[k]);
+      if (panel == 2) DrawHistogram(p, box, histograms_[k], store_.TimeStats(k), kCommandColors[k]);
     }
   }
   lastPaintUs_ = took.nsecsElapsed() / 1000;

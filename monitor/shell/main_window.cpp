@@ -1,12 +1,15 @@
 #include "monitor/shell/main_window.h"
 
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QToolTip>
 #include <QWindow>
 #include <filesystem>
 
@@ -50,6 +53,41 @@ QFont WithCellHeight(QFont font, int pixels) {
   return font;
 }
 
+// The notice of a failed automatic report: one line each for the message, the report's path and
+// what happens to the batch. A line too long for the room (a deep folder path) is shortened in
+// its middle, so that its start and the file name stay; the whole text is the tooltip. The text
+// itself stays whole, for whoever reads it back.
+class NoticeLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(kNoticeColor);
+    const QFontMetrics metrics(font());
+    const QStringList lines = text().split('\n');
+    const int lineHeight = metrics.height();
+    int y = (height() - lineHeight * static_cast<int>(lines.size())) / 2;
+    for (const QString& line : lines) {
+      p.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                 metrics.elidedText(line, Qt::ElideMiddle, width()));
+      y += lineHeight;
+    }
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+      return true;
+    }
+    return QLabel::event(e);
+  }
+
+ private:
+  static inline const QColor kNoticeColor{0xF7, 0x93, 0x1E};
+};
+
 }  // namespace
 
 CvelkorDlg::CvelkorDlg() : CvelkorDlg(Options{}) {}
@@ -75,6 +113,7 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
 
 CvelkorDlg::~CvelkorDlg() {
   // The chart window reads the sequencer's store, which goes before the window's children do.
+  if (chart_ != nullptr && chart_->isVisible()) chart_->SavePlace();
   delete chart_;
   if (timerResolution_) EndTimerResolution();
   // The link's read thread posts to this window: it goes before the window does.
@@ -165,14 +204,11 @@ void CvelkorDlg::CreateControls() {
       ->hide();
 
   // A failed automatic report of the endless mode is told here, in the free right part of the
-  // header, and stays until a report succeeds; a box would halt the run until someone clicks OK.
-  // A plain label: the slashes of a path are no pass counts.
-  auto* notice = new QLabel(this);
-  notice->setGeometry(530, 2, 288, 66);
-  notice->setWordWrap(true);
-  notice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // header up to the chart button, and stays until a report succeeds; a box would halt the run
+  // until someone clicks OK. A plain label: the slashes of a path are no pass counts.
+  auto* notice = new NoticeLabel(this);
+  notice->setGeometry(530, 2, 228, 66);
   notice->setFont(WithCellHeight(font(), 15));
-  notice->setStyleSheet(QStringLiteral("color: #F7931E;"));
   notice->hide();
   view_.Add(ctl::kReportNotice, notice);
 
@@ -298,14 +334,23 @@ void CvelkorDlg::OnSave() { sequencer_->OnSave(); }
 
 void CvelkorDlg::OnChart() {
   if (chart_ == nullptr) {
-    chart_ = new CChartWindow(sequencer_->Store(), this);
-    // First beside the main window, on its screen; afterwards where the user left it.
-    QRect place(frameGeometry().topRight() + QPoint(8, 0), chart_->size());
-    if (QScreen* screen = this->screen()) {
-      const QRect free = screen->availableGeometry();
-      if (!free.contains(place)) place.moveTopLeft(free.topLeft() + QPoint(40, 40));
+    // A window of its own, not owned by this one: either can be in front, and this window's
+    // buttons are never held under it.
+    QString folder = QString::fromStdString(options_.userSettingsFolder);
+    if (folder.isEmpty())
+      folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    chart_ = new CChartWindow(sequencer_->Store(),
+                              folder.isEmpty() ? QString() : folder + "/windows.ini");
+    chart_->setWindowIcon(windowIcon());
+    if (!chart_->RestorePlace()) {
+      const QScreen* screen = this->screen();
+      const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+      // The run buttons start at x 692; the header buttons further right.
+      const QRect place =
+          ChartPlacement(frameGeometry(), 692, free, chart_->size(), chart_->minimumSize());
+      chart_->resize(place.size());
+      chart_->move(place.topLeft());
     }
-    chart_->move(place.topLeft());
   }
   chart_->show();
   chart_->raise();

@@ -36,6 +36,8 @@ class CvelkorDlg : public QDialog {
     std::string workingFolder;
     // Where a lost port is back (ReturnedPort of the system when empty).
     std::function<std::string(const PortIdentity&)> returnedPort;
+    // Where the program keeps the places of its windows; the user's settings folder when empty.
+    std::string userSettingsFolder;
   };
 
   CvelkorDlg();
@@ -52,7 +54,8 @@ class CvelkorDlg : public QDialog {
   // Button handlers, as the clicks call them.
   void OnSettings();
   void OnSave();
-  // The chart button: shows the chart window (made on first use, where it was when shown again).
+  // The chart button: shows the chart window (made on first use: where the user last left it,
+  // or else beside this window; where it was when shown again).
   void OnChart();
   // Null until the chart button was first pressed.
   CChartWindow* ChartWindow() const { return chart_; }
@@ -104,7 +107,7 @@ class CvelkorDlg : public QDialog {
   std::string testCountText_ = "100";
   PortIdentity portIdentity_;  // of the port the link was opened last with
   std::unique_ptr<TestSequencer> sequencer_;
-  CChartWindow* chart_ = nullptr;  // a child window: reads the sequencer's store
+  CChartWindow* chart_ = nullptr;  // a window of its own, owned here: reads the sequencer's store
   QPixmap background_;
   CEditEx* countBox_ = nullptr;
   bool dragging_ = false;

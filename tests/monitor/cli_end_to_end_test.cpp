@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/string_table.h"
 #include "monitor/engine/html_report.h"
 #include "monitor/engine/json_text.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_reader.h"
 #include "monitor_test_support.h"
+#include "resources/string_tables.h"
 
 namespace {
 
@@ -362,7 +364,8 @@ TEST_F(CliEndToEnd, StopAfterFailuresCausesAndJunit) {
   EXPECT_TRUE(Journals(work).empty());
 }
 
-// --html: the HTML report of the same run and moment, the page its CSV gives.
+// --html: the HTML report of the same run and moment: the tables of the page its CSV gives (the
+// charts carry the run's numbers at full precision, which the CSV holds rounded).
 TEST_F(CliEndToEnd, HtmlReportBesideTheCsv) {
   ASSERT_EQ(Wait(Cli({"--port", port, "--count", "4", "--report", "out.csv", "--html", "out.html",
                       "--quiet"})),
@@ -372,7 +375,9 @@ TEST_F(CliEndToEnd, HtmlReportBesideTheCsv) {
   ReportFile csv;
   std::string error;
   ASSERT_TRUE(csv.Read(work + "/out.csv", error)) << error;
-  EXPECT_EQ(ReadText(work + "/out.html"), HtmlReportText(csv.Model()));
+  SetStringTable(MonitorStringTable());  // the program's headings
+  auto tables = [](const std::string& html) { return html.substr(0, html.find("id=\"charts\"")); };
+  EXPECT_EQ(tables(ReadText(work + "/out.html")), tables(HtmlReportText(csv.Model())));
   EXPECT_NE(ReadText(work + "/out.html").find("data-points=\"4\""), std::string::npos);
 }
 

@@ -49,12 +49,17 @@ TEST_F(ReportRun, TagscopeReportTurnsTheCsvIntoTheSamePageAndRefusesOtherFiles) 
   const std::string program = Quote(TAGSCOPE_REPORT_PATH);
   const std::string out = folder.File("out.html"), err = folder.File("err.txt");
   EXPECT_EQ(Shell(program + " " + Quote(Csv()) + " " + Quote(out) + " >/dev/null"), 0);
-  EXPECT_EQ(ReadText(out), ReadText(Html()));
+  // The page of the CSV (the live run's page has its charts' numbers at full precision).
+  ReportFile read;
+  std::string error;
+  ASSERT_TRUE(read.Read(Csv(), error)) << error;
+  const std::string page = HtmlReportText(read.Model());
+  EXPECT_EQ(ReadText(out), page);
   // Without an HTML path the page goes beside the CSV.
   const std::string copy = folder.File("copy.csv");
   std::filesystem::copy_file(Csv(), copy);
   EXPECT_EQ(Shell(program + " " + Quote(copy) + " >/dev/null"), 0);
-  EXPECT_EQ(ReadText(folder.File("copy.html")), ReadText(Html()));
+  EXPECT_EQ(ReadText(folder.File("copy.html")), page);
 
   struct Case {
     std::string text;
@@ -81,6 +86,26 @@ TEST_F(ReportRun, TagscopeReportTurnsTheCsvIntoTheSamePageAndRefusesOtherFiles) 
   EXPECT_EQ(Shell(program + " " + Quote(Csv()) + " " + Quote(otherSpelling) + " 2>/dev/null"), 2);
   EXPECT_EQ(ReadText(Csv()), before);
   EXPECT_EQ(Shell(program + " " + Quote(folder.File("none.csv")) + " 2>/dev/null"), 3);
+
+  // Cut short: refused; with --partial, the page of what is there, and word of the cut.
+  const std::string cut = folder.File("cut.csv"), cutHtml = folder.File("cut.html");
+  WriteText(cut, before.substr(0, before.find("\"[REPORT_TIME]\"")));
+  EXPECT_EQ(Shell(program + " " + Quote(cut) + " 2>/dev/null"), 3);
+  EXPECT_FALSE(std::filesystem::exists(cutHtml));
+  EXPECT_EQ(Shell(program + " --partial " + Quote(cut) + " >/dev/null 2>" + Quote(err)), 0);
+  EXPECT_NE(ReadText(err).find("cut short, read as partial"), std::string::npos) << ReadText(err);
+  EXPECT_NE(ReadText(cutHtml).find("data-points=\"120\""), std::string::npos);
+  // Hand-edited: written, with a warning.
+  std::string edited = before;
+  const std::size_t pass =
+      edited.find("\"INVENTORY\",\"", edited.find("[REPORT_RATING]")) + 13;  // its PASS
+  edited.replace(pass, edited.find('"', pass) - pass, "1");
+  WriteText(folder.File("edited.csv"), edited);
+  EXPECT_EQ(Shell(program + " " + Quote(folder.File("edited.csv")) + " >/dev/null 2>" + Quote(err)),
+            0);
+  EXPECT_NE(ReadText(err).find("warning: the summary does not agree with the records: INVENTORY"),
+            std::string::npos)
+      << ReadText(err);
 }
 
 // Debian's chromium, headless, on a profile of its own, without any traffic of its own.
@@ -119,8 +144,14 @@ struct Chart {
 };
 
 // The page's own check: {"cycles":N,"charts":[{...},...],"errors":[...],"loadMs":T}.
+// The NG list as the page saw it: its rows in the data, in the table's count, on the page shown,
+// and where its first link took the charts (the cycle, the range shown, the cycle's marks).
+struct NgCheck {
+  long rows = -1, listed = -1, shown = -1, cycle = -1, first = -1, last = -1, marked = -1;
+};
+
 bool SelfCheck(const std::string& dom, long& cycles, std::vector<Chart>& charts,
-               std::string& errors, long& loadMs) {
+               std::string& errors, long& loadMs, NgCheck& ng) {
   std::smatch m;
   if (!std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>"))) return false;
   const std::string json = m[1];
@@ -148,6 +179,15 @@ bool SelfCheck(const std::string& dom, long& cycles, std::vector<Chart>& charts,
   if (!std::regex_search(json, m, std::regex("\"errors\":\\[([^\\]]*)\\]"))) return false;
   errors = m[1];
   loadMs = std::regex_search(json, m, std::regex("\"loadMs\":(\\d+)")) ? std::stol(m[1]) : -1;
+  if (!std::regex_search(
+          json, m,
+          std::regex("\"ng\":\\{\"rows\":(\\d+),\"listed\":(-?\\d+),\"shown\":(\\d+)"
+                     "(?:,\"link\":\\{\"cycle\":(\\d+),\"first\":(\\d+),\"last\":(\\d+),"
+                     "\"marked\":(\\d+)\\})?"))) {
+    return false;
+  }
+  long* fields[] = {&ng.rows, &ng.listed, &ng.shown, &ng.cycle, &ng.first, &ng.last, &ng.marked};
+  for (int i = 0; i < 7; ++i) *fields[i] = m[i + 1].matched ? std::stol(m[i + 1]) : -1;
   return true;
 }
 
@@ -168,15 +208,29 @@ void CheckInBrowser(const TempFolder& folder, const std::string& csv, const std:
   ASSERT_TRUE(file.Read(csv, error)) << error;
   const ReportModel model = file.Model();
   const int per = model.recordHeader.size() == 20 ? 6 : 4;
-  long measured[kCommandCount] = {};
+  long measured[kCommandCount] = {}, ngs = 0;
   model.forEachRecord([&](const std::vector<std::string>& row) {
-    for (int k = 0; k < kCommandCount; ++k) measured[k] += !row[3 + k * per].empty();
+    for (int k = 0; k < kCommandCount; ++k) {
+      measured[k] += !row[3 + k * per].empty();
+      const std::string& result = row[2 + k * per];
+      ngs += !result.empty() && result != "OK";
+    }
   });
 
   long cycles = -1, loadMs = -1;
   std::vector<Chart> charts;
   std::string errors;
-  ASSERT_TRUE(SelfCheck(dom, cycles, charts, errors, loadMs)) << dom.substr(0, 2000);
+  NgCheck ng;
+  ASSERT_TRUE(SelfCheck(dom, cycles, charts, errors, loadMs, ng)) << dom.substr(0, 2000);
+  // Every NG listed, a page of them shown, and the first one's link zooms onto its cycle.
+  EXPECT_EQ(ng.rows, ngs);
+  EXPECT_EQ(ng.listed, ngs);
+  EXPECT_EQ(ng.shown, std::min(ngs, 25L));
+  ASSERT_GT(ngs, 0);
+  EXPECT_GT(ng.cycle, ng.first);
+  EXPECT_LE(ng.cycle, ng.last);
+  EXPECT_LE(ng.last - ng.first, 51);
+  EXPECT_EQ(ng.marked, 1);
   EXPECT_EQ(errors, "");
   EXPECT_EQ(cycles, static_cast<long>(file.RecordCount()));
   ASSERT_EQ(charts.size(), 9u);
@@ -207,8 +261,9 @@ void CheckInBrowser(const TempFolder& folder, const std::string& csv, const std:
   EXPECT_EQ(browser.Run(html, "--window-size=1440,2400 --screenshot=" + Quote(png), out, err), 0)
       << err;
   EXPECT_TRUE(std::filesystem::exists(png));
-  std::printf("%s: %zu bytes, %ld cycles, script %ld ms, browser run %.2f s\n", shot.c_str(),
-              static_cast<std::size_t>(std::filesystem::file_size(html)), cycles, loadMs, seconds);
+  std::printf("%s: %zu bytes, %ld cycles, %ld NG, script %ld ms, browser run %.2f s\n",
+              shot.c_str(), static_cast<std::size_t>(std::filesystem::file_size(html)), cycles, ngs,
+              loadMs, seconds);
 }
 
 TEST_F(ReportRun, TheHtmlReportInABrowserShowsEveryChartWithTheRunsPoints) {
@@ -216,12 +271,137 @@ TEST_F(ReportRun, TheHtmlReportInABrowserShowsEveryChartWithTheRunsPoints) {
   CheckInBrowser(folder, Csv(), Html(), "html_report.png");
 }
 
-// The long run the page is made for: 100,000 cycles (on virtual time, a few seconds).
+// The long run the page is made for: 100,000 cycles (on virtual time, a few seconds), 5 % of
+// them NG.
 TEST_F(ReportRun, AHundredThousandCycleReportStaysUsable) {
-  RunAndReport("100000", 1);
+  RunAndReport("100000", 5);
   CheckInBrowser(folder, Csv(), Html(), "html_report_100000.png");
-  std::filesystem::copy_file(Html(), std::string(CORVANE_SCREENSHOT_DIR) + "/report_100000.html",
-                             std::filesystem::copy_options::overwrite_existing);
+  for (const auto& [from, to] :
+       {std::pair{Html(), "report_100000.html"}, {Csv(), "report_100000.csv"}}) {
+    std::filesystem::copy_file(from, std::string(CORVANE_SCREENSHOT_DIR) + "/" + to,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs compared: the second with more of its tag's answers lost and a shorter count. The page
+// shows both, the second's worse pass ratios marked, each command's distributions overlaid, and
+// the differing setting marked; it checks itself in the browser.
+TEST_F(ReportRun, TwoRunsComparedOnOnePage) {
+  RunAndReport("200", 2);
+  const std::string first = folder.File("first.csv"), second = folder.File("second.csv");
+  std::filesystem::copy_file(Csv(), first);
+  seq.OnButton(ctl::kStart);  // 完了: the run is reset
+  ASSERT_EQ(seq.RunState(), RunStateValue::kIdle);
+  RunAndReport("150", 20);
+  std::filesystem::copy_file(Csv(), second);
+  const std::string page = folder.File("compare.html");
+  const std::string program = Quote(TAGSCOPE_REPORT_PATH);
+  ASSERT_EQ(Shell(program + " " + Quote(first) + " " + Quote(second) + " -o " + Quote(page) +
+                  " >/dev/null"),
+            0);
+  // Without -o two CSVs are a CSV and its page's path; the page never replaces a CSV.
+  EXPECT_EQ(Shell(program + " " + Quote(first) + " " + Quote(second) + " " + Quote(page) +
+                  " 2>/dev/null"),
+            2);
+  EXPECT_EQ(Shell(program + " " + Quote(first) + " " + Quote(second) + " -o " + Quote(second) +
+                  " 2>/dev/null"),
+            2);
+
+  ASSERT_TRUE(Browser::Available()) << "chromium is not installed (make deps installs it)";
+  Browser browser(folder);
+  std::string dom, err;
+  ASSERT_EQ(browser.Run(page, "--dump-dom", dom, err), 0) << err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>")));
+  const std::string check = m[1];
+  EXPECT_NE(check.find("\"runs\":2"), std::string::npos) << check;
+  for (int k = 0; k < kCommandCount; ++k) {
+    EXPECT_NE(check.find("{\"id\":\"dist-" + std::to_string(k) + "\",\"runs\":2,\"attribute\":2}"),
+              std::string::npos)
+        << check;
+  }
+  EXPECT_NE(check.find("\"errors\":[]"), std::string::npos) << check;
+  ASSERT_TRUE(std::regex_search(check, m, std::regex("\"differing\":(\\d+),\"marked\":(\\d+)")));
+  EXPECT_GE(std::stoi(m[1]), 1);
+  EXPECT_EQ(m[1], m[2]);
+  EXPECT_NE(dom.find("<th>COUNT</th><td>200</td><td>150</td>"), std::string::npos);
+  EXPECT_NE(dom.find("<tr class=\"differs\"><th>" + LoadText(374) + " (TEST)</th><th>COUNT</th>"),
+            std::string::npos);
+  EXPECT_EQ(dom.find("<tr class=\"differs\"><th>" + LoadText(365) + " (CREATE)</th><th>DATE</th>"),
+            std::string::npos);  // the moment of the save always differs
+  EXPECT_NE(dom.find("class=\"worse\""), std::string::npos);
+  EXPECT_EQ(err.find("CONSOLE"), std::string::npos) << err;
+  std::filesystem::create_directories(CORVANE_SCREENSHOT_DIR);
+  const std::string png = std::string(CORVANE_SCREENSHOT_DIR) + "/html_compare.png";
+  std::string out;
+  EXPECT_EQ(browser.Run(page, "--window-size=1440,1800 --screenshot=" + Quote(png), out, err), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A permanent-mode folder of three batches (their names out of their time order) and a CSV that
+// is no report: one row a batch in time order, a trend per command, the total of all cycles.
+TEST_F(ReportRun, TheOverviewOfAPermanentModeFolder) {
+  const std::string autoSave = folder.File("auto");
+  std::filesystem::create_directories(autoSave);
+  const struct {
+    const char* name;
+    const char* cycles;
+    std::time_t saved;
+  } batches[] = {
+      {"b.csv", "30", 1767225600}, {"a.csv", "50", 1767229200}, {"c.csv", "20", 1767226000}};
+  for (const auto& b : batches) {
+    if (seq.RunState() == RunStateValue::kFinished) seq.OnButton(ctl::kStart);  // 完了
+    settings.name = "COM3";
+    settings.nextWait = 0;
+    device.faults.tagLeavePercent = 5;
+    Run(b.cycles, 100000);
+    ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
+    ASSERT_TRUE(seq.WriteReportTo(autoSave + "/" + b.name, LocalTime(b.saved)));
+  }
+  WriteText(autoSave + "/notes.csv", "NAME,COUNT\r\nx,3\r\n");
+  const std::string page = folder.File("overview.html"), err = folder.File("err.txt");
+  ASSERT_EQ(Shell(Quote(TAGSCOPE_REPORT_PATH) + " " + Quote(autoSave) + " -o " + Quote(page) +
+                  " >/dev/null 2>" + Quote(err)),
+            0)
+      << ReadText(err);
+  EXPECT_NE(ReadText(err).find("notes.csv: not a monitoring report"), std::string::npos)
+      << ReadText(err);
+
+  ASSERT_TRUE(Browser::Available()) << "chromium is not installed (make deps installs it)";
+  Browser browser(folder);
+  std::string dom, out;
+  ASSERT_EQ(browser.Run(page, "--dump-dom", dom, out), 0) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>")));
+  const std::string check = m[1];
+  EXPECT_NE(check.find("\"batches\":3"), std::string::npos) << check;
+  for (int k = 0; k < kCommandCount; ++k) {
+    EXPECT_NE(
+        check.find("{\"id\":\"trend-" + std::to_string(k) + "\",\"points\":3,\"attribute\":3}"),
+        std::string::npos)
+        << check;
+  }
+  EXPECT_NE(check.find("\"errors\":[]"), std::string::npos) << check;
+  // Time order: b (saved first), c, a.
+  const std::size_t b = dom.find("<td>b.csv</td>"), c = dom.find("<td>c.csv</td>"),
+                    a = dom.find("<td>a.csv</td>");
+  ASSERT_NE(a, std::string::npos);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, a);
+  EXPECT_NE(dom.find("<td>100</td>", dom.find("id=\"total\"")), std::string::npos);  // cycles
+  std::filesystem::create_directories(CORVANE_SCREENSHOT_DIR);
+  EXPECT_EQ(browser.Run(page,
+                        "--window-size=1440,1000 --screenshot=" +
+                            Quote(std::string(CORVANE_SCREENSHOT_DIR) + "/html_overview.png"),
+                        out, out),
+            0);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QWindow>
+#include <set>
 
+#include "../controls/pixel_probe.h"
 #include "../monitor/run_fixture.h"
 #include "monitor/engine/control_ids.h"
+#include "monitor/shell/main_background.h"
 #include "tagscope_rig.h"
 
 namespace {
@@ -68,6 +72,10 @@ TEST(ChartWindow, FollowsARunBesideTheMainWindowAndReopensWhereItWas) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(chart));
   EXPECT_FALSE(chart->isModal());
   EXPECT_TRUE(chart->isWindow());
+  // A window of its own: no owner that it would have to stay above.
+  EXPECT_EQ(chart->parentWidget(), nullptr);
+  ASSERT_NE(chart->windowHandle(), nullptr);
+  EXPECT_EQ(chart->windowHandle()->transientParent(), nullptr);
   EXPECT_EQ(chart->Series().size(), 0u);
 
   // The main window goes on working with the chart window open, which follows the run.
@@ -96,6 +104,204 @@ TEST(ChartWindow, FollowsARunBesideTheMainWindowAndReopensWhereItWas) {
   ASSERT_TRUE(rig.WaitState(RunStateValue::kIdle));
   ASSERT_TRUE(QTest::qWaitFor([&] { return chart->Series().size() == 0; }, 5000));
   EXPECT_EQ(chart->TimeHistogram(kInventory).Total(), 0);
+}
+
+// The panels of command k's row in a picture of the chart window: the time series, the RSSI
+// series (the histogram is the rest of the row).
+struct RowPanels {
+  QRect time, rssi;
+};
+RowPanels PanelsOf(const QImage& image, int k) {
+  const int rowHeight = (image.height() - 20) / 3;
+  const QRect row(10, 10 + k * rowHeight, image.width() - 20, rowHeight);
+  return {QRect(row.left(), row.top(), row.width() * 44 / 100, row.height()),
+          QRect(row.left() + row.width() * 44 / 100 + 2, row.top(), row.width() * 30 / 100 - 4,
+                row.height())};
+}
+
+// The x ranges of `rect` holding pixels near `color`, each run of neighbouring columns one mark.
+std::vector<std::pair<int, int>> MarkColumns(const QImage& image, const QRect& rect,
+                                             const QColor& color, int& pixels) {
+  std::vector<std::pair<int, int>> marks;
+  pixels = 0;
+  bool open = false;
+  for (int x = rect.left(); x <= rect.right(); ++x) {
+    int inColumn = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      inColumn += NearColor(image.pixel(x, y), color, 40);
+    pixels += inColumn;
+    if (inColumn > 0 && !open) marks.push_back({x, x});
+    if (inColumn > 0) marks.back().second = x;
+    open = inColumn > 0;
+  }
+  return marks;
+}
+
+// A series' plot in a picture: its frame (found by the frame's colour) and the x of the ticks of
+// its cycle axis.
+struct PlotIn {
+  QRect inside;
+  std::vector<int> ticks;
+};
+PlotIn FindPlot(const QImage& image, const QRect& panel) {
+  PlotIn p;
+  int top = -1, bottom = -1;
+  for (int y = panel.top(); y <= panel.bottom(); ++y) {
+    int run = 0;
+    for (int x = panel.left(); x <= panel.right(); ++x) {
+      run += NearColor(image.pixel(x, y), main_colors::kRule, 8);
+    }
+    if (run > panel.width() / 2) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  if (top < 0 || bottom <= top + 2) return p;
+  int left = -1, right = -1;
+  for (int x = panel.left(); x <= panel.right(); ++x) {
+    if (NearColor(image.pixel(x, bottom + 2), main_colors::kRule, 8)) p.ticks.push_back(x);
+    if (NearColor(image.pixel(x, (top + bottom) / 2), main_colors::kRule, 8)) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  }
+  p.inside = QRect(QPoint(left - 3, top + 1), QPoint(right + 3, bottom - 1));
+  return p;
+}
+
+class ChartPictures : public RunFixture {
+ protected:
+  QImage Shown(int cycles, const QString& name) {
+    settings.name = "COM3";
+    settings.nextWait = 0;
+    Run(std::to_string(cycles), 100000);
+    EXPECT_EQ(seq.RunState(), RunStateValue::kFinished);
+    chart = std::make_unique<CChartWindow>(seq.Store());
+    chart->resize(1180, 760);
+    chart->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+    chart->Refresh();
+    Picture(*chart, name);
+    return chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // The cycles (from 1) whose command k failed.
+  std::vector<int> NgCycles(int k) const {
+    std::vector<int> cycles;
+    int n = 0;
+    seq.Store().Records().ForEach([&](const CycleRecord& r) {
+      ++n;
+      if (r.cmd[k].result != CmdResult::kNone && r.cmd[k].result != CmdResult::kOk) {
+        cycles.push_back(n);
+      }
+    });
+    return cycles;
+  }
+  std::unique_ptr<CChartWindow> chart;
+};
+
+// Every NG cycle is a red mark at its cycle in the time and the RSSI series (a dot at its value,
+// or a bar at the foot of the plot where the cycle has none), and there is no red elsewhere: a
+// run with a tag leaving the field and spoiled answers.
+TEST_F(ChartPictures, EveryNgCycleIsARedMarkAtItsCycle) {
+  device.faults.tagLeavePercent = 15;
+  device.faults.corruptPercent = 4;
+  const QImage image = Shown(60, "chart_window_ng.png");
+  const QColor red(255, 48, 48);
+  int total = 0;
+  for (int k = 0; k < kCommandCount; ++k) {
+    const std::vector<int> ngs = NgCycles(k);
+    total += static_cast<int>(ngs.size());
+    const RowPanels panels = PanelsOf(image, k);
+    for (const QRect& panel : {panels.time, panels.rssi}) {
+      const PlotIn plot = FindPlot(image, panel);
+      ASSERT_GE(plot.ticks.size(), 2u) << k;
+      // Ticks at 10, 20, ... 60 (or 20, 40, 60 on a narrow panel): the x of cycle n.
+      const double perCycle = double(plot.ticks.back() - plot.ticks.front()) /
+                              (60.0 - 60.0 / double(plot.ticks.size()));
+      auto xOf = [&](int n) { return plot.ticks.back() - (60 - n) * perCycle; };
+      int pixels = 0;
+      const auto marks = MarkColumns(image, plot.inside, red, pixels);
+      EXPECT_GE(pixels, 15 * static_cast<int>(ngs.size())) << k;  // dots or bars, not specks
+      for (int n : ngs) {
+        int near = 0;
+        MarkColumns(image,
+                    QRect(int(std::lround(xOf(n))) - 1, plot.inside.top(), 3, plot.inside.height()),
+                    red, near);
+        EXPECT_GE(near, 3) << "command " << k << ", NG cycle " << n;
+      }
+      for (const auto& [from, to] : marks) {
+        bool ofAnNg = false;
+        for (int n : ngs) ofAnNg = ofAnNg || (xOf(n) >= from - 4 && xOf(n) <= to + 4);
+        EXPECT_TRUE(ofAnNg) << "command " << k << ": red at x " << from << "-" << to;
+      }
+    }
+  }
+  EXPECT_GE(total, 4);  // the draws give about ten
+}
+
+// Cycle n is drawn at n on its axis: the line of a 3-cycle run starts at tick 1 and ends at tick 3.
+TEST_F(ChartPictures, CycleNIsDrawnAtNOnItsAxis) {
+  const QImage image = Shown(3, "chart_window_3.png");
+  for (int k = 0; k < 2; ++k) {  // READ's light grey is near the axes' own colours
+    for (const QRect& panel : {PanelsOf(image, k).time, PanelsOf(image, k).rssi}) {
+      const PlotIn plot = FindPlot(image, panel);
+      ASSERT_EQ(plot.ticks.size(), 3u) << k;
+      int pixels = 0;
+      const auto line = MarkColumns(image, plot.inside, kCommandColors[k], pixels);
+      ASSERT_FALSE(line.empty());
+      EXPECT_NEAR(line.front().first, plot.ticks.front(), 1) << k;
+      EXPECT_NEAR(line.back().second, plot.ticks.back(), 1) << k;
+    }
+  }
+}
+
+// Where the chart window first opens: beside the main window where there is room, never over the
+// main window's buttons where there is not.
+TEST(ChartPlacementTest, BesideTheMainWindowOrClearOfItsButtons) {
+  const QSize want(1180, 760), minimum(720, 480);
+  struct Case {
+    QRect screen, main;
+    QRect expected;
+  } cases[] = {
+      // A wide screen: right of the main window.
+      {QRect(0, 0, 2560, 1400), QRect(300, 100, 953, 693), QRect(1261, 100, 1180, 760)},
+      // The main window on the right: left of it.
+      {QRect(0, 0, 2560, 1400), QRect(1500, 100, 953, 693), QRect(312, 100, 1180, 760)},
+      // Full HD, the main window centred: from the left edge up to its buttons.
+      {QRect(0, 0, 1920, 1040), QRect(483, 173, 953, 693), QRect(0, 173, 1167, 760)},
+      // Room beside it for a narrower window: narrowed.
+      {QRect(0, 0, 1920, 1040), QRect(0, 0, 953, 693), QRect(961, 0, 959, 760)},
+      // A low screen: the window fits its height, and stays on it.
+      {QRect(0, 0, 1366, 728), QRect(206, 17, 953, 693), QRect(0, 0, 890, 728)},
+      // A second screen to the right of the first.
+      {QRect(1920, 0, 1920, 1040), QRect(2403, 173, 953, 693), QRect(1920, 173, 1167, 760)},
+  };
+  for (const Case& c : cases) {
+    const QRect place = ChartPlacement(c.main, 692, c.screen, want, minimum);
+    EXPECT_EQ(place, c.expected) << c.main.x() << "," << c.main.y();
+    EXPECT_TRUE(c.screen.contains(place));
+    const QRect buttons(c.main.left() + 692, c.main.top(), c.main.width() - 692, c.main.height());
+    EXPECT_FALSE(place.intersects(buttons)) << "over the buttons";
+  }
+}
+
+// Where the user leaves the window is kept in the places file, for the next start.
+TEST(ChartPlacementTest, ThePlaceIsKeptAcrossRestarts) {
+  WorkFolder folder;
+  const QString places = QString::fromStdString(folder.File("user/windows.ini"));
+  RecordingView view;
+  MeasurementStore store(view);
+  {
+    CChartWindow first(store, places);
+    EXPECT_FALSE(first.RestorePlace());  // nothing kept yet
+    first.setGeometry(140, 90, 800, 520);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    first.close();
+  }
+  CChartWindow next(store, places);
+  ASSERT_TRUE(next.RestorePlace());
+  EXPECT_EQ(next.geometry(), QRect(140, 90, 800, 520));
 }
 
 // A 100,000-cycle run on virtual time, shown whole; pictured for a look at it.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +14,7 @@
 #include <windows.h>
 #endif
 
+#include "../controls/pixel_probe.h"
 #include "controls/edit_ex.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/settings/param_search.h"
@@ -714,3 +718,40 @@ TEST(MainWindow, TheFirstStartAfterTheFirmwareQueryAndApplyRuns) {
     EXPECT_TRUE(rig.boxes.boxes.empty()) << query;
   }
 }
+
+namespace {
+
+// The notice of a failed report with a deep folder path: three lines within the header's free
+// room, clear of the chart button; the path shortened in its middle, the whole text a tooltip.
+TEST(MainWindow, TheReportNoticeFitsItsRoomWithALongPath) {
+  TagscopeRig rig;
+  ASSERT_TRUE(rig.exposed);
+  const std::string path =
+      "/srv/share/production/line-7/station-12/corvane/monitoring/reports/"
+      "2026/december/long-run/20261221221043.csv";
+  const std::string text = "レポートファイルを保存できませんでした。\n" + path +
+                           "\nこの回のデータは次のレポートに含めます。";
+  rig.window->View().SetText(ctl::kReportNotice, text);
+  rig.window->View().SetVisible(ctl::kReportNotice, true);
+  QWidget* notice = rig.window->View().Widget(ctl::kReportNotice);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(rig.Text(ctl::kReportNotice), text);  // kept whole
+  const QRect button = rig.window->Button(ctl::kChart)->geometry();
+  EXPECT_LE(notice->geometry().right(), button.left() - 1);
+  EXPECT_GE(notice->geometry().top(), 0);
+  EXPECT_LE(notice->geometry().bottom(), 69);  // the header band
+  // The orange ink: within the label, and the file name at the end of the path shown.
+  const QImage image = notice->grab().toImage();
+  const InkArea ink = FindInk(image, [](QRgb p) { return NearColor(p, QColor(247, 147, 30), 60); });
+  ASSERT_GT(ink.count, 0);
+  EXPECT_GE(ink.box.top(), 1);
+  EXPECT_LE(ink.box.bottom(), image.height() - 2);
+  EXPECT_LE(ink.box.right(), image.width() - 1);
+  rig.Shot("tagscope_main_report_notice_long.png");
+  // The tooltip shows the whole text.
+  QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), notice->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(notice, &help);
+  EXPECT_EQ(QToolTip::text().toStdString(), text);
+}
+
+}  // namespace

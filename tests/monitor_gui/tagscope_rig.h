@@ -125,6 +125,7 @@ struct TagscopeRig {
     CvelkorDlg::Options o;
     o.link = std::make_unique<ImmediateSimLink>(loop, sim);
     o.workingFolder = folder.Path();
+    o.userSettingsFolder = folder.Path() + "/user";
     o.services.makeLink = [this] { return std::make_unique<ImmediateSimLink>(loop, dialogSim); };
     o.services.listPorts = [] { return std::vector<std::string>{"COM3", "COM7"}; };
     o.services.adapterPort = [](const std::vector<std::string>&) { return std::string("COM3"); };
