@@ -6,8 +6,12 @@
 # The .deb (LINUX_BUILD/packages): its file list, lintian, and its files unpacked into a scratch
 # root. The zip and the installer (WINDOWS_BUILD/packages): unpacked, and installed silently into
 # a Wine prefix of their own; tagscope.exe and tagprep.exe are started from both places on a
-# virtual display until their windows show, and pictured into WINDOWS_BUILD/screenshots/. The
-# installer's Start-menu entries are checked, then it is uninstalled silently.
+# virtual display until their windows show, and pictured into WINDOWS_BUILD/screenshots/. Wine
+# runs in Japanese (as the users' Windows), with a ja_JP locale compiled into the check's folder
+# when the system has none. The installer runs once through its pages (pictured, the finish page
+# starts the monitoring program) and once silently; its Start-menu entries and their working
+# folders are checked, an uninstall while a program runs must fail and keep everything, and the
+# uninstall after it must remove the programs and their entries.
 set -euo pipefail
 
 linux=$(cd "${1:?Linux build folder}" && pwd)
@@ -65,6 +69,16 @@ echo "package-check: $installer"
 
 export WINEPREFIX=$work/wineprefix
 export WINEDEBUG=-all
+# No menu entries or file associations in the host's desktop (winemenubuilder would write them
+# into ~/.local/share/applications for every shortcut the installer creates).
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+if ! LC_ALL=ja_JP.UTF-8 locale 2>&1 | grep -q 'Cannot\|cannot'; then
+  export LC_ALL=ja_JP.UTF-8
+elif mkdir -p "$work/locale" && localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" > /dev/null 2>&1; then
+  export LOCPATH=$work/locale LC_ALL=ja_JP.UTF-8
+else
+  echo "package-check: note: no ja_JP locale, Wine runs in English"
+fi
 pids=()
 cleanup() {
   wineserver -k 2> /dev/null || true
@@ -78,7 +92,7 @@ pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/xvfb.display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n 1 "$work/xvfb.display")
-WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i > "$work/wineboot.log" 2>&1 ||
+wineboot -i > "$work/wineboot.log" 2>&1 ||
   { cat "$work/wineboot.log"; fail "no Wine prefix"; }
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null 2>&1
 
@@ -113,25 +127,94 @@ done
 start_and_picture "$folder/tagscope.exe" MONITORING package_zip_tagscope.png
 start_and_picture "$folder/tagprep.exe" "Corvane R/W" package_zip_tagprep.png
 
+# The installer's pages, as a user goes through them: each pictured, then its default button
+# (Enter). The finish page's check box starts the monitoring program.
+installer_window() {  # the id of the installer's window, once it shows
+  local id=""
+  for _ in $(seq 300); do
+    id=$(xdotool search --name 'Corvane R/W Tools' 2> /dev/null | head -n 1) && [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+wine "$installer" > "$work/install-pages.log" 2>&1 &
+pids+=($!)
+for page in welcome licence folder startmenu finish; do
+  id=$(installer_window)
+  [ -n "$id" ] || fail "the installer showed no page \"$page\""
+  sleep 1
+  [ $page = finish ] && sleep 8  # the files page moves on by itself
+  import -window root "$windows/screenshots/package_installer_$page.png"
+  xdotool windowfocus --sync "$id" key Return 2> /dev/null || xdotool key --window "$id" Return
+done
+shown=false
+for _ in $(seq 300); do
+  if xwininfo -root -tree 2> /dev/null | grep -q '"MONITORING'; then shown=true; break; fi
+  sleep 0.1
+done
+$shown || fail "the finish page did not start tagscope"
+import -window root "$windows/screenshots/package_installer_started.png"
+wineserver -k 2> /dev/null || true
+echo "package-check: the installer's pages: screenshots/package_installer_*.png"
+
 # Silently into its default folder (Program Files): a /D= with a space would reach the installer
 # quoted by Wine, which NSIS does not take.
 wine "$installer" /S > "$work/install.log" 2>&1 || fail "the installer failed"
 wineserver -w
 installed="$WINEPREFIX/drive_c/Program Files/Corvane Tools"
-[ -f "$installed/tagscope.exe" ] && [ -f "$installed/Uninstall.exe" ] ||
-  fail "the installer left no tagscope.exe and Uninstall.exe in $installed"
+for f in tagscope.exe tagprep.exe tagscope-cli.exe tagscope-report.exe tagprep-cli.exe \
+         corvane-cmd.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt Uninstall.exe; do
+  [ -f "$installed/$f" ] || fail "the installer left no $f in $installed"
+done
 menu=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs*' -name 'tagscope.lnk' | head -n 1)
 [ -n "$menu" ] || fail "no Start-menu entry for tagscope"
-[ -f "$(dirname "$menu")/tagprep.lnk" ] || fail "no Start-menu entry for tagprep"
+menu=$(dirname "$menu")
+# Each program starts in a working folder of its own, which the installer made with its INI.
+for p in tagscope tagprep; do
+  [ -f "$menu/$p.lnk" ] || fail "no Start-menu entry for $p"
+  strings -a -el "$menu/$p.lnk" | grep -q "^.\?C:\\\\users\\\\Public\\\\Documents\\\\Corvane R-W\\\\$p\$" ||
+    fail "the Start-menu entry of $p does not start it in Documents\\Corvane R-W\\$p"
+  [ -d "$WINEPREFIX/drive_c/users/Public/Documents/Corvane R-W/$p/INI" ] ||
+    fail "the installer made no working folder with INI for $p"
+done
 start_and_picture "$installed/tagscope.exe" MONITORING package_installed_tagscope.png
+
+# An uninstall while a program runs fails, with a non-zero exit, and keeps everything. The
+# uninstaller is run in place (_?=) so that its exit code is its own; through a batch file, as
+# Wine would quote the folder's space into the argument.
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane Tools'
+(cd "$work" && exec wine "$installed/tagprep.exe" > "$work/running.log" 2>&1) &
+running=$!
+pids+=($running)
+for _ in $(seq 300); do
+  xwininfo -root -tree 2> /dev/null | grep -q '"Corvane R/W Initial' && break
+  sleep 0.1
+done
+printf '@"C:\\Program Files\\Corvane Tools\\Uninstall.exe" /S _?=C:\\Program Files\\Corvane Tools\r\n@exit /b %%ERRORLEVEL%%\r\n' \
+  > "$WINEPREFIX/drive_c/uninstall-in-place.cmd"
+code=0
+wine cmd /c 'C:\uninstall-in-place.cmd' > "$work/uninstall-running.log" 2>&1 || code=$?
+[ $code != 0 ] || fail "the uninstaller succeeded while tagprep.exe ran"
+for f in tagscope.exe tagprep.exe Uninstall.exe; do
+  [ -f "$installed/$f" ] || fail "the failed uninstall removed $f"
+done
+for f in tagscope.lnk tagprep.lnk Uninstall.lnk; do
+  [ -f "$menu/$f" ] || fail "the failed uninstall removed the Start-menu entry $f"
+done
+wine reg query "$uninstall_key" > /dev/null 2>&1 || fail "the failed uninstall removed its entry"
+echo "package-check: an uninstall while tagprep.exe runs fails (exit $code) and keeps everything"
+kill "$running" 2> /dev/null || true
+wait "$running" 2> /dev/null || true
+wineserver -k 2> /dev/null || true
+
 # The uninstaller runs a copy of itself from the temporary folder and returns at once.
 wine "$installed/Uninstall.exe" /S > "$work/uninstall.log" 2>&1 || true
 wineserver -w
 for _ in $(seq 300); do
-  [ ! -f "$installed/tagscope.exe" ] && [ ! -f "$menu" ] && break
+  [ ! -f "$installed/tagscope.exe" ] && [ ! -d "$menu" ] && break
   sleep 0.1
 done
 [ ! -f "$installed/tagscope.exe" ] || fail "the uninstaller left tagscope.exe behind"
-# Under Wine the silent uninstaller leaves the all-users Start-menu folder: reported only.
-[ ! -f "$menu" ] || echo "package-check: note: the uninstaller left $(dirname "$menu") behind"
+[ ! -d "$menu" ] || fail "the uninstaller left $menu behind: $(ls "$menu" | tr '\n' ' ')"
+! wine reg query "$uninstall_key" > /dev/null 2>&1 || fail "the uninstaller kept its entry"
 echo "package-check: the packages install, start and uninstall"
