@@ -71,6 +71,36 @@ TextLanguage TextLanguageAtStart(std::string_view option, const std::string& deb
   return ChooseTextLanguage(option, environment != nullptr ? environment : "", ini);
 }
 
+bool TakeLanguageOption(std::vector<std::string>& args, std::string& name, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    std::size_t taken = 1;
+    if (args[i] == "--lang") {
+      if (i + 1 == args.size()) {
+        error = "--lang needs en or ja";
+        return false;
+      }
+      value = args[i + 1];
+      taken = 2;
+    } else if (args[i].starts_with("--lang=")) {
+      value = args[i].substr(7);
+    } else if (args[i] == "--") {
+      break;
+    } else {
+      continue;
+    }
+    if (!ParseTextLanguage(value)) {
+      error = "--lang needs en or ja: " + value;
+      return false;
+    }
+    name = value;
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+               args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+    --i;
+  }
+  return true;
+}
+
 TextLanguage CurrentTextLanguage() { return g_language.load(); }
 
 void SetCurrentTextLanguage(TextLanguage language) { g_language.store(language); }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // User texts by number, UTF-8. Each program has its own table (resources/string_tables.h) and
 // installs it at start-up; tests install the table of the program they test.
@@ -57,6 +58,10 @@ TextLanguage ChooseTextLanguage(std::string_view option, std::string_view enviro
 
 // ChooseTextLanguage with CORVANE_LANG and the LANG of `debugIniPath` read here.
 TextLanguage TextLanguageAtStart(std::string_view option, const std::string& debugIniPath);
+
+// Takes "--lang NAME" or "--lang=NAME" out of a console program's arguments into `name`. False,
+// with `error` set, when the name is missing or names no language.
+bool TakeLanguageOption(std::vector<std::string>& args, std::string& name, std::string& error);
 
 // The language the program installed its texts in (Japanese until one is installed).
 TextLanguage CurrentTextLanguage();

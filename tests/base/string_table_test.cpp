@@ -75,6 +75,35 @@ TEST(TextLanguage, TheCommandLineBeforeTheEnvironmentBeforeDebugIni) {
   }
 }
 
+TEST(TextLanguage, TheConsoleProgramsTakeLangOutOfTheirArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::string name;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{"read", "--port", "COM3"}, true, "", {"read", "--port", "COM3"}},
+      {{"read", "--lang", "en", "--port", "COM3"}, true, "en", {"read", "--port", "COM3"}},
+      {{"--lang=ja", "x.csv"}, true, "ja", {"x.csv"}},
+      {{"x.csv", "--lang"}, false, "", {}},
+      {{"--lang", "fr"}, false, "", {}},
+      {{"--", "--lang", "en"}, true, "", {"--", "--lang", "en"}},  // an operand after "--"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    std::vector<std::string> args = c.args;
+    std::string name, error;
+    EXPECT_EQ(TakeLanguageOption(args, name, error), c.ok);
+    if (!c.ok) {
+      EXPECT_NE(error.find("--lang"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(args, c.rest);
+  }
+}
+
 TEST_F(StringTableTest, LayoutCaptionsStayJapaneseWithoutATable) {
   EXPECT_EQ(LayoutText("終了"), "終了");
   InstallMonitorTexts(TextLanguage::kEnglish);
