@@ -6,7 +6,8 @@ PRESET     ?= default
 BUILD      ?= $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES   := cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
-              qt6-base-dev libgl-dev fonts-noto-cjk xauth xvfb chromium clang-format
+              qt6-base-dev qt6-translations-l10n libgl-dev fonts-noto-cjk xauth xvfb chromium \
+              clang-format
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build test run clean

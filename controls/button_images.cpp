@@ -8,6 +8,8 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "controls/layout_caption.h"
+
 namespace {
 
 const QColor kGreen(52, 168, 64);
@@ -157,19 +159,22 @@ QPixmap DrawIconButton(QSize size, ButtonGlyph glyph, ButtonFace face) {
 QPixmap ButtonBitmap(int bitmap_id) {
   // The application's pixmap cache keeps them: it is emptied before the GUI goes away, which a
   // static container would outlive.
-  const QString key = QStringLiteral("corvane-button-%1").arg(bitmap_id);
+  // Keyed by the language too: a caption drawn in one is not shown in the other.
+  const QString key = QStringLiteral("corvane-button-%1-%2")
+                          .arg(bitmap_id)
+                          .arg(static_cast<int>(CurrentTextLanguage()));
   QPixmap cached;
   if (QPixmapCache::find(key, &cached)) return cached;
 
   const QSize large(202, 68);
   const QSize save(206, 58);
   const QSize icon(50, 51);
-  const QString run = QStringLiteral("実行");
-  const QString resume = QStringLiteral("再開");
-  const QString reset = QStringLiteral("リセット");
-  const QString stop = QStringLiteral("停止");
-  const QString done = QStringLiteral("完了");
-  const QString store = QStringLiteral("保存");
+  const QString run = LayoutCaption("実行");
+  const QString resume = LayoutCaption("再開");
+  const QString reset = LayoutCaption("リセット");
+  const QString stop = LayoutCaption("停止");
+  const QString done = LayoutCaption("完了");
+  const QString store = LayoutCaption("保存");
   QPixmap image;
   switch (bitmap_id) {
     case 154:

@@ -16,11 +16,17 @@
 #include "resources/string_tables.h"
 
 int main(int argc, char** argv) {
-  SetStringTable(SetupStringTable());
   TagprepOptions options;
   std::string error;
   UseUtf8Console();
-  if (!ParseTagprepOptions(Utf8Arguments(argc, argv), options, error)) {
+  std::vector<std::string> args = Utf8Arguments(argc, argv);
+  std::string language;
+  if (!TakeLanguageOption(args, language, error)) {
+    std::cerr << "tagprep-cli: " << error << "\n" << TagprepUsage();
+    return kTagprepUsage;
+  }
+  InstallSetupTexts(TextLanguageAtStart(language, "debug.ini"));
+  if (!ParseTagprepOptions(args, options, error)) {
     std::cerr << "tagprep-cli: " << error << "\n" << TagprepUsage();
     return kTagprepUsage;
   }

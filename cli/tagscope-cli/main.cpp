@@ -255,12 +255,17 @@ std::string EndOfRunText(const TestSequencer& seq, bool endless, bool paused, bo
 }  // namespace
 
 int main(int argc, char** argv) {
-  SetStringTable(MonitorStringTable());
   CliOptions options;
   std::string error;
   // The options parser takes a whole argv, the program's name first.
   UseUtf8Console();
-  const std::vector<std::string> args = Utf8Arguments(argc, argv);
+  std::vector<std::string> args = Utf8Arguments(argc, argv);
+  std::string language;
+  if (!TakeLanguageOption(args, language, error)) {
+    std::fprintf(stderr, "tagscope-cli: %s\n%s", error.c_str(), CliUsage());
+    return kExitUsage;
+  }
+  InstallMonitorTexts(TextLanguageAtStart(language, "debug.ini"));
   if (args.empty()) {
     std::fputs(CliUsage(), stderr);
     return kExitUsage;

@@ -42,7 +42,9 @@ const char kUsage[] =
     "reports the records up to the cut.\n"
     "With --recover: writes the report a run would have written after the last cycle its\n"
     "journal holds (a run cut off by a crash, a power cut or a kill), as CSV and beside it as\n"
-    "HTML (default: the journal's name with .csv, never over an existing file).\n";
+    "HTML (default: the journal's name with .csv, never over an existing file).\n"
+    "--lang en|ja: the language of the report's texts taken from the monitoring program\n"
+    "(default: CORVANE_LANG, then debug.ini [DEBUG] LANG, then ja).\n";
 
 // `path` without its extension.
 std::string StemOf(const std::string& path) {
@@ -72,7 +74,6 @@ int Recover(const std::vector<std::string>& args) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  SetStringTable(MonitorStringTable());
   const std::string& journal = args[1];
   const std::string csv = args.size() == 3 ? args[2] : UnusedCsvPath(journal);
   const std::string html = HtmlPathFor(csv);
@@ -174,9 +175,14 @@ int Overview(const std::string& folder, std::string output, const ReportFile::Op
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = Utf8Arguments(argc, argv);
+  std::vector<std::string> args = Utf8Arguments(argc, argv);
   UseUtf8Console();
-  SetStringTable(MonitorStringTable());  // the page's headings
+  std::string language, languageError;
+  if (!TakeLanguageOption(args, language, languageError)) {
+    std::fprintf(stderr, "tagscope-report: %s\n%s", languageError.c_str(), kUsage);
+    return kExitUsage;
+  }
+  InstallMonitorTexts(TextLanguageAtStart(language, "debug.ini"));
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
     return kExitWritten;

@@ -17,7 +17,7 @@ namespace {
 
 QGroupBox* Group(QWidget* parent, const DialogBaseUnits& u, const char* title, int x, int y, int w,
                  int h) {
-  auto* g = new QGroupBox(QString::fromUtf8(title), parent);
+  auto* g = new QGroupBox(LayoutCaption(title), parent);
   PlaceAt(g, u, x, y, w, h);
   return g;
 }
@@ -61,7 +61,7 @@ CDevice::CDevice(QWidget* parent, const DialogBaseUnits& u, const std::vector<st
   PlaceAt(status_, u, 175, 52, 48, 12);
   status_->SetBorder(0x000000);
   status_->SetBkColor(0xFFFFFF);
-  lowBaud_ = new QCheckBox(QString::fromUtf8("低ボーレートの検索"), this);
+  lowBaud_ = new QCheckBox(LayoutCaption("低ボーレートの検索"), this);
   PlaceAt(lowBaud_, u, 147, 73, 78, 10);
   lowBaud_->adjustSize();
 

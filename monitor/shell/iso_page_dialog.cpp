@@ -16,7 +16,7 @@ CIso::CIso(QWidget* parent, const DialogBaseUnits& u, Host& host, const std::str
     : QWidget(parent) {
   using namespace iso_ids;
   auto group = [&](const char* title, int x, int y, int w, int h) {
-    auto* g = new QGroupBox(QString::fromUtf8(title), this);
+    auto* g = new QGroupBox(LayoutCaption(title), this);
     PlaceAt(g, u, x, y, w, h);
   };
   auto text = [&](const char* t, int x, int y, int w) {
@@ -36,7 +36,7 @@ CIso::CIso(QWidget* parent, const DialogBaseUnits& u, Host& host, const std::str
     return e;
   };
   auto check = [&](int id, const char* t, int x, int y, int w) {
-    auto* c = new QCheckBox(QString::fromUtf8(t), this);
+    auto* c = new QCheckBox(LayoutCaption(t), this);
     PlaceAt(c, u, x, y, w, 10);
     c->adjustSize();
     controls_[id] = c;
@@ -90,7 +90,7 @@ CIso::CIso(QWidget* parent, const DialogBaseUnits& u, Host& host, const std::str
     auto* buttons = new QButtonGroup(this);
     const char* kinds[3] = {"標準Single", "標準Multiple", "拡張"};
     for (int k = 0; k < 3; ++k) {
-      auto* radio = new QRadioButton(QString::fromUtf8(kinds[k]), this);
+      auto* radio = new QRadioButton(LayoutCaption(kinds[k]), this);
       PlaceAt(radio, u, g.radioX, g.radioY + 16 * k, 52, 10);
       radio->adjustSize();
       buttons->addButton(radio, k);

@@ -3,6 +3,7 @@
 
 #include "base/help_option.h"
 #include "base/string_table.h"
+#include "controls/qt_translation.h"
 #include "monitor/shell/app.h"
 #include "monitor/shell/main_window.h"
 #include "resources/string_tables.h"
@@ -16,7 +17,11 @@ int CvelkorApp::Run(int argc, char** argv) {
   QApplication application(argc, argv);
   // The report is written in the user's locale, as the program's texts are read in it.
   std::setlocale(LC_ALL, "");
-  SetStringTable(MonitorStringTable());
+  // Japanese unless CORVANE_LANG or debug.ini's [DEBUG] LANG asks for English; Qt's own texts
+  // follow.
+  const TextLanguage language = TextLanguageAtStart("", "debug.ini");
+  InstallMonitorTexts(language);
+  InstallQtTranslation(language);
   CvelkorDlg dialog;
   dialog.Initialize();
   dialog.exec();
@@ -34,6 +39,8 @@ const char kHelp[] =
     "HTML report with charts).\n"
     "\n"
     "It takes no options of its own; Qt's options (-platform, -style) are accepted.\n"
+    "Its texts are Japanese; CORVANE_LANG=en or debug.ini [DEBUG] LANG=en makes them\n"
+    "English.\n"
     "\n"
     "Files, in the current folder:\n"
     "  debug.ini      [DEBUG] LOG, PATH (the frame trace rs485.log), START, AUX, INFINITE,\n"

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "controls/drawn_icon.h"
+#include "controls/layout_caption.h"
 
 namespace {
 
@@ -17,11 +18,16 @@ QFont FontOf(const QFont& face, int pixels, bool bold = false) {
   return f;
 }
 
-void Text(QPainter& p, const QRect& r, const QString& text, const QFont& font, const QColor& c,
+std::vector<DrawnCaption>* g_drawn = nullptr;
+
+// `caption` is the layout's Japanese (or a name that stays as it is in every language).
+void Text(QPainter& p, const QRect& r, const char* caption, const QFont& font, const QColor& c,
           Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+  const QString text = LayoutCaption(caption);
   p.setFont(font);
   p.setPen(c);
   p.drawText(r, align, text);
+  if (g_drawn != nullptr) g_drawn->push_back({r, text, font});
 }
 
 // A rounded panel with its drop shadow and a grey gradient from the top down to the body.
@@ -52,7 +58,8 @@ const char* const kRows[3] = {"INVENTORY", "WRITE", "READ"};
 
 }  // namespace
 
-QPixmap DrawMainBackground(const QFont& face) {
+QPixmap DrawMainBackground(const QFont& face, std::vector<DrawnCaption>* drawn) {
+  g_drawn = drawn;
   QPixmap pixmap(953, 693);
   pixmap.fill(kBody);
   QPainter p(&pixmap);
@@ -63,15 +70,14 @@ QPixmap DrawMainBackground(const QFont& face) {
   Text(p, QRect(30, 12, 230, 46), "MONITORING", FontOf(face, 34, true), kLightGrey);
 
   // Test count.
-  Text(p, QRect(30, 95, 140, 30), QString::fromUtf8("試行回数"), FontOf(face, 26, true), kOrange);
+  Text(p, QRect(30, 95, 140, 30), "試行回数", FontOf(face, 26, true), kOrange);
   p.fillRect(QRect(175, 88, 219, 54), kCountFill);
   p.setPen(QPen(kFrameGrey, 1));
   p.drawRect(QRect(175, 88, 218, 53));
 
   // Device ID and UID.
   const QFont heading = FontOf(face, 20, true);
-  Text(p, QRect(420, 97, 78, 34), QString::fromUtf8("装置ID"), heading, kLightGrey,
-       Qt::AlignRight | Qt::AlignVCenter);
+  Text(p, QRect(420, 97, 78, 34), "装置ID", heading, kLightGrey, Qt::AlignRight | Qt::AlignVCenter);
   Text(p, QRect(610, 97, 64, 34), "UID", heading, kLightGrey, Qt::AlignRight | Qt::AlignVCenter);
   p.setPen(QPen(kDarkFrame, 2));
   p.drawRect(QRect(503, 97, 67, 34));
@@ -83,12 +89,10 @@ QPixmap DrawMainBackground(const QFont& face) {
 
   // Processing time.
   Panel(p, QRect(0, 157, 633, 251));
-  Text(p, QRect(18, 162, 200, 32), QString::fromUtf8("実行時間"), title, kGreen);
-  Text(p, QRect(332, 180, 95, 20), QString::fromUtf8("平均値"), column, kLightGrey,
-       Qt::AlignCenter);
-  Text(p, QRect(426, 180, 115, 20), QString::fromUtf8("標準偏差 σ"), column, kLightGrey,
-       Qt::AlignCenter);
-  Text(p, QRect(535, 180, 95, 20), QString::fromUtf8("3σ"), column, kLightGrey, Qt::AlignCenter);
+  Text(p, QRect(18, 162, 200, 32), "実行時間", title, kGreen);
+  Text(p, QRect(332, 180, 95, 20), "平均値", column, kLightGrey, Qt::AlignCenter);
+  Text(p, QRect(426, 180, 115, 20), "標準偏差 σ", column, kLightGrey, Qt::AlignCenter);
+  Text(p, QRect(535, 180, 95, 20), "3σ", column, kLightGrey, Qt::AlignCenter);
   const int timeRules[3] = {238, 302, 365};
   for (int i = 0; i < 3; ++i) {
     Text(p, QRect(18, timeRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
@@ -97,13 +101,11 @@ QPixmap DrawMainBackground(const QFont& face) {
 
   // RSSI.
   Panel(p, QRect(0, 425, 465, 268));
-  Text(p, QRect(18, 430, 230, 32), QString::fromUtf8("通信レベル（RSSI）"), title, kGreen);
+  Text(p, QRect(18, 430, 230, 32), "通信レベル（RSSI）", title, kGreen);
   Text(p, QRect(258, 436, 100, 26), "RX_INPUT", column, kLightGrey);
   Rule(p, 258, 455, 462);
-  Text(p, QRect(240, 474, 92, 20), QString::fromUtf8("平均値"), column, kLightGrey,
-       Qt::AlignCenter);
-  Text(p, QRect(333, 474, 100, 20), QString::fromUtf8("標準偏差 σ"), column, kLightGrey,
-       Qt::AlignCenter);
+  Text(p, QRect(240, 474, 92, 20), "平均値", column, kLightGrey, Qt::AlignCenter);
+  Text(p, QRect(333, 474, 100, 20), "標準偏差 σ", column, kLightGrey, Qt::AlignCenter);
   const int panelRules[3] = {530, 593, 657};
   for (int i = 0; i < 3; ++i) {
     Text(p, QRect(18, panelRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
@@ -112,15 +114,14 @@ QPixmap DrawMainBackground(const QFont& face) {
 
   // Communication stability.
   Panel(p, QRect(484, 425, 463, 268));
-  Text(p, QRect(502, 430, 200, 32), QString::fromUtf8("通信安定度"), title, kGreen);
-  Text(p, QRect(645, 474, 208, 20), QString::fromUtf8("成功回数"), column, kLightGrey,
-       Qt::AlignCenter);
-  Text(p, QRect(844, 474, 100, 20), QString::fromUtf8("成功率"), column, kLightGrey,
-       Qt::AlignCenter);
+  Text(p, QRect(502, 430, 200, 32), "通信安定度", title, kGreen);
+  Text(p, QRect(645, 474, 208, 20), "成功回数", column, kLightGrey, Qt::AlignCenter);
+  Text(p, QRect(844, 474, 100, 20), "成功率", column, kLightGrey, Qt::AlignCenter);
   for (int i = 0; i < 3; ++i) {
     Text(p, QRect(502, panelRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
     Rule(p, 498, 933, panelRules[i]);
   }
+  g_drawn = nullptr;
   return pixmap;
 }
 

@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <vector>
 
 // The main window's colours, which the chart window shares.
 namespace main_colors {
@@ -22,7 +25,14 @@ inline const QColor kRule(150, 152, 152);
 // test-count frame, the device-ID and UID frames, and the three result panels with their
 // gradient, shadow, titles, column headings, row labels and rules. `face` is the window's font;
 // only its family is used.
-QPixmap DrawMainBackground(const QFont& face);
+// The captions are drawn in the installed language; `drawn`, when given, receives each caption
+// with its rectangle and font (a caption must fit its rectangle in every language).
+struct DrawnCaption {
+  QRect rect;
+  QString text;
+  QFont font;
+};
+QPixmap DrawMainBackground(const QFont& face, std::vector<DrawnCaption>* drawn = nullptr);
 
 // The program's icon: drawn, in the sizes the window and the task bar ask for.
 QIcon DrawAppIcon();

@@ -20,6 +20,7 @@
 #include "controls/dialog_units.h"
 #include "controls/edit_ex.h"
 #include "controls/image_button.h"
+#include "controls/layout_caption.h"
 #include "controls/static_ex.h"
 #include "link/port_error.h"
 #include "link/serial_link.h"
@@ -143,7 +144,7 @@ CStaticEx* CvelkorDlg::AddLabel(int id, const QRect& rect, int fontHeight, uint3
 void CvelkorDlg::AddButton(int id, const char* caption, QPoint at, const int images[3],
                            bool enabled) {
   auto* button = new CImageButton(this);
-  button->setText(QString::fromUtf8(caption));
+  button->setText(LayoutCaption(caption));
   view_.Add(id, button);
   view_.SetImages(id, images[0], images[1], images[2]);
   button->SizeToContent();

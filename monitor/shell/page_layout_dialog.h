@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "controls/dialog_units.h"
+#include "controls/layout_caption.h"
 
 // The dialog units of a layout font. The Japanese fallback faces carry a character cell far
 // taller than the layouts' faces (about 2.7 times the average width against about 2.2), which
@@ -19,15 +20,21 @@ inline DialogBaseUnits LayoutUnitsOf(const QFont& font) {
 }
 
 // Placing the controls of the dialog layouts, whose positions are dialog units.
+// The width the layout gives stays on the control ("layoutWidth"): a control sized to its text
+// afterwards is still judged by it.
 inline void PlaceAt(QWidget* w, const DialogBaseUnits& units, int x, int y, int width, int height) {
-  w->setGeometry(MapDialogRect(QRect(x, y, width, height), units));
+  const QRect r = MapDialogRect(QRect(x, y, width, height), units);
+  w->setGeometry(r);
+  w->setProperty("layoutWidth", r.width());
 }
 
 // Drop-down lists give the height of their open list; closed they are one line high.
 inline constexpr int kListHeightDu = 12;
 
-inline QLabel* StaticText(QWidget* parent, const DialogBaseUnits& units, const QString& text, int x,
-                          int y, int width, int height, bool right = false) {
+// `caption` is the layout's Japanese; the label shows it in the installed language.
+inline QLabel* StaticText(QWidget* parent, const DialogBaseUnits& units, const QString& caption,
+                          int x, int y, int width, int height, bool right = false) {
+  const QString text = LayoutCaption(caption.toStdString());
   auto* label = new QLabel(text, parent);
   label->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
   // A fallback face a little wider than the original must not run a text into the control
@@ -48,5 +55,6 @@ inline QLabel* StaticText(QWidget* parent, const DialogBaseUnits& units, const Q
                    : QRect(r.x(), r.y(), need, lineHeight);
   }
   label->setGeometry(placed);
+  label->setProperty("layoutWidth", r.width());
   return label;
 }

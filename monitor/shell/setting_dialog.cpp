@@ -44,7 +44,7 @@ CSetting::CSetting(QWidget* parent, const SettingsDialogServices& services,
       settingsFolder_(settingsFolder),
       currentPath_(currentPath.empty() ? std::string(kDefaultSettingsFileName) : currentPath),
       copy_(copy) {
-  setWindowTitle(QString::fromUtf8("パラメータ設定"));
+  setWindowTitle(LayoutCaption("パラメータ設定"));
   setFont(DialogFont("MS Shell Dlg", 8));
   const DialogBaseUnits u = LayoutUnitsOf(font());
   setFixedSize(MapDialogSize(QSize(460, 372), u));
@@ -56,7 +56,7 @@ CSetting::CSetting(QWidget* parent, const SettingsDialogServices& services,
   });
 
   auto button = [&](int id, const char* text, int x, int y) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto* b = new QPushButton(LayoutCaption(text), this);
     PlaceAt(b, u, x, y, 50, 14);
     b->setAutoDefault(false);
     buttons_[id] = b;
@@ -87,7 +87,7 @@ CSetting::CSetting(QWidget* parent, const SettingsDialogServices& services,
   std::string portName = copy_.values.name;
   if (portName.empty() && services_.adapterPort) portName = services_.adapterPort(ports);
   device_ = new CDevice(tabs_, u, ports, portName);
-  tabs_->addTab(device_, QString::fromUtf8("機器設定"));
+  tabs_->addTab(device_, LayoutCaption("機器設定"));
   iso_ = new CIso(tabs_, u, *host_, services_.programName);
   tabs_->addTab(iso_, QString::fromUtf8("ISO15693"));
 

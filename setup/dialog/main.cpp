@@ -12,6 +12,8 @@ const char kHelp[] =
     "by page, and saves and loads them as an INI file.\n"
     "\n"
     "It takes no options of its own; Qt's options (-platform, -style) are accepted.\n"
+    "Its texts are Japanese; CORVANE_LANG=en or debug.ini [DEBUG] LANG=en makes them\n"
+    "English.\n"
     "\n"
     "Files, in the current folder:\n"
     "  debug.ini      [DEBUG] LOG, PATH (the frame trace rs485.log)\n"

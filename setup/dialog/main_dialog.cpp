@@ -14,6 +14,7 @@
 #include "base/utf8_path.h"
 #include "base/utf8_text.h"
 #include "controls/dialog_units.h"
+#include "controls/layout_caption.h"
 #include "controls/qt_host.h"
 #include "controls/static_ex.h"
 #include "link/port_discovery.h"
@@ -142,7 +143,7 @@ void CvelsetDlg::BuildLayout() {
   tabs_->setGeometry(tabRect);
 
   const auto button = [this, shift](int id, QRect r, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    auto* b = new QPushButton(LayoutCaption(caption), this);
     b->setGeometry(r.translated(0, shift));
     b->setAutoDefault(false);
     b->setDefault(false);

@@ -8,13 +8,15 @@
 
 #include "base/host.h"
 #include "controls/edit_ex.h"
+#include "controls/layout_caption.h"
 #include "controls/static_ex.h"
 #include "protocol/line_lists.h"
 #include "setup/engine/page_buttons.h"
 
 namespace {
 
-QString Qt8(const char* text) { return QString::fromUtf8(text); }
+// The layouts' captions are written in Japanese; the page shows them in the installed language.
+QString Qt8(const char* text) { return LayoutCaption(text); }
 
 std::vector<std::string> Texts(int count, std::string (*text)(int)) {
   std::vector<std::string> items;

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "base/string_table.h"
+#include "controls/qt_translation.h"
 #include "resources/string_tables.h"
 #include "tests/japanese_font_check.h"
 
@@ -15,7 +16,10 @@ int main(int argc, char** argv) {
   // reports its selection after it has run, Qt's own dialog at once.
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QApplication app(argc, argv);
-  SetStringTable(SetupStringTable());
+  // As the program starts: Japanese texts, Qt's own ones too where the build has them (the
+  // test of Qt's texts says when it has not).
+  InstallSetupTexts(TextLanguage::kJapanese);
+  InstallQtTranslation(TextLanguage::kJapanese);
   testing::AddGlobalTestEnvironment(new JapaneseFontCheck);
   return RUN_ALL_TESTS();
 }

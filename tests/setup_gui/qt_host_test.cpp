@@ -5,8 +5,12 @@
 
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 
+#include "controls/qt_translation.h"
 #include "setup_gui_rig.h"
 
 namespace {
@@ -56,6 +60,40 @@ TEST(QtHost, MessageBoxShowsCaptionTextIconAndButtons) {
   answer = -1;  // closed without a button
   EXPECT_EQ(host.MessageBox("?", "c", MsgButtons::kYesNoCancel, MsgIcon::kNone),
             MsgResult::kCancel);
+}
+
+// Qt's own texts follow the program's language: the save question's buttons, the edit boxes'
+// menu.
+TEST(QtHost, QtsOwnTextsInTheProgramsLanguage) {
+  QtHost host(nullptr);
+  QStringList buttons;
+  host.runDialog = [&](QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (box == nullptr) return 0;
+    buttons.clear();
+    for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
+      // The mnemonic as Japanese writes it, "はい(&Y)", or as English does, "&Yes".
+      buttons << box->button(b)->text().remove(QRegularExpression(R"(\(&.\))")).remove('&');
+    }
+    return int(QMessageBox::Cancel);
+  };
+  auto firstMenuEntry = [] {
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    return menu->actions().value(0) ? menu->actions()[0]->text() : QString();
+  };
+
+  ASSERT_TRUE(InstallQtTranslation(TextLanguage::kJapanese))
+      << "built without Qt's qtbase_ja.qm (Debian package qt6-translations-l10n)";
+  host.MessageBox("?", "c", MsgButtons::kYesNoCancel, MsgIcon::kQuestion);
+  EXPECT_EQ(buttons, (QStringList{"はい", "いいえ", "キャンセル"}));
+  EXPECT_TRUE(firstMenuEntry().startsWith("元に戻す")) << firstMenuEntry().toStdString();
+
+  InstallQtTranslation(TextLanguage::kEnglish);
+  host.MessageBox("?", "c", MsgButtons::kYesNoCancel, MsgIcon::kQuestion);
+  EXPECT_EQ(buttons, (QStringList{"Yes", "No", "Cancel"}));
+  EXPECT_EQ(firstMenuEntry().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0), "Undo");
+  InstallQtTranslation(TextLanguage::kJapanese);
 }
 
 TEST(QtHost, FileDialogsTakeTheFilterTheExtensionAndTheProposedName) {
