@@ -2,6 +2,9 @@
 // control the layout gives it, and a picture of every page.
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+#include <QTabWidget>
+
 #include "resources/string_tables.h"
 #include "setup_gui_rig.h"
 #include "tests/layout_language_check.h"
@@ -15,7 +18,12 @@ TEST(EnglishLayout, EveryTextEnglishAndEveryCaptionWithinItsControl) {
   rig.dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.dialog.get()));
   EXPECT_TRUE(rig.dialog->windowTitle().startsWith("Corvane R/W Initial Setting Software"));
-  EXPECT_EQ(rig.dialog->Tabs()->tabText(0), "Line settings");
+  EXPECT_EQ(rig.dialog->Tabs()->tabText(0), "Line");
+  // Every page's tab shows at once, as the Japanese ones do: Windows' style pads tabs more than
+  // Linux's, so this is measured on the platform's own tab bar, not on the captions alone.
+  const QTabBar* bar = rig.dialog->Tabs()->tabBar();
+  const QRect last = bar->tabRect(bar->count() - 1);
+  EXPECT_LE(last.right(), rig.dialog->Tabs()->width()) << "the last tab ends beyond the tab bar";
   EXPECT_EQ(JapaneseTexts(rig.dialog.get()), std::vector<QString>{});
   EXPECT_EQ(Overflows(rig.dialog.get(), japanese.dialog.get()), std::vector<std::string>{});
   for (int i = 0; i < rig.dialog->Tabs()->count(); ++i) {
