@@ -22,8 +22,8 @@ TEST(EnglishLayout, EveryTextEnglishAndEveryCaptionWithinItsControl) {
   // Every page's tab shows at once, as the Japanese ones do: Windows' style pads tabs more than
   // Linux's, so this is measured on the platform's own tab bar, not on the captions alone.
   const QTabBar* bar = rig.dialog->Tabs()->tabBar();
-  const QRect last = bar->tabRect(bar->count() - 1);
-  EXPECT_LE(last.right(), rig.dialog->Tabs()->width()) << "the last tab ends beyond the tab bar";
+  EXPECT_LE(bar->sizeHint().width(), rig.dialog->Tabs()->width())
+      << "the tabs need more room than the tab bar has";
   EXPECT_EQ(JapaneseTexts(rig.dialog.get()), std::vector<QString>{});
   EXPECT_EQ(Overflows(rig.dialog.get(), japanese.dialog.get()), std::vector<std::string>{});
   for (int i = 0; i < rig.dialog->Tabs()->count(); ++i) {
