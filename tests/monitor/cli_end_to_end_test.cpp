@@ -147,6 +147,28 @@ class CliEndToEnd : public ::testing::Test {
     }
     return found;
   }
+  // The finished cycles the one journal of `dir` holds (0 while there is none).
+  static int JournalCycles(const std::string& dir) {
+    const std::vector<std::string> journals = Journals(dir);
+    if (journals.size() != 1) return 0;
+    const std::string text = ReadText(journals[0]);
+    int cycles = 0;
+    for (std::size_t p = text.find("{\"type\":\"cycle\""); p != std::string::npos;
+         p = text.find("{\"type\":\"cycle\"", p + 1)) {
+      ++cycles;
+    }
+    return cycles;
+  }
+  // Waits (up to 60 s) until the journal of `dir` holds `cycles` finished cycles: a cycle's last
+  // answer is in the trace a moment before the cycle is journaled.
+  static bool WaitForJournalCycles(const std::string& dir, int cycles) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      if (JournalCycles(dir) >= cycles) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   // Record lines of a report.
   static int RecordCount(const std::string& path) {
     int n = 0;
@@ -284,17 +306,12 @@ TEST_F(CliEndToEnd, KilledRunIsRecoveredFromItsJournal) {
   TraceTo(work);
   std::filesystem::create_directories(work + "/out");
   const pid_t cli = Cli({"--port", port, "--count", "100000", "--report", "out/k.csv"});
-  ASSERT_TRUE(WaitForCycles(3));
+  ASSERT_TRUE(WaitForJournalCycles(work + "/out", 3));
   kill(cli, SIGKILL);
   Wait(cli);
   std::vector<std::string> journals = Journals(work + "/out");
   ASSERT_EQ(journals.size(), 1u);
-  const std::string text = ReadText(journals[0]);
-  int cycles = 0;
-  for (std::size_t p = text.find("{\"type\":\"cycle\""); p != std::string::npos;
-       p = text.find("{\"type\":\"cycle\"", p + 1)) {
-    ++cycles;
-  }
+  const int cycles = JournalCycles(work + "/out");
   ASSERT_GE(cycles, 3);
   const pid_t recover =
       Spawn({TAGSCOPE_REPORT_PATH, "--recover", journals[0]}, work, folder.File("rec.out"));
