@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/append_file.h"
+#include "base/handle_write_win32.h"
 #include "base/wide_text_win32.h"
 
 struct AppendFile::Impl {
@@ -26,17 +27,7 @@ bool AppendFile::Create(const std::string& path) {
 
 bool AppendFile::Append(std::string_view bytes) {
   if (!impl_) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t chunk = bytes.size() - done;
-    const DWORD want = chunk > 0x40000000 ? 0x40000000 : static_cast<DWORD>(chunk);
-    DWORD wrote = 0;
-    if (!WriteFile(impl_->handle, bytes.data() + done, want, &wrote, nullptr) || wrote == 0) {
-      return false;
-    }
-    done += wrote;
-  }
-  return true;
+  return WriteWholeToHandle(impl_->handle, bytes);
 }
 
 bool AppendFile::Sync() { return impl_ && FlushFileBuffers(impl_->handle); }

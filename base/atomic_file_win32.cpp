@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/atomic_file.h"
+#include "base/handle_write_win32.h"
 #include "base/output_target.h"
 #include "base/wide_text_win32.h"
 
@@ -25,18 +26,6 @@ std::wstring TempNameFor(const std::wstring& path) {
   wchar_t suffix[32];
   std::swprintf(suffix, 32, L".%016llx.tmp", static_cast<unsigned long long>(mix));
   return path + suffix;
-}
-
-bool WriteAll(HANDLE h, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t chunk = bytes.size() - done;
-    const DWORD want = chunk > 0x40000000 ? 0x40000000 : static_cast<DWORD>(chunk);
-    DWORD wrote = 0;
-    if (!WriteFile(h, bytes.data() + done, want, &wrote, nullptr) || wrote == 0) return false;
-    done += wrote;
-  }
-  return true;
 }
 
 // The temporary files of the writers at work, where the console's stop handler (a thread of its
@@ -116,12 +105,14 @@ AtomicFileWriter::~AtomicFileWriter() {
   UnlistTemp(impl_->slot);
 }
 
-bool AtomicFileWriter::WriteOut(std::string_view bytes) { return WriteAll(impl_->handle, bytes); }
+bool AtomicFileWriter::WriteOut(std::string_view bytes) {
+  return WriteWholeToHandle(impl_->handle, bytes);
+}
 
 bool AtomicFileWriter::Commit() {
   Impl& w = *impl_;
   if (w.handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = ok_ && WriteAll(w.handle, buffer_) && FlushFileBuffers(w.handle);
+  bool ok = ok_ && WriteWholeToHandle(w.handle, buffer_) && FlushFileBuffers(w.handle);
   ok = CloseHandle(w.handle) && ok;
   w.handle = INVALID_HANDLE_VALUE;
   ok = ok && MoveFileExW(w.temp.c_str(), w.target.c_str(),

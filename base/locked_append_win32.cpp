@@ -4,23 +4,12 @@
 
 #include <string>
 
+#include "base/handle_write_win32.h"
 #include "base/locked_append.h"
 #include "base/output_target.h"
 #include "base/wide_text_win32.h"
 
 namespace {
-
-bool WriteAll(HANDLE h, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t chunk = bytes.size() - done;
-    const DWORD want = chunk > 0x40000000 ? 0x40000000 : static_cast<DWORD>(chunk);
-    DWORD wrote = 0;
-    if (!WriteFile(h, bytes.data() + done, want, &wrote, nullptr) || wrote == 0) return false;
-    done += wrote;
-  }
-  return true;
-}
 
 bool MoveTo(HANDLE h, LONGLONG offset, DWORD from) {
   LARGE_INTEGER at;
@@ -99,7 +88,7 @@ AppendResult AppendLocked(
   std::string bytes;
   if (!compose(head, bytes, error)) return AppendResult::kFailed;
   if (bytes.empty()) return AppendResult::kDone;
-  if (MoveTo(h, size.QuadPart, FILE_BEGIN) && WriteAll(h, bytes) && FlushFileBuffers(h))
+  if (MoveTo(h, size.QuadPart, FILE_BEGIN) && WriteWholeToHandle(h, bytes) && FlushFileBuffers(h))
     return AppendResult::kDone;
   error = Why(path, "the line could not be written");
   // Whole lines only: whatever part of these bytes reached the file is cut off again.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/handle_write_win32.h"
 #include "base/output_target.h"
 #include "base/wide_text_win32.h"
 
@@ -71,22 +72,11 @@ bool AppendToFile(const std::string& path, std::string_view bytes, std::string& 
   }
   LARGE_INTEGER before{};
   GetFileSizeEx(h, &before);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const std::size_t chunk = bytes.size() - done;
-    const DWORD want = chunk > 0x40000000 ? 0x40000000 : static_cast<DWORD>(chunk);
-    DWORD wrote = 0;
-    if (!WriteFile(h, bytes.data() + done, want, &wrote, nullptr) || wrote == 0) {
-      ok = false;
-      break;
-    }
-    done += wrote;
-  }
+  const bool ok = WriteWholeToHandle(h, bytes);
   if (!ok) {
     why = target + ": the bytes could not be written";
     // Whole lines only: whatever part reached the file is cut off again.
-    if (done > 0 && SetFilePointerEx(h, before, nullptr, FILE_BEGIN)) SetEndOfFile(h);
+    if (SetFilePointerEx(h, before, nullptr, FILE_BEGIN)) SetEndOfFile(h);
   }
   CloseHandle(h);
   return ok;
