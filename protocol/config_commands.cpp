@@ -32,6 +32,16 @@ constexpr uint8_t kBaudCodes[kBaudCount] = {12, 13, 14, 15, 16, 1, 2, 3, 4, 5};
 
 }  // namespace
 
+uint32_t LowByteFirstValue(std::span<const uint8_t> bytes) {
+  uint32_t value = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) value = value * 256 + bytes[i];
+  return value;
+}
+
+void AppendLowByteFirst(std::vector<uint8_t>& out, uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
 bool IsKnownSetting(int settingNumber) { return FindSetting(settingNumber) != nullptr; }
 
 int SettingWriteWidth(int settingNumber) {

@@ -33,6 +33,11 @@ inline constexpr uint8_t kSettingEofWait = 34;           // ms, 1 byte
 inline constexpr uint8_t kSettingRfOffTime = 48;         // ms, written (value, 0), read d1
 inline constexpr uint8_t kSettingRfOnWait = 49;          // ms, written (value, 0), read d1
 
+// The unsigned values of the setting frames travel low byte first.
+uint32_t LowByteFirstValue(std::span<const uint8_t> bytes);
+// Appends the `count` low bytes of `value`, least significant first.
+void AppendLowByteFirst(std::vector<uint8_t>& out, uint32_t value, int count);
+
 // Status that counts as success in the answer to a read or write of settings 17 and 18.
 inline constexpr uint8_t kStatusSettingAccepted = 0xE1;
 

@@ -1,0 +1,186 @@
+#include "setup/engine/setting_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../protocol/response_builder.h"
+#include "protocol/commands.h"
+#include "protocol/config_commands.h"
+#include "setup/engine/setting_table.h"
+#include "setup_test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const SettingRow& Row(int number) {
+  const SettingRow* row = FindSettingRow(number);
+  EXPECT_NE(row, nullptr) << number;
+  static const SettingRow& kFirst = SettingRows().front();
+  return row != nullptr ? *row : kFirst;
+}
+
+// The frames the pages' values turn into, and the answers read back into values.
+TEST(SettingRows, WriteFramesCarryTheValueLowByteFirst) {
+  SetupValues v;
+  v.host.idleTime.Set(2500);
+  v.iso2.rfOffTime.Set(100);
+  v.host.mainUnitTimeout.Set(16777214);
+  v.rf.dynamicSwitching = 1;
+  v.rf.inputPath = 0;
+  v.etc.rssiSelection = 1;
+  struct Case {
+    int number;
+    int protocol;  // the RF page's list position, for setting 17
+    Bytes data;
+  };
+  const Case cases[] = {
+      {kSettingIdleTime, 0, {2, 0xC4, 0x09, 0x00}},
+      {kSettingRfOffTime, 0, {48, 100, 0}},
+      {kSettingMainTimeout, 0, {4, 0xFE, 0xFF, 0xFF}},
+      {kSettingProtocol, 0, {17, 0, 0}},  // IDLE
+      {kSettingProtocol, 9, {17, 2, 0}},  // ISO14443A, 106kbps
+      {kSettingProtocol, 3, {17, 1, 2}},  // ISO15693, high, single 1/4
+      {kSettingRxInput, 0, {18, 1, 0}},   // dynamic switching first, then the path
+      {kSettingRssiSelection, 0, {24, 1}},
+      {kSettingLedHoldTime, 0, {28, 250, 0}},
+  };
+  for (const Case& c : cases) {
+    v.rf.protocol = c.protocol;
+    const SettingRow& row = Row(c.number);
+    EXPECT_EQ(row.WriteData(row.ValueIn(v)), c.data) << c.number << " " << c.protocol;
+  }
+}
+
+TEST(SettingRows, AnswersReadAsValuesAndTexts) {
+  struct Case {
+    int number;
+    Bytes data;  // after the status: the echo, then the value bytes
+    std::vector<std::string> shown;
+    std::string numbers;
+  };
+  const Case cases[] = {
+      {kSettingIdleTime, {2, 0xC4, 0x09, 0x00}, {"2500"}, "2500"},
+      {kSettingLineFeedTimeout, {5, 0xFE, 0xFF, 0xFF}, {"16777214"}, "16777214"},
+      // The RF power times are read from d1 alone.
+      {kSettingRfOnWait, {49, 3, 0x55}, {"3"}, "3"},
+      {kSettingRssiSelection, {24, 1}, {"Maximum"}, "1"},
+      {kSettingRssiSelection, {24, 7}, {"7"}, "7"},
+      {kSettingRxInput, {18, 0, 1}, {"OFF", "RX_IN2"}, "0/1"},
+      {kSettingRxInput, {18, 2, 0}, {"2", "RX_IN1"}, "2/0"},
+      {kSettingProtocol, {17, 1, 7}, {"ISO15693, high, double 1/256"}, "1/7"},
+      {kSettingProtocol, {17, 2, 0}, {"ISO14443A, 106kbps"}, "2/0"},
+      // A pair that is no position of the list is shown as its numbers.
+      {kSettingProtocol, {17, 1, 8}, {"1/8"}, "1/8"},
+      {kSettingProtocol, {17, 3, 0}, {"3/0"}, "3/0"},
+  };
+  for (const Case& c : cases) {
+    const SettingRow& row = Row(c.number);
+    const std::optional<SettingValue> value = row.ReadValue(Answer(1, kCmdSettingRead, 0, c.data));
+    ASSERT_TRUE(value.has_value()) << c.number;
+    ASSERT_EQ(row.fields.size(), c.shown.size()) << c.number;
+    for (std::size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_EQ(row.ShownText(*value, i), c.shown[i]) << c.number << " key " << i;
+    EXPECT_EQ(row.NumbersText(*value), c.numbers) << c.number;
+  }
+}
+
+TEST(SettingRows, ShortAnswersAndCodesOutsideTheListsAreNoValues) {
+  EXPECT_FALSE(Row(kSettingIdleTime).ReadValue(Answer(1, kCmdSettingRead, 0, {2, 0xC4, 0x09})));
+  EXPECT_FALSE(Row(kSettingLedHoldTime).ReadValue(Answer(1, kCmdSettingRead, 0, {28, 0xFE})));
+  EXPECT_FALSE(Row(kSettingDummyBytes).ReadValue(Answer(1, kCmdSettingRead, 0, {1})));
+  EXPECT_FALSE(Row(kSettingProtocol).ReadValue(Answer(1, kCmdSettingRead, 0, {17, 1})));
+  EXPECT_FALSE(Row(kSettingRxInput).ReadValue(Answer(1, kCmdSettingRead, 0, {18, 1})));
+  EXPECT_EQ(FindSettingRow(99), nullptr);
+
+  // A device value outside a list never lands in a page as a position.
+  SetupValues v;
+  v.rf.dynamicSwitching = 0;
+  v.rf.inputPath = 1;
+  const SettingRow& rx = Row(kSettingRxInput);
+  EXPECT_FALSE(rx.SetIn(v, SettingValue{{1, 2}}));
+  EXPECT_EQ(v.rf.dynamicSwitching, 0);
+  EXPECT_TRUE(rx.SetIn(v, SettingValue{{1, 0}}));
+  EXPECT_EQ(v.rf.dynamicSwitching, 1);
+  EXPECT_EQ(v.rf.inputPath, 0);
+  EXPECT_FALSE(Row(kSettingProtocol).FieldValue(SettingValue{{0, 1}}, 0));
+  EXPECT_EQ(Row(kSettingProtocol).FieldValue(SettingValue{{1, 2}}, 0), 3);
+}
+
+// The rows stand beside the tables they replace: each must say the same for every setting.
+TEST(SettingRows, AgreeWithTheFormerTables) {
+  std::vector<const SettingKey*> keys;
+  for (const SettingKey& k : SettingKeys())
+    if (k.setting >= 0) keys.push_back(&k);
+  std::size_t next = 0;
+  for (const SettingRow& row : SettingRows()) {
+    SCOPED_TRACE(int{row.number});
+    EXPECT_EQ(row.writeWidth, SettingWriteWidth(row.number));
+    EXPECT_EQ(row.readWidth, SettingReadWidth(row.number));
+    EXPECT_EQ(row.acceptsStatusE1, IsSettingStatusAccepted(row.number, 225));
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < row.fields.size(); ++i) order.push_back(i);
+    if (row.fileLastKeyFirst) std::reverse(order.begin(), order.end());
+    for (std::size_t i : order) {
+      ASSERT_LT(next, keys.size());
+      const SettingKey& k = *keys[next++];
+      const SettingField& f = row.fields[i];
+      EXPECT_STREQ(f.section, k.section);
+      EXPECT_STREQ(f.key, k.key);
+      EXPECT_EQ(f.defaultValue, k.defaultValue);
+      EXPECT_EQ(k.setting, row.number);
+      EXPECT_EQ(row.IsList() ? row.listCount : 0, k.listCount);
+    }
+    const std::vector<const SettingKey*> frame = KeysOfSetting(row.number);
+    ASSERT_EQ(frame.size(), row.fields.size());
+    for (std::size_t i = 0; i < frame.size(); ++i) EXPECT_STREQ(frame[i]->key, row.fields[i].key);
+    const SetupExchange* read = FindSetupExchange(row.Group().readRequest);
+    const SetupExchange* write = FindSetupExchange(row.Group().writeRequest);
+    ASSERT_TRUE(read && write);
+    EXPECT_EQ(write->readBack, read->request);
+    EXPECT_EQ(read->window, row.Group().window);
+    EXPECT_EQ(read->resultLabel, row.Group().resultLabel);
+    EXPECT_NE(std::find(read->settings.begin(), read->settings.end(), row.number),
+              read->settings.end());
+  }
+  EXPECT_EQ(next, keys.size());
+
+  // Values, frames and answers over a spread of each setting's values.
+  SetupValues v;
+  for (const NumberRange& r : v.NumberRanges()) {
+    for (const SettingRow& row : SettingRows()) {
+      if (row.IsList() || row.fields[0].number(v) != r.field) continue;
+      EXPECT_EQ(row.hi, r.hi) << int{row.number};
+      EXPECT_EQ(row.zeroAllowed, r.zeroAllowed) << int{row.number};
+      if (!row.baudMinimum) EXPECT_EQ(row.lo, r.lo) << int{row.number};
+      for (uint32_t value : {0u, 1u, 255u, 256u, 2500u, 65534u, 16777214u}) {
+        EXPECT_EQ(row.WriteData(SettingValue{{value, 0}}), SettingWriteData(row.number, value));
+        Bytes answer{row.number};
+        AppendLowByteFirst(answer, value, row.readWidth);
+        const auto read = row.ReadValue(Answer(1, kCmdSettingRead, 0, answer));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->parts[0],
+                  *ReadSettingValue(Answer(1, kCmdSettingRead, 0, answer), row.number));
+      }
+    }
+  }
+  for (int p = 0; p < kProtocolListCount; ++p) {
+    v.rf.protocol = p;
+    const SettingRow& row = Row(kSettingProtocol);
+    EXPECT_EQ(row.WriteData(row.ValueIn(v)), ProtocolSettingData(ProtocolAtPosition(p)));
+  }
+  for (int d = 0; d < 2; ++d) {
+    for (int path = 0; path < 2; ++path) {
+      v.rf.dynamicSwitching = d;
+      v.rf.inputPath = path;
+      const SettingRow& row = Row(kSettingRxInput);
+      EXPECT_EQ(row.WriteData(row.ValueIn(v)),
+                RxInputSettingData(d != 0, static_cast<uint8_t>(path)));
+    }
+  }
+}
+
+}  // namespace
