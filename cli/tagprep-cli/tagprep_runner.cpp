@@ -28,51 +28,20 @@ const SetupExchange& GroupOf(int request) {
   return e != nullptr ? *e : SetupExchanges().front();
 }
 
-// The value bytes of `setting` as the device reported them, low byte first.
-uint32_t ReportedNumber(const std::vector<uint8_t>& b, int setting) {
-  uint32_t v = 0;
-  for (int i = SettingReadWidth(setting) - 1; i >= 0; --i)
-    v = v * 256 + (static_cast<std::size_t>(i) < b.size() ? b[static_cast<std::size_t>(i)] : 0);
-  return v;
-}
-
-const std::vector<uint8_t>& ReportedBytes(const std::map<int, std::vector<uint8_t>>& reported,
-                                          int setting) {
-  static const std::vector<uint8_t> kNone;
+// What the device reported for a setting (zeros when it reported nothing).
+SettingValue Reported(const std::map<int, SettingValue>& reported, int setting) {
   const auto it = reported.find(setting);
-  return it == reported.end() ? kNone : it->second;
+  return it == reported.end() ? SettingValue{} : it->second;
 }
 
 // What the device reported for a setting, as its numbers ("1/12" for two bytes of a pair).
-std::string ReportedText(const std::map<int, std::vector<uint8_t>>& reported, int setting) {
-  const std::vector<uint8_t>& b = ReportedBytes(reported, setting);
-  if (setting == kSettingProtocol || setting == kSettingRxInput) {
-    std::string t;
-    for (std::size_t i = 0; i < 2; ++i)
-      t += (i ? "/" : "") + std::to_string(i < b.size() ? b[i] : 0);
-    return t;
-  }
-  return std::to_string(ReportedNumber(b, setting));
+std::string ReportedText(const std::map<int, SettingValue>& reported, const SettingKey& k) {
+  return k.row->NumbersText(Reported(reported, k.setting));
 }
 
 // The page value the device's report of key `k` stands for; nothing for a code outside the list.
-std::optional<int> ReportedValue(const std::map<int, std::vector<uint8_t>>& reported,
-                                 const SettingKey& k) {
-  const std::vector<uint8_t>& b = ReportedBytes(reported, k.setting);
-  const auto byte = [&](std::size_t i) { return i < b.size() ? b[i] : uint8_t{0}; };
-  int v = 0;
-  if (k.setting == kSettingProtocol) {
-    const ProtocolSetting p{byte(0), byte(1)};
-    v = ProtocolPositionOf(p);
-    if (ProtocolAtPosition(v) != p) return std::nullopt;
-    return v;
-  }
-  if (k.setting == kSettingRxInput)
-    v = byte(std::string(k.key) == "AUTO" ? 0 : 1);
-  else
-    v = static_cast<int>(ReportedNumber(b, k.setting));
-  if (k.IsList() && (v < 0 || v >= k.listCount)) return std::nullopt;
-  return v;
+std::optional<int> ReportedValue(const std::map<int, SettingValue>& reported, const SettingKey& k) {
+  return k.row->FieldValue(Reported(reported, k.setting), k.index);
 }
 
 std::string OneLine(std::string text) {
@@ -99,15 +68,6 @@ bool ReadBytes(const std::string& path, std::string& bytes) {
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-// A list value with its text ("7 (ISO15693, high, double 1/4)"); a number as it is.
-std::string ValueText(const SettingKey& k, int v) {
-  std::string text = std::to_string(v);
-  if (!k.IsList() || v < 0 || v >= k.listCount) return text;
-  const std::string key = k.key;
-  const int first = key == "PROTOCOL" ? 195 : key == "AUTO" ? 232 : key == "RX_INPUT" ? 205 : 234;
-  return text + " (" + LoadText(first + v) + ")";
 }
 
 std::string RangeText(const NumberRange& r) {
@@ -386,7 +346,7 @@ std::string TagprepRunner::OutcomeText(ExchangeOutcome outcome) const {
 
 int TagprepRunner::Exchange(int request) {
   const SetupExchange& g = GroupOf(request);
-  const std::string head = std::string(g.name) + " (" + std::to_string(request) + "): ";
+  const std::string head = g.name + " (" + std::to_string(request) + "): ";
   host_->messages.clear();
   ended_ = false;
   if (!engine_->Request(request)) {
@@ -533,7 +493,7 @@ int TagprepRunner::Read(const TagprepOptions& o) {
   for (const SettingKey& k : SettingKeys()) {
     if (k.setting < 0) continue;
     const std::optional<int> v = ReportedValue(engine_->ReportedSettings(), k);
-    const std::string reported = ReportedText(engine_->ReportedSettings(), k.setting);
+    const std::string reported = ReportedText(engine_->ReportedSettings(), k);
     if (!v) {
       record_.values[column] = record_.readBack[column] = reported;
       ++column;
@@ -614,7 +574,7 @@ int TagprepRunner::PrepareFile(const TagprepOptions& o) {
     const SettingKey* k = FindSettingKey(m.substr(1, m.find(']') - 1), m.substr(m.find(']') + 2));
     out_ << o.file << ": default: " << m << " is missing, "
          << (writes ? "writes " : "compares with ")
-         << (k != nullptr ? ValueText(*k, k->defaultValue) : std::string("its default"))
+         << (k != nullptr ? k->ValueText(k->defaultValue) : std::string("its default"))
          << std::endl;
   }
   // The host page's time-outs must suit the line the device has once the write is done.
@@ -673,7 +633,7 @@ int TagprepRunner::WriteUnit(const TagprepOptions& o) {
   }
 
   // Page order; the ID and the line settings last, since they change how the device is reached.
-  const std::vector<int>& writes = BatchWriteRequests();
+  const std::vector<int> writes = BatchWriteRequests();
   std::vector<int> requests = writes;
   if (idChange) requests.push_back(setup_request::kIdChange);
   if (o.withLine) requests.push_back(setup_request::kLineChange);
@@ -725,7 +685,7 @@ void TagprepRunner::RecordReadBack(const TagprepOptions& o) {
     if (engine_->ReportedSettings().count(k.setting) != 0) {
       const std::optional<int> v = ReportedValue(engine_->ReportedSettings(), k);
       record_.readBack[column] =
-          v ? std::to_string(*v) : ReportedText(engine_->ReportedSettings(), k.setting);
+          v ? std::to_string(*v) : ReportedText(engine_->ReportedSettings(), k);
     }
     ++column;
   }
@@ -760,9 +720,9 @@ int TagprepRunner::CheckUnit(const TagprepOptions& o) {
     const int file = k.ValueIn(values_);
     if (device && *device == file) continue;
     Fail(k.Name() + ": device " +
-         (device ? ValueText(k, *device)
-                 : ReportedText(engine_->ReportedSettings(), k.setting) + " (not in the list)") +
-         ", file " + ValueText(k, file));
+         (device ? k.ValueText(*device)
+                 : ReportedText(engine_->ReportedSettings(), k) + " (not in the list)") +
+         ", file " + k.ValueText(file));
     ++differences;
   }
   if (differences > 0) {
@@ -787,7 +747,7 @@ int TagprepRunner::Verify(const std::vector<int>& writes) {
       const int sent = k->ValueIn(values_);
       if (read && *read == sent) continue;
       Fail("verify: " + k->Name() + " sent " + std::to_string(sent) + ", read " +
-           (read ? std::to_string(*read) : ReportedText(engine_->ReportedSettings(), k->setting)));
+           (read ? std::to_string(*read) : ReportedText(engine_->ReportedSettings(), *k)));
       differs = true;
     }
   }

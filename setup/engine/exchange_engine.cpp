@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <string_view>
 
 #include "base/host.h"
 #include "base/string_table.h"
@@ -17,44 +16,10 @@
 
 namespace {
 
-constexpr int kCaptionText = 138;
 constexpr int kTimerResponse = setup_timer::kResponse;
 constexpr int kTimerBlink = setup_timer::kBlink;
 
 const SetupExchange* FindExchange(int request) { return FindSetupExchange(request); }
-
-// Byte i of `bytes`, 0 beyond its end: answers shorter than expected never read past the data.
-uint8_t At(const std::vector<uint8_t>& bytes, std::size_t i) {
-  return i < bytes.size() ? bytes[i] : 0;
-}
-
-// Low byte first, `count` bytes starting at `from`.
-uint32_t LittleEndian(const std::vector<uint8_t>& bytes, std::size_t from, int count) {
-  uint32_t v = 0;
-  for (int i = count - 1; i >= 0; --i) v = v * 256 + At(bytes, from + static_cast<std::size_t>(i));
-  return v;
-}
-
-// The first texts of the two-entry lists: "OFF"/"ON", "RX_IN1"/"RX_IN2", "Selected"/"Maximum".
-constexpr int kTextOff = 232;
-constexpr int kTextRxIn1 = 205;
-constexpr int kTextSelected = 234;
-// The first protocol text ("IDLE"); the ten follow in list order.
-constexpr int kTextProtocolIdle = 195;
-
-// A two-entry text list (OFF/ON, RX_IN1/RX_IN2, Selected/Maximum); codes outside the list are
-// shown as their number.
-std::string ListText(int firstText, uint8_t code) {
-  return code <= 1 ? LoadText(firstText + code) : std::to_string(code);
-}
-
-// A (mode, variant) pair outside the list is shown as its numbers, as every unknown code is.
-std::string ProtocolText(uint8_t mode, uint8_t variant) {
-  const ProtocolSetting p{mode, variant};
-  const int index = ProtocolPositionOf(p);
-  if (ProtocolAtPosition(index) != p) return std::to_string(mode) + "/" + std::to_string(variant);
-  return LoadText(kTextProtocolIdle + index);
-}
 
 // A line-settings code outside its list is shown as its number.
 std::string LineCodeText(uint8_t code, int count, std::string (*text)(int)) {
@@ -101,14 +66,15 @@ uint32_t ExchangeEngine::ResponseTimeoutMs(int baudIndex) {
 
 std::string ExchangeEngine::ErrorMessage(int request, uint8_t setting, uint8_t status) {
   std::string reason;
-  if (status >= 1 && status <= 15) reason = LoadText(140 + status);
-  if (status == 224) reason = LoadText(153);
-  if (status == 255) reason = LoadText(155);
+  namespace t = setup_str;
+  if (status >= 1 && status <= 15) reason = LoadText(t::kResultReasonBase + status);
+  if (status == 224) reason = LoadText(t::kFatalError);
+  if (status == 255) reason = LoadText(t::kUndefinedCommand);
   if (request == setup_request::kHostResponseWrite)
-    return LoadText(168) + LoadText(162 + setting) + reason;
+    return LoadText(t::kResponseSendingError) + LoadText(t::kHostSettingName + setting) + reason;
   if (request == setup_request::kHostReceivingWrite)
-    return LoadText(169) + LoadText(162 + setting) + reason;
-  return LoadText(156) + reason;
+    return LoadText(t::kCommandReceivingError) + LoadText(t::kHostSettingName + setting) + reason;
+  return LoadText(t::kResultCodeError) + reason;
 }
 
 // --- plumbing ---
@@ -119,7 +85,7 @@ void ExchangeEngine::SetLabel(SetupWindow window, int id, const std::string& tex
 }
 
 void ExchangeEngine::Message(const std::string& text, MsgIcon icon) {
-  host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::kOk, icon);
+  host_.MessageBox(text, LoadText(setup_str::kCaption), MsgButtons::kOk, icon);
 }
 
 void ExchangeEngine::Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t> data,
@@ -133,7 +99,8 @@ void ExchangeEngine::EnterBusy() {
   strayAnswerId_.reset();
   ForEachDeviceButton([this](SetupWindow w, int id) { view_.SetEnabled(ControlOf(w, id), false); });
   if (request_ == setup_request::kAutoSearch)
-    view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton), LoadText(226));
+    view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton),
+                  LoadText(setup_str::kSearchStop));
 }
 
 void ExchangeEngine::EndExchange(ExchangeOutcome outcome) {
@@ -142,7 +109,8 @@ void ExchangeEngine::EndExchange(ExchangeOutcome outcome) {
   host_.KillTimer(kTimerResponse);
   request_ = 0;
   ForEachDeviceButton([this](SetupWindow w, int id) { view_.SetEnabled(ControlOf(w, id), true); });
-  view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton), LoadText(225));
+  view_.SetText(ControlOf(SetupWindow::kPanel, setup_ids::kPanelSearchButton),
+                LoadText(setup_str::kSearchStart));
   host_.PumpPaint();
   if (onExchangeEnd) onExchangeEnd(request, outcome);
 }
@@ -170,14 +138,15 @@ bool ExchangeEngine::CheckLink() {
   record_.SetLine(panel.baud, panel.dataBits, panel.parity, panel.stopBits);
   session_.CloseAndWait();
   if (record_.portName.empty()) {
-    Message(LoadText(228));
+    Message(LoadText(setup_str::kNoPort));
     return false;
   }
   if (OpenWithRetry(line)) {
     if (traceSwitch_ != 0) link_.EnableTrace(traceFolder_);
     return true;
   }
-  Message(WithOsReason(record_.portName + LoadText(139), session_.OpenFailureReason()));
+  Message(WithOsReason(record_.portName + LoadText(setup_str::kCannotOpen),
+                       session_.OpenFailureReason()));
   return false;
 }
 
@@ -188,8 +157,8 @@ bool ExchangeEngine::CheckLink() {
 bool ExchangeEngine::ConfirmFileDeviceId() {
   const std::optional<std::string> question = values_.panel.FileDeviceIdQuestion();
   if (!question) return true;
-  if (host_.MessageBox(*question, LoadText(kCaptionText), MsgButtons::kYesNo, MsgIcon::kWarning) !=
-      MsgResult::kYes)
+  if (host_.MessageBox(*question, LoadText(setup_str::kCaption), MsgButtons::kYesNo,
+                       MsgIcon::kWarning) != MsgResult::kYes)
     return false;
   values_.panel.fileDeviceId.reset();
   return true;
@@ -217,10 +186,7 @@ bool ExchangeEngine::Request(int request) {
     for (const SettingKey* k : KeysOfExchange(*def)) {
       const int v = k->ValueIn(values_);
       if (k->IsList() && (v < 0 || v >= k->listCount)) {
-        const int text = k->setting == kSettingProtocol        ? setup_str::kProtocolNotListed
-                         : k->setting == kSettingRssiSelection ? setup_str::kRssiNotListed
-                                                               : setup_str::kRxInputNotListed;
-        Message(LoadText(text), MsgIcon::kWarning);
+        Message(LoadText(k->row->notListedText), MsgIcon::kWarning);
         return false;
       }
     }
@@ -265,19 +231,9 @@ bool ExchangeEngine::FirmwareCheck() {
   return true;
 }
 
-std::vector<uint8_t> ExchangeEngine::SettingFrameData(uint8_t setting) const {
-  if (command_ == kCmdSettingRead) return SettingReadData(setting);
-  const std::vector<const SettingKey*> keys = KeysOfSetting(setting);
-  if (keys.empty()) return {setting};
-  const int value = keys[0]->ValueIn(values_);
-  switch (setting) {
-    case kSettingProtocol:
-      return ProtocolSettingData(ProtocolAtPosition(value));
-    case kSettingRxInput:
-      return RxInputSettingData(value != 0, static_cast<uint8_t>(keys[1]->ValueIn(values_)));
-    default:
-      return SettingWriteData(setting, static_cast<uint32_t>(value));
-  }
+std::vector<uint8_t> ExchangeEngine::SettingFrameData(const SettingRow& row) const {
+  if (command_ == kCmdSettingRead) return SettingReadData(row.number);
+  return row.WriteData(row.ValueIn(values_));
 }
 
 bool ExchangeEngine::SendSetting(std::size_t step) {
@@ -286,7 +242,7 @@ bool ExchangeEngine::SendSetting(std::size_t step) {
   chainStep_ = step;
   setting_ = def->settings[step];
   command_ = def->command;
-  Send(deviceId_, def->command, SettingFrameData(setting_), Timeout());
+  Send(deviceId_, def->command, SettingFrameData(*FindSettingRow(setting_)), Timeout());
   return true;
 }
 
@@ -311,9 +267,10 @@ void ExchangeEngine::OnPortLost(const std::string& reason) {
   const bool searching = request_ == setup_request::kAutoSearch;
   session_.Close();
   if (!running) return;
-  Message(WithOsReason(record_.portName + LoadText(139), reason));
+  Message(WithOsReason(record_.portName + LoadText(setup_str::kCannotOpen), reason));
   EndExchange(ExchangeOutcome::kPortLost);
-  if (searching) SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(192));
+  if (searching)
+    SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(setup_str::kSearchNg));
 }
 
 void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
@@ -327,9 +284,10 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   const std::optional<uint8_t> status = ResponseStatus(r);
   if (!status) return;
   const bool settingChain = command_ == kCmdSettingRead || command_ == kCmdSettingWrite;
+  const SettingRow* row = settingChain ? FindSettingRow(setting_) : nullptr;
   // Status 225 counts as success for the RF settings 17 and 18 only.
-  const bool success =
-      settingChain ? IsSettingStatusAccepted(setting_, *status) : *status == kStatusSuccess;
+  const bool success = *status == kStatusSuccess || (row != nullptr && row->acceptsStatusE1 &&
+                                                     *status == kStatusSettingAccepted);
 
   // A successful answer that echoes another setting number or factory step than the one awaited
   // is not ours, nor one too short for what this step takes from it (no device ID, line setting
@@ -349,7 +307,7 @@ void ExchangeEngine::OnResponse(const std::vector<uint8_t>& r) {
   switch (command_) {
     case kCmdSettingRead:
     case kCmdSettingWrite:
-      OnSettingReply(*ReadSettingValue(r, setting_));
+      OnSettingReply(*row, *row->ReadValue(r));
       return;
     case kCmdFirmware:
       ShowFirmware(*ReadFirmwareText(r));
@@ -448,7 +406,7 @@ bool ExchangeEngine::Complete(const std::vector<uint8_t>& r, bool searching) con
   switch (command_) {
     case kCmdSettingRead:
     case kCmdSettingWrite:
-      return ReadSettingEcho(r) == setting_ && ReadSettingValue(r, setting_).has_value();
+      return ReadSettingEcho(r) == setting_ && FindSettingRow(setting_)->ReadValue(r).has_value();
     case kCmdFirmware:
       return ReadFirmwareText(r).has_value();
     case kCmdIdQuery: {  // the ID, and for the ID change the two bytes 0xE1 carries back
@@ -472,41 +430,14 @@ bool ExchangeEngine::Complete(const std::vector<uint8_t>& r, bool searching) con
   }
 }
 
-void ExchangeEngine::OnSettingReply(uint32_t value) {
-  std::vector<uint8_t> bytes;
-  for (int i = 0; i < SettingReadWidth(setting_); ++i)
-    bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  reported_[setting_] = bytes;
-  ShowSetting(setting_, bytes);
+void ExchangeEngine::OnSettingReply(const SettingRow& row, const SettingValue& value) {
+  reported_[row.number] = value;
   const SetupExchange* def = FindExchange(request_);
+  for (std::size_t i = 0; i < row.fields.size(); ++i)
+    SetLabel(def->window, row.fields[i].shownLabel, row.ShownText(value, i));
   if (SendSetting(chainStep_ + 1)) return;
   SetLabel(def->window, def->resultLabel, command_ == kCmdSettingRead ? "OK(RD)" : "OK(WR)");
   EndExchange(ExchangeOutcome::kOk);
-}
-
-void ExchangeEngine::ShowSetting(uint8_t setting, const std::vector<uint8_t>& value) {
-  const SetupExchange* def = FindExchange(request_);
-  if (def == nullptr) return;
-  // The value label of `key` in the exchange's group.
-  const auto show = [&](const char* key, const std::string& text) {
-    for (const ValueLabel& v : def->values)
-      if (std::string_view(v.key) == key) SetLabel(def->window, v.label, text);
-  };
-  switch (setting) {
-    case kSettingProtocol:
-      show("PROTOCOL", ProtocolText(At(value, 0), At(value, 1)));
-      return;
-    case kSettingRxInput:
-      show("AUTO", ListText(kTextOff, At(value, 0)));
-      show("RX_INPUT", ListText(kTextRxIn1, At(value, 1)));
-      return;
-    case kSettingRssiSelection:
-      show("RSSI", ListText(kTextSelected, At(value, 0)));
-      return;
-    default:
-      for (const SettingKey* k : KeysOfSetting(setting))
-        show(k->key, std::to_string(LittleEndian(value, 0, SettingReadWidth(setting))));
-  }
 }
 
 void ExchangeEngine::ShowFirmware(const std::string& text) {
@@ -532,6 +463,7 @@ void ExchangeEngine::OnTimer(int id) {
 }
 
 void ExchangeEngine::OnTimeout() {
-  Message(LoadText(request_ == setup_request::kFirmware ? 194 : 211));
+  Message(LoadText(request_ == setup_request::kFirmware ? setup_str::kFirmwareFailed
+                                                        : setup_str::kNoAnswer));
   EndExchange(ExchangeOutcome::kNoAnswer);
 }

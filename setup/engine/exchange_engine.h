@@ -13,6 +13,7 @@
 #include "link/link_session.h"
 #include "protocol/search_stepping.h"
 #include "setup/engine/page_values.h"
+#include "setup/engine/setting_rows.h"
 
 class Host;
 class SetupAutoSearch;
@@ -41,33 +42,6 @@ inline constexpr int kResponse = 1;
 inline constexpr int kBlink = 2;  // the search status
 inline constexpr uint32_t kBlinkMs = 250;
 }  // namespace setup_timer
-
-// Request numbers of the exchanges (what the pages post as their exchange requests).
-namespace setup_request {
-inline constexpr int kAutoSearch = 1;
-inline constexpr int kFirmware = 2;
-inline constexpr int kHostResponseRead = 4;
-inline constexpr int kHostReceivingRead = 5;
-inline constexpr int kRxInputRead = 6;
-inline constexpr int kProtocolRead = 7;
-inline constexpr int kLedRead = 8;
-inline constexpr int kInventoryRead = 9;
-inline constexpr int kGeneralRead = 10;
-inline constexpr int kRfPowerRead = 11;
-inline constexpr int kRssiRead = 12;
-inline constexpr int kIdChange = 13;
-inline constexpr int kLineChange = 14;
-inline constexpr int kHostResponseWrite = 15;
-inline constexpr int kHostReceivingWrite = 16;
-inline constexpr int kRxInputWrite = 17;
-inline constexpr int kProtocolWrite = 18;
-inline constexpr int kLedWrite = 19;
-inline constexpr int kInventoryWrite = 20;
-inline constexpr int kGeneralWrite = 21;
-inline constexpr int kRfPowerWrite = 22;
-inline constexpr int kRssiWrite = 23;
-inline constexpr int kFactoryReset = 24;
-}  // namespace setup_request
 
 // How an exchange ended, for the callers that run exchanges one after another (tagprep-cli).
 enum class ExchangeOutcome {
@@ -120,8 +94,8 @@ class ExchangeEngine {
   const OpenLineRecord& OpenLine() const { return record_; }
   uint8_t DeviceId() const { return deviceId_; }
 
-  // What the device last reported: per setting number the value bytes after the echoed number.
-  const std::map<int, std::vector<uint8_t>>& ReportedSettings() const { return reported_; }
+  // What the device last reported: per setting number its value.
+  const std::map<int, SettingValue>& ReportedSettings() const { return reported_; }
   const std::string& FirmwareText() const { return firmware_; }
   // The device ID of an answer to the exchange's command that came from another device than the
   // one asked, during the last exchange (nothing when none came).
@@ -160,14 +134,13 @@ class ExchangeEngine {
 
   // Setting chains.
   bool SendSetting(std::size_t step);
-  std::vector<uint8_t> SettingFrameData(uint8_t setting) const;
-  void ShowSetting(uint8_t setting, const std::vector<uint8_t>& value);
+  std::vector<uint8_t> SettingFrameData(const SettingRow& row) const;
 
   void OnResponse(const std::vector<uint8_t>& r);
   // Data bytes a successful answer to the last frame must carry to be processed.
   // Whether a successful answer to the last frame carries what this step takes from it.
   bool Complete(const std::vector<uint8_t>& r, bool searching) const;
-  void OnSettingReply(uint32_t value);
+  void OnSettingReply(const SettingRow& row, const SettingValue& value);
   void ShowFirmware(const std::string& text);
   void OnTimeout();
 
@@ -191,7 +164,7 @@ class ExchangeEngine {
 
   std::optional<uint8_t> idChangeAddress_;
   std::optional<uint8_t> strayAnswerId_;
-  std::map<int, std::vector<uint8_t>> reported_;
+  std::map<int, SettingValue> reported_;
   std::string firmware_;
   // Opens with its retry, drops notifications of an ended open period, closes with its wait.
   LinkSession session_;

@@ -1,6 +1,6 @@
 #include "setup/engine/page_buttons.h"
 
-#include "setup/engine/exchange_engine.h"
+#include "setup/engine/setting_rows.h"
 
 namespace {
 

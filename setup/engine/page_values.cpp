@@ -8,11 +8,12 @@
 #include "link/port_discovery.h"
 #include "link/port_selection.h"
 #include "protocol/config_commands.h"
+#include "setup/engine/setting_rows.h"
+#include "setup/engine/setup_text_ids.h"
 
 namespace {
 
-constexpr int kCaptionText = 138;
-constexpr int kTimeoutMaximum = 16777214;
+namespace t = setup_str;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
@@ -26,28 +27,42 @@ struct BoxRule {
   bool zeroAllowed = false;
 };
 
-// The boxes of each group in the order its button checks them. The validations and the list of
-// every range (a batch tool) read the same rules.
-std::vector<BoxRule> IdRules(const IdPageValues& p) { return {{&p.newId, 213, 0, 254}}; }
+// The rule of the number box that setting `setting` is kept in; the time-outs' lowest non-zero
+// value follows the baud position `panelBaud`.
+BoxRule RuleOf(const NumberField& field, uint8_t setting, int panelBaud = -1) {
+  const SettingRow& row = *FindSettingRow(setting);
+  const int lo = row.baudMinimum ? HostPageValues::TimeoutMinimum(panelBaud) : row.lo;
+  return {&field, row.rangeText, lo, row.hi, row.zeroAllowed};
+}
+
+// The boxes of each group in the order its button checks them.
+BoxRule NewIdRule(const IdPageValues& p) { return {&p.newId, t::kNewIdRange, 0, 254}; }
 std::vector<BoxRule> InventoryRules(const Iso15693PageValues& p) {
-  return {{&p.inventoryTimeout, 214, 1, 20}};
+  return {RuleOf(p.inventoryTimeout, kSettingInventoryTimeout)};
 }
 std::vector<BoxRule> GeneralRules(const Iso15693PageValues& p) {
-  return {{&p.generalTimeout, 215, 1, 20}, {&p.eofWait, 216, 1, 20}};
+  return {RuleOf(p.generalTimeout, kSettingCommandTimeout), RuleOf(p.eofWait, kSettingEofWait)};
 }
 std::vector<BoxRule> Iso2Rules(const Iso2PageValues& p) {
-  return {{&p.rfOffTime, 230, 0, 100}, {&p.rfOnWait, 231, 0, 100}};
+  return {RuleOf(p.rfOffTime, kSettingRfOffTime), RuleOf(p.rfOnWait, kSettingRfOnWait)};
 }
 std::vector<BoxRule> ResponseSendingRules(const HostPageValues& p) {
-  return {{&p.waitTime, 217, 0, 6250}, {&p.dummyBytes, 218, 0, 32}, {&p.idleTime, 219, 0, 2500}};
+  return {RuleOf(p.waitTime, kSettingResponseWait), RuleOf(p.dummyBytes, kSettingDummyBytes),
+          RuleOf(p.idleTime, kSettingIdleTime)};
 }
 std::vector<BoxRule> CommandReceivingRules(const HostPageValues& p, int panelBaud) {
-  const int m = HostPageValues::TimeoutMinimum(panelBaud);
-  return {{&p.flashBytes, 220, 0, 32},
-          {&p.mainUnitTimeout, 221, m, kTimeoutMaximum, true},
-          {&p.lineFeedTimeout, 222, m, kTimeoutMaximum, true}};
+  return {RuleOf(p.flashBytes, kSettingFlashBytes),
+          RuleOf(p.mainUnitTimeout, kSettingMainTimeout, panelBaud),
+          RuleOf(p.lineFeedTimeout, kSettingLineFeedTimeout, panelBaud)};
 }
-std::vector<BoxRule> LedRules(const EtcPageValues& p) { return {{&p.ledHoldTime, 223, 0, 65534}}; }
+BoxRule LedRule(const EtcPageValues& p) { return RuleOf(p.ledHoldTime, kSettingLedHoldTime); }
+
+// A combo box's selection: a position of key `field`'s list of setting `setting`.
+Validation CheckListValue(SetupWindow window, int value, uint8_t setting, std::size_t field) {
+  const SettingRow& row = *FindSettingRow(setting);
+  if (InRange(value, 0, row.listCount - 1)) return Validation::Ok();
+  return Validation::Fail(LoadText(row.notListedText), window, row.fields[field].input);
+}
 
 // A page's boxes in order: an empty box is reported before any value out of range, each with its
 // own message and the focus on the box.
@@ -77,7 +92,7 @@ Validation CheckSingleBox(SetupWindow window, NumberField& field, const BoxRule&
 
 bool ShowValidation(Host& host, const Validation& v) {
   if (v.ok) return true;
-  host.MessageBox(v.message, LoadText(kCaptionText), MsgButtons::kOk, MsgIcon::kWarning);
+  host.MessageBox(v.message, LoadText(t::kCaption), MsgButtons::kOk, MsgIcon::kWarning);
   return false;
 }
 
@@ -129,13 +144,14 @@ bool PanelValues::Take() {
 
 Validation PanelValues::Validate() {
   if (!Take() || !InRange(deviceId, 0, 254))
-    return Validation::Fail(LoadText(227), SetupWindow::kPanel, 0);
+    return Validation::Fail(LoadText(t::kPanelIdRange), SetupWindow::kPanel, 0);
   return Validation::Ok();
 }
 
 Validation PanelValues::ValidateForSave() {
   Take();
-  if (!InRange(deviceId, 0, 254)) return Validation::Fail(LoadText(227), SetupWindow::kPanel, 0);
+  if (!InRange(deviceId, 0, 254))
+    return Validation::Fail(LoadText(t::kPanelIdRange), SetupWindow::kPanel, 0);
   return Validation::Ok();
 }
 
@@ -144,7 +160,7 @@ std::optional<std::string> PanelValues::FileDeviceIdQuestion() const {
   const int shown = *fileDeviceId & 0xFF;
   // Once the user has typed another ID, the panel no longer says what the file said.
   if (deviceIdText.text != std::to_string(shown)) return std::nullopt;
-  std::string text = LoadText(265);
+  std::string text = LoadText(t::kFileDeviceIdQuestion);
   for (const int v : {*fileDeviceId, shown, shown}) {
     const std::size_t at = text.find("%d");
     if (at == std::string::npos) break;
@@ -156,7 +172,7 @@ std::optional<std::string> PanelValues::FileDeviceIdQuestion() const {
 // --- pages ---
 
 Validation IdPageValues::Validate() {
-  return CheckSingleBox(SetupWindow::kId, newId, IdRules(*this).front());
+  return CheckSingleBox(SetupWindow::kId, newId, NewIdRule(*this));
 }
 
 void Iso15693PageValues::TakeAll() {
@@ -187,7 +203,7 @@ int HostPageValues::TimeoutMinimum(int panelBaud) {
 }
 
 std::string HostPageValues::TimeoutTooltip(int panelBaud) {
-  return TextWithNumber(212, TimeoutMinimum(panelBaud));
+  return TextWithNumber(t::kTimeoutTip, TimeoutMinimum(panelBaud));
 }
 
 void HostPageValues::TakeAll() {
@@ -206,28 +222,21 @@ Validation HostPageValues::ValidateCommandReceiving(int panelBaud) {
   return CheckBoxes(SetupWindow::kHost, CommandReceivingRules(*this, panelBaud));
 }
 
-// A combo box's selection: a position of its list of `count` entries.
-static Validation CheckListValue(SetupWindow window, int value, int count, int text, int focusId) {
-  if (InRange(value, 0, count - 1)) return Validation::Ok();
-  return Validation::Fail(LoadText(text), window, focusId);
-}
-
 Validation RfPageValues::ValidateRxInput() const {
-  Validation v = CheckListValue(SetupWindow::kRf, dynamicSwitching, 2, 260, setup_ctl::kRfDynamic);
-  return v.ok ? CheckListValue(SetupWindow::kRf, inputPath, 2, 260, setup_ctl::kRfInputPath) : v;
+  Validation v = CheckListValue(SetupWindow::kRf, dynamicSwitching, kSettingRxInput, 0);
+  return v.ok ? CheckListValue(SetupWindow::kRf, inputPath, kSettingRxInput, 1) : v;
 }
 
 Validation RfPageValues::ValidateProtocol() const {
-  return CheckListValue(SetupWindow::kRf, protocol, kProtocolListCount, 261,
-                        setup_ctl::kRfProtocol);
+  return CheckListValue(SetupWindow::kRf, protocol, kSettingProtocol, 0);
 }
 
 Validation EtcPageValues::ValidateRssi() const {
-  return CheckListValue(SetupWindow::kEtc, rssiSelection, 2, 262, setup_ctl::kEtcRssi);
+  return CheckListValue(SetupWindow::kEtc, rssiSelection, kSettingRssiSelection, 0);
 }
 
 Validation EtcPageValues::ValidateLed() {
-  return CheckSingleBox(SetupWindow::kEtc, ledHoldTime, LedRules(*this).front());
+  return CheckSingleBox(SetupWindow::kEtc, ledHoldTime, LedRule(*this));
 }
 
 std::vector<Validation> SetupValues::PageValidations(int deviceBaud) {
@@ -258,10 +267,13 @@ Validation SetupValues::ValidateAll() {
 
 std::vector<NumberRange> SetupValues::NumberRanges(int deviceBaud) const {
   const int baud = deviceBaud >= 0 ? deviceBaud : panel.baud;
-  std::vector<NumberRange> ranges;
-  for (const std::vector<BoxRule>& group :
-       {IdRules(id), InventoryRules(iso15693), GeneralRules(iso15693), Iso2Rules(iso2),
-        ResponseSendingRules(host), CommandReceivingRules(host, baud), LedRules(etc)})
-    for (const BoxRule& r : group) ranges.push_back({r.field, r.lo, r.hi, r.zeroAllowed});
+  const BoxRule id = NewIdRule(this->id);
+  std::vector<NumberRange> ranges = {{id.field, id.lo, id.hi, id.zeroAllowed}};
+  SetupValues& v = const_cast<SetupValues&>(*this);
+  for (const SettingRow& row : SettingRows()) {
+    if (row.IsList()) continue;
+    const BoxRule r = RuleOf(*row.fields[0].number(v), row.number, baud);
+    ranges.push_back({r.field, r.lo, r.hi, r.zeroAllowed});
+  }
   return ranges;
 }

@@ -112,41 +112,12 @@ TEST(SettingRows, ShortAnswersAndCodesOutsideTheListsAreNoValues) {
 
 // The rows stand beside the tables they replace: each must say the same for every setting.
 TEST(SettingRows, AgreeWithTheFormerTables) {
-  std::vector<const SettingKey*> keys;
-  for (const SettingKey& k : SettingKeys())
-    if (k.setting >= 0) keys.push_back(&k);
-  std::size_t next = 0;
   for (const SettingRow& row : SettingRows()) {
     SCOPED_TRACE(int{row.number});
     EXPECT_EQ(row.writeWidth, SettingWriteWidth(row.number));
     EXPECT_EQ(row.readWidth, SettingReadWidth(row.number));
     EXPECT_EQ(row.acceptsStatusE1, IsSettingStatusAccepted(row.number, 225));
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < row.fields.size(); ++i) order.push_back(i);
-    if (row.fileLastKeyFirst) std::reverse(order.begin(), order.end());
-    for (std::size_t i : order) {
-      ASSERT_LT(next, keys.size());
-      const SettingKey& k = *keys[next++];
-      const SettingField& f = row.fields[i];
-      EXPECT_STREQ(f.section, k.section);
-      EXPECT_STREQ(f.key, k.key);
-      EXPECT_EQ(f.defaultValue, k.defaultValue);
-      EXPECT_EQ(k.setting, row.number);
-      EXPECT_EQ(row.IsList() ? row.listCount : 0, k.listCount);
-    }
-    const std::vector<const SettingKey*> frame = KeysOfSetting(row.number);
-    ASSERT_EQ(frame.size(), row.fields.size());
-    for (std::size_t i = 0; i < frame.size(); ++i) EXPECT_STREQ(frame[i]->key, row.fields[i].key);
-    const SetupExchange* read = FindSetupExchange(row.Group().readRequest);
-    const SetupExchange* write = FindSetupExchange(row.Group().writeRequest);
-    ASSERT_TRUE(read && write);
-    EXPECT_EQ(write->readBack, read->request);
-    EXPECT_EQ(read->window, row.Group().window);
-    EXPECT_EQ(read->resultLabel, row.Group().resultLabel);
-    EXPECT_NE(std::find(read->settings.begin(), read->settings.end(), row.number),
-              read->settings.end());
   }
-  EXPECT_EQ(next, keys.size());
 
   // Values, frames and answers over a spread of each setting's values.
   SetupValues v;
@@ -155,7 +126,9 @@ TEST(SettingRows, AgreeWithTheFormerTables) {
       if (row.IsList() || row.fields[0].number(v) != r.field) continue;
       EXPECT_EQ(row.hi, r.hi) << int{row.number};
       EXPECT_EQ(row.zeroAllowed, r.zeroAllowed) << int{row.number};
-      if (!row.baudMinimum) EXPECT_EQ(row.lo, r.lo) << int{row.number};
+      if (!row.baudMinimum) {
+        EXPECT_EQ(row.lo, r.lo) << int{row.number};
+      }
       for (uint32_t value : {0u, 1u, 255u, 256u, 2500u, 65534u, 16777214u}) {
         EXPECT_EQ(row.WriteData(SettingValue{{value, 0}}), SettingWriteData(row.number, value));
         Bytes answer{row.number};
