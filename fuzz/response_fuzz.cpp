@@ -17,6 +17,7 @@
 #include "link/line_assembler.h"
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
+#include "setup/engine/setting_rows.h"
 #include "sim/response_frame.h"
 
 namespace {
@@ -40,10 +41,10 @@ void ReadEveryWay(const std::vector<uint8_t>& r) {
   (void)ReadProtocolAnswer(bytes);
   (void)ReadRxInputAnswer(bytes);
   (void)ReadSettingEcho(bytes);
-  (void)ReadProtocolSetting(bytes);
-  (void)ReadRxInputSetting(bytes);
-  for (int setting : {0, 1, 2, 3, 4, 5, 17, 18, 24, 28, 32, 33, 34, 48, 49, 99}) {
-    (void)ReadSettingValue(bytes, setting);
+  for (const SettingRow& row : SettingRows()) {
+    if (const auto value = row.ReadValue(bytes)) {
+      for (std::size_t i = 0; i < row.fields.size(); ++i) (void)row.FieldValue(*value, i);
+    }
   }
 }
 

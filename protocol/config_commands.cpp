@@ -6,27 +6,6 @@ namespace {
 
 constexpr std::size_t kDataStart = 7;
 
-struct SettingWidths {
-  uint8_t number;
-  uint8_t write;
-  uint8_t read;
-};
-
-constexpr SettingWidths kSettings[] = {
-    {kSettingResponseWait, 2, 2}, {kSettingDummyBytes, 1, 1},       {kSettingIdleTime, 3, 3},
-    {kSettingFlashBytes, 1, 1},   {kSettingMainTimeout, 3, 3},      {kSettingLineFeedTimeout, 3, 3},
-    {kSettingProtocol, 2, 2},     {kSettingRxInput, 2, 2},          {kSettingRssiSelection, 1, 1},
-    {kSettingLedHoldTime, 2, 2},  {kSettingInventoryTimeout, 1, 1}, {kSettingCommandTimeout, 1, 1},
-    {kSettingEofWait, 1, 1},      {kSettingRfOffTime, 2, 1},        {kSettingRfOnWait, 2, 1},
-};
-
-const SettingWidths* FindSetting(int number) {
-  for (const SettingWidths& s : kSettings) {
-    if (s.number == number) return &s;
-  }
-  return nullptr;
-}
-
 // The 0xE9 codes of the baud list's positions 0-9 (600 ... 230,400).
 constexpr uint8_t kBaudCodes[kBaudCount] = {12, 13, 14, 15, 16, 1, 2, 3, 4, 5};
 
@@ -40,42 +19,6 @@ uint32_t LowByteFirstValue(std::span<const uint8_t> bytes) {
 
 void AppendLowByteFirst(std::vector<uint8_t>& out, uint32_t value, int count) {
   for (int i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-bool IsKnownSetting(int settingNumber) { return FindSetting(settingNumber) != nullptr; }
-
-int SettingWriteWidth(int settingNumber) {
-  const SettingWidths* s = FindSetting(settingNumber);
-  return s ? s->write : 0;
-}
-
-int SettingReadWidth(int settingNumber) {
-  const SettingWidths* s = FindSetting(settingNumber);
-  return s ? s->read : 0;
-}
-
-bool IsSettingStatusAccepted(int settingNumber, uint8_t status) {
-  if (status == kStatusSuccess) return true;
-  return status == kStatusSettingAccepted &&
-         (settingNumber == kSettingProtocol || settingNumber == kSettingRxInput);
-}
-
-std::vector<uint8_t> SettingWriteData(uint8_t settingNumber, uint32_t value) {
-  std::vector<uint8_t> data{settingNumber};
-  const int width = SettingWriteWidth(settingNumber);
-  const int valueBytes = SettingReadWidth(settingNumber);  // 48/49 carry one value byte, then 0
-  for (int i = 0; i < width; ++i) {
-    data.push_back(i < valueBytes ? static_cast<uint8_t>(value >> (8 * i)) : 0);
-  }
-  return data;
-}
-
-std::optional<uint32_t> ReadSettingValue(ResponseBytes r, int settingNumber) {
-  const int width = SettingReadWidth(settingNumber);
-  if (width == 0 || DataCount(r) < static_cast<std::size_t>(1 + width)) return std::nullopt;
-  uint32_t value = 0;
-  for (int i = 0; i < width; ++i) value |= uint32_t{r[kDataStart + 1 + i]} << (8 * i);
-  return value;
 }
 
 std::string_view RssiSelectionText(uint32_t value) {
@@ -115,24 +58,6 @@ std::string_view ProtocolListText(int position) {
                                                                   "ISO14443A, 106kbps"};
   if (position < 0 || position >= kProtocolListCount) return {};
   return kTexts[position];
-}
-
-std::vector<uint8_t> ProtocolSettingData(ProtocolSetting protocol) {
-  return {kSettingProtocol, protocol.mode, protocol.variant};
-}
-
-std::vector<uint8_t> RxInputSettingData(bool dynamicSwitching, uint8_t inputPath) {
-  return {kSettingRxInput, static_cast<uint8_t>(dynamicSwitching ? 1 : 0), inputPath};
-}
-
-std::optional<ProtocolSetting> ReadProtocolSetting(ResponseBytes r) {
-  if (DataCount(r) < 3) return std::nullopt;
-  return ProtocolSetting{r[kDataStart + 1], r[kDataStart + 2]};
-}
-
-std::optional<BytePair> ReadRxInputSetting(ResponseBytes r) {
-  if (DataCount(r) < 3) return std::nullopt;
-  return BytePair{r[kDataStart + 1], r[kDataStart + 2]};
 }
 
 int BaudPositionOfCode(uint8_t code) {

@@ -15,7 +15,8 @@
 // settings read/write (0xE8/0xE9) with their codes, and the three-step factory reset (0xFC).
 
 // ---------------------------------------------------------------------------------------------
-// Setting numbers.
+// Setting numbers. How each one's value travels is a row of the setting program's table
+// (setup/engine/setting_rows.h).
 
 inline constexpr uint8_t kSettingResponseWait = 0;       // x 8 us, 2 bytes
 inline constexpr uint8_t kSettingDummyBytes = 1;         // 1 byte
@@ -41,25 +42,6 @@ void AppendLowByteFirst(std::vector<uint8_t>& out, uint32_t value, int count);
 // Status that counts as success in the answer to a read or write of settings 17 and 18.
 inline constexpr uint8_t kStatusSettingAccepted = 0xE1;
 
-// True for the setting numbers of the table above.
-bool IsKnownSetting(int settingNumber);
-// Value bytes of a setting when written (q1 ...) and when read (d1 ...); 0 for an unknown number.
-int SettingWriteWidth(int settingNumber);
-int SettingReadWidth(int settingNumber);
-
-// Success, or 225 for settings 17 and 18.
-bool IsSettingStatusAccepted(int settingNumber, uint8_t status);
-
-// 0xA9: the number, then the value split into the setting's write width, least significant byte
-// first (48 and 49: value, 0). Higher bytes of the value that do not fit are dropped. An unknown
-// number gives the number alone.
-std::vector<uint8_t> SettingWriteData(uint8_t settingNumber, uint32_t value);
-
-// 0xA8 / 0xA9 answers: d1 + 256 d2 (+ 65,536 d3) over the setting's read width (48 and 49: d1
-// alone). nullopt for an unknown number or an answer too short for the width. The echo in d0 is
-// not compared here (ReadSettingEcho).
-std::optional<uint32_t> ReadSettingValue(ResponseBytes r, int settingNumber);
-
 // Setting 24 texts: "Selected", "Maximum"; empty for other values.
 std::string_view RssiSelectionText(uint32_t value);
 
@@ -81,14 +63,6 @@ ProtocolSetting ProtocolAtPosition(int position);
 int ProtocolPositionOf(ProtocolSetting protocol);
 // "IDLE", "ISO15693, low, single 1/4", ... "ISO14443A, 106kbps"; empty outside 0-9.
 std::string_view ProtocolListText(int position);
-
-// 0xA9 for setting 17: 17, mode, variant.
-std::vector<uint8_t> ProtocolSettingData(ProtocolSetting protocol);
-// 0xA9 for setting 18: 18, dynamic switching, input path.
-std::vector<uint8_t> RxInputSettingData(bool dynamicSwitching, uint8_t inputPath);
-// Answers for settings 17 / 18: d1, d2.
-std::optional<ProtocolSetting> ReadProtocolSetting(ResponseBytes r);
-std::optional<BytePair> ReadRxInputSetting(ResponseBytes r);
 
 // ---------------------------------------------------------------------------------------------
 // Line-settings codes of 0xE8 / 0xE9.

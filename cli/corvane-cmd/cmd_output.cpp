@@ -5,6 +5,7 @@
 
 #include "cli/corvane-cmd/cmd_options.h"
 #include "protocol/config_commands.h"
+#include "setup/engine/setting_rows.h"
 
 namespace {
 
@@ -60,39 +61,31 @@ void DescribeSetting(std::span<const uint8_t> requestData, ResponseBytes r,
   if (!requestData.empty() && requestData[0] != *echo) {
     line += " (the request named setting " + std::to_string(requestData[0]) + ")";
   }
-  if (!IsKnownSetting(*echo)) {
+  const SettingRow* row = FindSettingRow(*echo);
+  if (row == nullptr) {
     lines.push_back(line + ": unknown setting number");
     return;
   }
-  if (*echo == kSettingProtocol) {
-    const std::optional<ProtocolSetting> p = ReadProtocolSetting(r);
-    if (!p) {
-      lines.push_back(TooShort(line.c_str()));
-      return;
-    }
-    const std::string_view text = ProtocolListText(ProtocolPositionOf(*p));
-    lines.push_back(line + " protocol mode " + std::to_string(p->mode) + " variant " +
-                    std::to_string(p->variant) + " (" + std::string(text) + ")");
-    return;
-  }
-  if (*echo == kSettingRxInput) {
-    const std::optional<BytePair> rx = ReadRxInputSetting(r);
-    if (!rx) {
-      lines.push_back(TooShort(line.c_str()));
-      return;
-    }
-    lines.push_back(line + " rx input dynamic switching " + std::to_string(rx->first) + ", input " +
-                    InputText(rx->second));
-    return;
-  }
-  const std::optional<uint32_t> value = ReadSettingValue(r, *echo);
+  const std::optional<SettingValue> value = row->ReadValue(r);
   if (!value) {
     lines.push_back(TooShort(line.c_str()));
     return;
   }
-  line += " value " + std::to_string(*value);
+  const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(value->parts[i]); };
+  if (*echo == kSettingProtocol) {
+    const std::string_view text = ProtocolListText(ProtocolPositionOf({byte(0), byte(1)}));
+    lines.push_back(line + " protocol mode " + std::to_string(byte(0)) + " variant " +
+                    std::to_string(byte(1)) + " (" + std::string(text) + ")");
+    return;
+  }
+  if (*echo == kSettingRxInput) {
+    lines.push_back(line + " rx input dynamic switching " + std::to_string(byte(0)) + ", input " +
+                    InputText(byte(1)));
+    return;
+  }
+  line += " value " + std::to_string(value->parts[0]);
   if (*echo == kSettingRssiSelection) {
-    const std::string_view text = RssiSelectionText(*value);
+    const std::string_view text = RssiSelectionText(value->parts[0]);
     if (!text.empty()) line += " (" + std::string(text) + ")";
   }
   lines.push_back(line);

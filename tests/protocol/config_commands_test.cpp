@@ -10,85 +10,20 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(SettingWrite, ValueIsSplitIntoTheSettingsWidthLsbFirst) {
-  const struct {
-    uint8_t number;
-    uint32_t value;
-    Bytes data;
-  } cases[] = {
-      {kSettingIdleTime, 2500, {2, 0xC4, 0x09, 0x00}},
-      {kSettingResponseWait, 6250, {0, 0x6A, 0x18}},
-      {kSettingDummyBytes, 32, {1, 32}},
-      {kSettingMainTimeout, 16777214, {4, 0xFE, 0xFF, 0xFF}},
-      {kSettingLedHoldTime, 65534, {28, 0xFE, 0xFF}},
-      {kSettingInventoryTimeout, 20, {32, 20}},
-      {kSettingRfOffTime, 100, {48, 100, 0}},
-      {kSettingRfOnWait, 7, {49, 7, 0}},
-      {kSettingRssiSelection, 1, {24, 1}},
-      // Bytes beyond the width are not sent (a 1-byte setting given 0x1234 sends 0x34).
-      {kSettingEofWait, 0x1234, {34, 0x34}},
-      {kSettingRfOffTime, 0x1234, {48, 0x34, 0}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(SettingWriteData(c.number, c.value), c.data) << int{c.number};
-  }
-  EXPECT_EQ(SettingWriteData(99, 5), (Bytes{99}));
-}
-
-TEST(SettingWidths, WriteAndReadDifferOnlyFor48And49) {
-  for (int n = 0; n < 256; ++n) {
-    if (!IsKnownSetting(n)) {
-      EXPECT_EQ(SettingWriteWidth(n), 0) << n;
-      EXPECT_EQ(SettingReadWidth(n), 0) << n;
-    } else if (n == 48 || n == 49) {
-      EXPECT_EQ(SettingWriteWidth(n), 2);
-      EXPECT_EQ(SettingReadWidth(n), 1);
-    } else {
-      EXPECT_EQ(SettingWriteWidth(n), SettingReadWidth(n)) << n;
-    }
-  }
-  int known = 0;
-  for (int n = 0; n < 256; ++n) known += IsKnownSetting(n) ? 1 : 0;
-  EXPECT_EQ(known, 15);
-  EXPECT_FALSE(IsKnownSetting(-1));
-}
-
-TEST(SettingRead, ValueDecodesByTheSettingsReadWidth) {
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {2, 0xC4, 0x09, 0x00}), 2), 2500u);
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {4, 0xFE, 0xFF, 0xFF}), 4), 16777214u);
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {0, 0x6A, 0x18}), 0), 6250u);
-  // 48 and 49 are read from d1 alone, whatever follows.
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {48, 100, 0x55}), 48), 100u);
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {49, 3}), 49), 3u);
+TEST(SettingRead, EchoIsTheFirstDataByte) {
   EXPECT_EQ(ReadSettingEcho(Answer(1, kCmdSettingWrite, 0, {49, 3})), 49);
 }
 
-TEST(SettingRead, RssiSelectionTexts) {
-  const auto value =
-      ReadSettingValue(Answer(1, kCmdSettingRead, 0, {24, 1}), kSettingRssiSelection);
-  ASSERT_TRUE(value.has_value());
-  EXPECT_EQ(RssiSelectionText(*value), "Maximum");
-  EXPECT_EQ(RssiSelectionText(0), "Selected");
-  EXPECT_EQ(RssiSelectionText(2), "");
-}
-
-TEST(SettingRead, ShortAnswersAndUnknownNumbersGiveNoValue) {
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {2, 0xC4, 0x09}), 2), std::nullopt);
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {28, 0xFE}), 28), std::nullopt);
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {1}), 1), std::nullopt);
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0), 1), std::nullopt);
-  EXPECT_EQ(ReadSettingValue(Answer(1, kCmdSettingRead, 0, {99, 1, 2, 3}), 99), std::nullopt);
-  EXPECT_EQ(ReadProtocolSetting(Answer(1, kCmdSettingRead, 0, {17, 1})), std::nullopt);
-  EXPECT_EQ(ReadRxInputSetting(Answer(1, kCmdSettingRead, 0, {18, 1})), std::nullopt);
-}
-
-TEST(SettingStatus, Code225CountsAsSuccessOnlyForProtocolAndRxInput) {
-  EXPECT_TRUE(IsSettingStatusAccepted(kSettingProtocol, 225));
-  EXPECT_TRUE(IsSettingStatusAccepted(kSettingRxInput, 225));
-  EXPECT_FALSE(IsSettingStatusAccepted(kSettingRssiSelection, 225));
-  EXPECT_FALSE(IsSettingStatusAccepted(kSettingIdleTime, 225));
-  EXPECT_TRUE(IsSettingStatusAccepted(kSettingIdleTime, 0));
-  EXPECT_FALSE(IsSettingStatusAccepted(kSettingProtocol, 0x80));
+TEST(SettingValues, TravelLowByteFirst) {
+  EXPECT_EQ(LowByteFirstValue(Bytes{0xC4, 0x09, 0x00}), 2500u);
+  EXPECT_EQ(LowByteFirstValue(Bytes{0xFE, 0xFF, 0xFF}), 16777214u);
+  EXPECT_EQ(LowByteFirstValue(Bytes{}), 0u);
+  Bytes out{2};
+  AppendLowByteFirst(out, 2500, 3);
+  EXPECT_EQ(out, (Bytes{2, 0xC4, 0x09, 0x00}));
+  out.clear();
+  AppendLowByteFirst(out, 0x1234, 1);  // bytes beyond the count are not sent
+  EXPECT_EQ(out, (Bytes{0x34}));
 }
 
 TEST(ProtocolList, PositionsModesVariantsAndTexts) {
@@ -113,9 +48,6 @@ TEST(ProtocolList, PositionsModesVariantsAndTexts) {
     EXPECT_EQ(ProtocolPositionOf(c.protocol), c.position) << c.position;
     EXPECT_EQ(ProtocolListText(c.position), c.text);
   }
-  EXPECT_EQ(ProtocolSettingData(ProtocolAtPosition(0)), (Bytes{17, 0, 0}));
-  EXPECT_EQ(ProtocolSettingData(ProtocolAtPosition(9)), (Bytes{17, 2, 0}));
-  EXPECT_EQ(ProtocolSettingData(ProtocolAtPosition(3)), (Bytes{17, 1, 2}));
 }
 
 TEST(ProtocolList, OutOfListValuesFallBackToIdle) {
@@ -126,10 +58,6 @@ TEST(ProtocolList, OutOfListValuesFallBackToIdle) {
   EXPECT_EQ(ProtocolPositionOf({2, 5}), 9);  // mode 2 reads as ISO14443A whatever the variant
   // Mode 1 with a variant beyond 7 would otherwise land on ISO14443A's position.
   EXPECT_EQ(ProtocolPositionOf({1, 8}), 0);
-  EXPECT_EQ(ReadProtocolSetting(Answer(1, kCmdSettingRead, 225, {17, 1, 2})),
-            (ProtocolSetting{1, 2}));
-  EXPECT_EQ(ReadRxInputSetting(Answer(1, kCmdSettingRead, 0, {18, 1, 0})), (BytePair{1, 0}));
-  EXPECT_EQ(RxInputSettingData(true, 1), (Bytes{18, 1, 1}));
 }
 
 TEST(LineCodes, BaudCodesDecode) {

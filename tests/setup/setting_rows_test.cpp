@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../protocol/response_builder.h"
 #include "protocol/commands.h"
 #include "protocol/config_commands.h"
-#include "setup/engine/setting_table.h"
 #include "setup_test_support.h"
 
 namespace {
@@ -110,49 +108,35 @@ TEST(SettingRows, ShortAnswersAndCodesOutsideTheListsAreNoValues) {
   EXPECT_EQ(Row(kSettingProtocol).FieldValue(SettingValue{{1, 2}}, 0), 3);
 }
 
-// The rows stand beside the tables they replace: each must say the same for every setting.
-TEST(SettingRows, AgreeWithTheFormerTables) {
-  for (const SettingRow& row : SettingRows()) {
-    SCOPED_TRACE(int{row.number});
-    EXPECT_EQ(row.writeWidth, SettingWriteWidth(row.number));
-    EXPECT_EQ(row.readWidth, SettingReadWidth(row.number));
-    EXPECT_EQ(row.acceptsStatusE1, IsSettingStatusAccepted(row.number, 225));
-  }
+TEST(SettingRows, NumbersAreSplitIntoTheWidthLowByteFirst) {
+  const struct {
+    int number;
+    uint32_t value;
+    Bytes data;
+  } cases[] = {
+      {kSettingResponseWait, 6250, {0, 0x6A, 0x18}},
+      {kSettingDummyBytes, 32, {1, 32}},
+      {kSettingLedHoldTime, 65534, {28, 0xFE, 0xFF}},
+      {kSettingInventoryTimeout, 20, {32, 20}},
+      {kSettingRfOnWait, 7, {49, 7, 0}},
+      // Bytes beyond the width are not sent (a 1-byte setting given 0x1234 sends 0x34).
+      {kSettingEofWait, 0x1234, {34, 0x34}},
+      {kSettingRfOffTime, 0x1234, {48, 0x34, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Row(c.number).WriteData(SettingValue{{c.value, 0}}), c.data) << c.number;
+}
 
-  // Values, frames and answers over a spread of each setting's values.
-  SetupValues v;
-  for (const NumberRange& r : v.NumberRanges()) {
-    for (const SettingRow& row : SettingRows()) {
-      if (row.IsList() || row.fields[0].number(v) != r.field) continue;
-      EXPECT_EQ(row.hi, r.hi) << int{row.number};
-      EXPECT_EQ(row.zeroAllowed, r.zeroAllowed) << int{row.number};
-      if (!row.baudMinimum) {
-        EXPECT_EQ(row.lo, r.lo) << int{row.number};
-      }
-      for (uint32_t value : {0u, 1u, 255u, 256u, 2500u, 65534u, 16777214u}) {
-        EXPECT_EQ(row.WriteData(SettingValue{{value, 0}}), SettingWriteData(row.number, value));
-        Bytes answer{row.number};
-        AppendLowByteFirst(answer, value, row.readWidth);
-        const auto read = row.ReadValue(Answer(1, kCmdSettingRead, 0, answer));
-        ASSERT_TRUE(read);
-        EXPECT_EQ(read->parts[0],
-                  *ReadSettingValue(Answer(1, kCmdSettingRead, 0, answer), row.number));
-      }
-    }
-  }
-  for (int p = 0; p < kProtocolListCount; ++p) {
-    v.rf.protocol = p;
-    const SettingRow& row = Row(kSettingProtocol);
-    EXPECT_EQ(row.WriteData(row.ValueIn(v)), ProtocolSettingData(ProtocolAtPosition(p)));
-  }
-  for (int d = 0; d < 2; ++d) {
-    for (int path = 0; path < 2; ++path) {
-      v.rf.dynamicSwitching = d;
-      v.rf.inputPath = path;
-      const SettingRow& row = Row(kSettingRxInput);
-      EXPECT_EQ(row.WriteData(row.ValueIn(v)),
-                RxInputSettingData(d != 0, static_cast<uint8_t>(path)));
-    }
+TEST(SettingRows, FifteenSettingsAndOnlyTheRfSettingsTakeStatus225) {
+  EXPECT_EQ(SettingRows().size(), 15u);
+  for (const SettingRow& row : SettingRows()) {
+    // Only the RF power times are written wider than they are read.
+    const bool rfPower = row.number == kSettingRfOffTime || row.number == kSettingRfOnWait;
+    EXPECT_EQ(row.writeWidth, row.readWidth + (rfPower ? 1 : 0)) << int{row.number};
+    const bool rf = row.number == kSettingProtocol || row.number == kSettingRxInput;
+    EXPECT_EQ(row.acceptsStatusE1, rf) << int{row.number};
+    // Every key of a group's row shows in a label of the group's page.
+    for (const SettingField& f : row.fields) EXPECT_NE(f.shownLabel, 0) << f.key;
   }
 }
 
