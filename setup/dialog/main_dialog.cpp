@@ -20,12 +20,12 @@
 #include "link/port_discovery.h"
 #include "link/serial_link.h"
 #include "setup/dialog/drawn_images.h"
+#include "setup/engine/setup_text_ids.h"
 #include "setup/pages/com_all.h"
 #include "setup/pages/setting_pages.h"
 
 namespace {
 
-constexpr int kTitleText = 186;
 constexpr int kTabControl = 1000;
 constexpr int kCloseButton = 2;
 // The panel's place in the client area, in pixels.
@@ -71,7 +71,7 @@ CvelsetDlg::CvelsetDlg(const SetupDialogEnvironment& environment, QWidget* paren
 
   // 1-2: icon and title (text 186, a blank, the version text).
   setWindowIcon(DrawProgramIcon());
-  setWindowTitle(QString::fromStdString(LoadText(kTitleText) + " " + VersionText()));
+  setWindowTitle(QString::fromStdString(LoadText(setup_str::kTitle) + " " + VersionText()));
   // "MS UI Gothic" 9 point, with a Japanese face standing in.
   setFont(DialogFont("MS UI Gothic", 9));
 

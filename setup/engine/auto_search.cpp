@@ -7,6 +7,7 @@
 #include "protocol/config_commands.h"
 #include "setup/engine/exchange_engine.h"
 #include "setup/engine/setting_table.h"
+#include "setup/engine/setup_text_ids.h"
 
 bool SetupAutoSearch::Start() {
   // A page exchange that is still running gives way.
@@ -36,7 +37,7 @@ bool SetupAutoSearch::Start() {
   e_.lastStatus_ = 0;
   e_.EnterBusy();
   blink_ = true;
-  e_.SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(190));
+  e_.SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(setup_str::kSearching));
   e_.host_.StartTimer(setup_timer::kBlink, setup_timer::kBlinkMs);
   SendProbe();
   return true;
@@ -63,7 +64,7 @@ void SetupAutoSearch::OnTimeout() {
       Finish(192);
       return;
     default:  // the firmware read
-      e_.Message(LoadText(193));
+      e_.Message(LoadText(setup_str::kSearchFailed));
       e_.EndExchange(ExchangeOutcome::kNotFound);
       e_.session_.CloseAndWait();
       return;
@@ -102,15 +103,16 @@ void SetupAutoSearch::Stop() {
   e_.host_.KillTimer(setup_timer::kResponse);
   stopped_ = true;
   e_.EndExchange(ExchangeOutcome::kStopped);
-  e_.SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(224));
+  e_.SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(setup_str::kStopped));
   e_.session_.CloseAndWait();
 }
 
 void SetupAutoSearch::OnFound() {
-  e_.SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(191));
+  e_.SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, LoadText(setup_str::kSearchOk));
 }
 
 void SetupAutoSearch::OnBlink() {
   blink_ = !blink_;
-  e_.SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus, blink_ ? LoadText(190) : "");
+  e_.SetLabel(SetupWindow::kPanel, setup_ids::kPanelStatus,
+              blink_ ? LoadText(setup_str::kSearching) : "");
 }

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCaptionText = 138;
 constexpr std::size_t kMaxPortNameBytes = 260;
 
 // A value as the file holds it, and what the profile functions read it as.
@@ -193,7 +192,7 @@ std::optional<std::string> NewestIniFile(const std::string& folder) {
 // --- InitSettingsFile ---
 
 void InitSettingsFile::Message(const std::string& text) {
-  host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::kOk, MsgIcon::kNone);
+  host_.MessageBox(text, LoadText(setup_str::kCaption), MsgButtons::kOk, MsgIcon::kNone);
 }
 
 bool InitSettingsFile::ReadFile(const std::string& path, int refusedText) {
@@ -215,7 +214,7 @@ bool InitSettingsFile::ReadFile(const std::string& path, int refusedText) {
     std::string text = LoadText(setup_str::kValuesNotListed);
     for (std::size_t i = 0; i < report.refused.size(); ++i)
       text += (i == 0 ? "" : "\n") + report.refused[i];
-    host_.MessageBox(text, LoadText(kCaptionText), MsgButtons::kOk, MsgIcon::kWarning);
+    host_.MessageBox(text, LoadText(setup_str::kCaption), MsgButtons::kOk, MsgIcon::kWarning);
   }
   return true;
 }
@@ -226,18 +225,18 @@ bool InitSettingsFile::StartupLoad(const std::string& currentDir) {
     path_ = kDefaultInitSettingsName;
     return false;
   }
-  return ReadFile(*found, 237);
+  return ReadFile(*found, setup_str::kStartupNotInitFile);
 }
 
 bool InitSettingsFile::LoadPath(const std::string& path) {
-  if (!ReadFile(path, 207)) return false;
-  Message(LoadText(209));
+  if (!ReadFile(path, setup_str::kNotInitFile)) return false;
+  Message(LoadText(setup_str::kLoaded));
   return true;
 }
 
 bool InitSettingsFile::Load() {
   FileDialogRequest r;
-  r.filter = LoadText(185);
+  r.filter = LoadText(setup_str::kLoadFilter);
   r.defaultExt = "ini";
   r.initialPath = path_;
   const auto chosen = host_.OpenFileDialog(r);
@@ -249,16 +248,16 @@ bool InitSettingsFile::Save() {
   lastValidation_ = values_.ValidateAll();
   if (!ShowValidation(host_, lastValidation_)) return false;
   FileDialogRequest r;
-  r.filter = LoadText(208);
+  r.filter = LoadText(setup_str::kSaveFilter);
   r.defaultExt = "ini";
   r.initialPath = path_;
   const auto chosen = host_.SaveFileDialog(r);
   if (!chosen) return false;
   path_ = *chosen;
   if (!SaveInitSettingsFile(path_, values_, initVersion_)) {
-    Message(LoadText(238) + path_);
+    Message(LoadText(setup_str::kNotSaved) + path_);
     return false;
   }
-  Message(LoadText(210));
+  Message(LoadText(setup_str::kSaved));
   return true;
 }

@@ -15,6 +15,7 @@ inline constexpr int kHostSettingName = 162;
 inline constexpr int kResponseSendingError = 168;
 inline constexpr int kCommandReceivingError = 169;
 inline constexpr int kLoadFilter = 185;
+inline constexpr int kTitle = 186;  // the main dialog's title, before the version
 inline constexpr int kSearching = 190;
 inline constexpr int kSearchOk = 191;
 inline constexpr int kSearchNg = 192;

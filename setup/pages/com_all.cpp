@@ -6,6 +6,7 @@
 #include "base/string_table.h"
 #include "controls/port_list.h"
 #include "setup/engine/page_values.h"
+#include "setup/engine/setup_text_ids.h"
 
 CComAll::CComAll(PanelValues& values, const PageServices& services, QWidget* parent)
     : SetupPage(SetupWindow::kPanel, {452, 124}, services, parent), values_(values) {
@@ -44,7 +45,7 @@ CComAll::CComAll(PanelValues& values, const PageServices& services, QWidget* par
   Text("bit", {327, 74, 12, 8});
 
   Group("オートサーチ", {344, 26, 88, 80});
-  DeviceButton(kPanelSearchButton, {352, 40, 44, 14}, LoadText(225).c_str());
+  DeviceButton(kPanelSearchButton, {352, 40, 44, 14}, LoadText(setup_str::kSearchStart).c_str());
   Text("状態", {352, 62, 18, 8});
   // The status label has the black frame of the result labels.
   Result(kPanelStatus, {372, 60, 54, 12});

@@ -1,4 +1,6 @@
 #include "base/string_table.h"
+#include "protocol/config_commands.h"
+#include "setup/engine/setting_rows.h"
 #include "setup/pages/setting_pages.h"
 
 using namespace page_grid;
@@ -25,7 +27,8 @@ CEtcInit::CEtcInit(SetupValues& values, const PageServices& services, QWidget* p
   Group("変更値", InBox(88, 2));
   Group("実行結果", OutBox(88, 2));
   Text("RSSI 結果表示選択", InText(102));
-  Combo(setup_ctl::kEtcRssi, InEdit(102, 56), {LoadText(234), LoadText(235)}, v.rssiSelection);
+  Combo(setup_ctl::kEtcRssi, InEdit(102, 56), FindSettingRow(kSettingRssiSelection)->ListTexts(0),
+        v.rssiSelection);
   DeviceButton(setup_ctl::kEtcRssiWriteButton, ButtonAt(102), "機器書込");
   DeviceButton(setup_ctl::kEtcRssiReadButton, ButtonAt(118), "機器読出");
   Text("状態", OutText(102));

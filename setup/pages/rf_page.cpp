@@ -1,4 +1,6 @@
 #include "base/string_table.h"
+#include "protocol/config_commands.h"
+#include "setup/engine/setting_rows.h"
 #include "setup/pages/setting_pages.h"
 
 namespace {
@@ -12,12 +14,6 @@ QRect OutLabel(int y) { return {344, y, 108, 12}; }
 QRect InBox(int top, int rows) { return {14, top, 248, rows * 16 + 16}; }
 QRect OutBox(int top, int rows) { return {268, top, 190, rows * 16 + 16}; }
 
-std::vector<std::string> TextList(int first, int count) {
-  std::vector<std::string> items;
-  for (int i = 0; i < count; ++i) items.push_back(LoadText(first + i));
-  return items;
-}
-
 }  // namespace
 
 CRfInit::CRfInit(SetupValues& values, const PageServices& services, QWidget* parent)
@@ -28,9 +24,11 @@ CRfInit::CRfInit(SetupValues& values, const PageServices& services, QWidget* par
   Group("変更値", InBox(16, 3));
   Group("実行結果", OutBox(16, 3));
   Text("RX Input 動的切替", InText(30));
-  Combo(setup_ctl::kRfDynamic, ComboAt(30, 50), TextList(232, 2), v.dynamicSwitching);
+  Combo(setup_ctl::kRfDynamic, ComboAt(30, 50), FindSettingRow(kSettingRxInput)->ListTexts(0),
+        v.dynamicSwitching);
   Text("RX Input 経路選択", InText(46));
-  Combo(setup_ctl::kRfInputPath, ComboAt(46, 50), TextList(205, 2), v.inputPath);
+  Combo(setup_ctl::kRfInputPath, ComboAt(46, 50), FindSettingRow(kSettingRxInput)->ListTexts(1),
+        v.inputPath);
   DeviceButton(setup_ctl::kRfRxWriteButton, ButtonAt(30), "機器書込");
   DeviceButton(setup_ctl::kRfRxReadButton, ButtonAt(46), "機器読出");
   Text("状態", OutText(30));
@@ -44,7 +42,8 @@ CRfInit::CRfInit(SetupValues& values, const PageServices& services, QWidget* par
   Group("変更値", InBox(104, 2));
   Group("実行結果", OutBox(104, 2));
   Text("プロトコル", InText(118));
-  Combo(setup_ctl::kRfProtocol, ComboAt(118, 118), TextList(195, 10), v.protocol);
+  Combo(setup_ctl::kRfProtocol, ComboAt(118, 118), FindSettingRow(kSettingProtocol)->ListTexts(0),
+        v.protocol);
   DeviceButton(setup_ctl::kRfProtocolWriteButton, ButtonAt(118), "機器書込");
   DeviceButton(setup_ctl::kRfProtocolReadButton, ButtonAt(134), "機器読出");
   Text("状態", OutText(118));
