@@ -11,6 +11,7 @@
 #include "base/csv_field.h"
 #include "base/locked_append.h"
 #include "base/utf8_path.h"
+#include "cli/tagprep-cli/local_time.h"
 #include "setup/engine/setting_table.h"
 
 namespace fs = std::filesystem;
@@ -144,10 +145,6 @@ long UtcOffsetSeconds(std::time_t t, const std::tm& local) {
 std::string LocalIsoTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  ToLocalTime(now, local);
   return IsoTime(local, UtcOffsetSeconds(now, local));
 }
