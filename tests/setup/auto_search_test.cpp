@@ -35,6 +35,7 @@ TEST(AutoSearch, FindsA9600DeviceAtThe61stProbe) {
   rig.Settle();
 
   EXPECT_EQ(Probes(rig), 61);
+  ASSERT_FALSE(rig.link.sentFrames.empty());
   EXPECT_EQ(rig.link.sentFrames.back(), EncodeRequest(7, 0xFF, {0}));
   EXPECT_EQ(rig.values.panel.deviceIdText.text, "7");
   EXPECT_EQ(rig.values.panel.baud, 4);
@@ -165,6 +166,7 @@ TEST(AutoSearch, StartingItAbandonsARunningPageExchange) {
   rig.engine.Request(4);
   ASSERT_TRUE(rig.engine.Busy());
   ASSERT_TRUE(rig.engine.Request(1));
+  ASSERT_FALSE(rig.ends.empty());
   EXPECT_EQ(rig.ends.front(), (std::pair{4, ExchangeOutcome::kAbandoned}));
   EXPECT_EQ(rig.engine.RequestNumber(), 1);
   rig.Settle();

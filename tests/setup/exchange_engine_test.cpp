@@ -195,6 +195,7 @@ TEST(Exchange, HostReadThatDiesAtItsSecondFrame) {
   EXPECT_EQ(rig.Label(W::kHost, 1032), "");
   EXPECT_EQ(rig.Label(W::kHost, 1029), "");
   EXPECT_EQ(rig.Messages(), std::vector<std::string>{Text(211)});
+  ASSERT_EQ(rig.host.messages.size(), 1u);
   EXPECT_EQ(rig.host.messages[0].caption, "Corvane R/W Initial Setting Software");
   EXPECT_EQ(rig.LastOutcome(), ExchangeOutcome::kNoAnswer);
   EXPECT_EQ(rig.link.sentFrames.size(), 2u);
@@ -368,7 +369,9 @@ TEST(Exchange, LineChangeTo9600AndTheReopenThatFollows) {
   ASSERT_TRUE(rig.Run(14));
   ASSERT_EQ(rig.link.sentFrames.size(), 2u);
   EXPECT_EQ(rig.link.sentFrames[0], EncodeRequest(0, 0xE8, {}));
+  ASSERT_FALSE(rig.link.receivedLines.empty());
   const auto& e8 = rig.link.receivedLines[0].bytes;
+  ASSERT_GE(e8.size(), 13u);
   EXPECT_EQ(rig.link.sentFrames[1], EncodeRequest(0, 0xE9, {16, 1, 0, 0, e8[11], e8[12]}));
   EXPECT_EQ(rig.Label(W::kLineSettings, 1014), "9,600");
   EXPECT_EQ(rig.Label(W::kLineSettings, 1015), "8");
@@ -394,7 +397,10 @@ TEST(Exchange, LineChangeCarriesTheCodesAndTheEchoBytes) {
   SetupRig rig;
   rig.values.lineSettings = {4, 0, 2, 1};  // 9,600, 7 bits, even, two stop bits
   ASSERT_TRUE(rig.Run(14));
+  ASSERT_EQ(rig.link.sentFrames.size(), 2u);
+  ASSERT_FALSE(rig.link.receivedLines.empty());
   const auto& e8 = rig.link.receivedLines[0].bytes;
+  ASSERT_GE(e8.size(), 13u);
   EXPECT_EQ(rig.link.sentFrames[1], EncodeRequest(0, 0xE9, {16, 0, 2, 1, e8[11], e8[12]}));
   EXPECT_EQ(rig.Label(W::kLineSettings, 1015), "7");
   EXPECT_EQ(rig.Label(W::kLineSettings, 1016), "even");
@@ -412,7 +418,9 @@ TEST(Exchange, FactoryResetInThreeStepsPutsTheFactoryLineIntoThePanel) {
   ASSERT_TRUE(rig.Run(19));
   ASSERT_TRUE(rig.Run(24));
   ASSERT_EQ(rig.link.sentFrames.size(), 4u);
+  ASSERT_GE(rig.link.receivedLines.size(), 2u);
   const auto& step0 = rig.link.receivedLines[1].bytes;
+  ASSERT_GE(step0.size(), 12u);
   EXPECT_EQ(rig.link.sentFrames[1], EncodeRequest(3, 0xFC, {0}));
   EXPECT_EQ(rig.link.sentFrames[2],
             EncodeRequest(3, 0xFC, {1, step0[8], step0[9], step0[10], step0[11]}));
@@ -455,7 +463,9 @@ TEST(Exchange, IdChangeTo5ThroughTheBroadcastRead) {
   ASSERT_TRUE(rig.Run(13));
   ASSERT_EQ(rig.link.sentFrames.size(), 2u);
   EXPECT_EQ(rig.link.sentFrames[0], EncodeRequest(255, 0xE0, {}));
+  ASSERT_FALSE(rig.link.receivedLines.empty());
   const auto& e0 = rig.link.receivedLines[0].bytes;
+  ASSERT_GE(e0.size(), 10u);
   EXPECT_EQ(rig.link.sentFrames[1], EncodeRequest(3, 0xE1, {5, e0[8], e0[9]}));
   EXPECT_EQ(rig.values.panel.deviceId, 5);
   EXPECT_EQ(rig.values.panel.deviceIdText.text, "5");
@@ -480,6 +490,7 @@ TEST(Exchange, LinkCheckFailures) {
     rig.values.panel.deviceIdText.text = "255";
     EXPECT_FALSE(rig.Run(9));
     EXPECT_EQ(rig.Messages(), std::vector<std::string>{Text(227)});
+    ASSERT_EQ(rig.host.messages.size(), 1u);
     EXPECT_EQ(rig.host.messages[0].icon, MsgIcon::kWarning);
     EXPECT_TRUE(rig.link.sentFrames.empty());
   }

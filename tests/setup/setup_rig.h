@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +48,15 @@ struct SetupRig {
     for (const auto& m : host.messages) out.push_back(m.text);
     return out;
   }
-  ExchangeOutcome LastOutcome() const { return ends.back().second; }
+  // An exchange that never ended (a time-out that was dropped) fails the test instead of
+  // reading past the list.
+  ExchangeOutcome LastOutcome() const {
+    if (ends.empty()) {
+      ADD_FAILURE() << "no exchange ended";
+      return ExchangeOutcome::kNotStarted;
+    }
+    return ends.back().second;
+  }
 
   VirtualLoop loop;
   DeviceModel device;
