@@ -18,21 +18,21 @@
 // Setting numbers. How each one's value travels is a row of the setting program's table
 // (setup/engine/setting_rows.h).
 
-inline constexpr uint8_t kSettingResponseWait = 0;       // x 8 us, 2 bytes
-inline constexpr uint8_t kSettingDummyBytes = 1;         // 1 byte
-inline constexpr uint8_t kSettingIdleTime = 2;           // x 8 us, 3 bytes
-inline constexpr uint8_t kSettingFlashBytes = 3;         // 1 byte
-inline constexpr uint8_t kSettingMainTimeout = 4;        // x 8 us, 3 bytes
-inline constexpr uint8_t kSettingLineFeedTimeout = 5;    // x 8 us, 3 bytes
+inline constexpr uint8_t kSettingResponseWait = 0;       // response sending: wait time
+inline constexpr uint8_t kSettingDummyBytes = 1;         // response sending: dummy bytes
+inline constexpr uint8_t kSettingIdleTime = 2;           // response sending: idle time
+inline constexpr uint8_t kSettingFlashBytes = 3;         // command receiving: flash bytes
+inline constexpr uint8_t kSettingMainTimeout = 4;        // command receiving: main-unit time-out
+inline constexpr uint8_t kSettingLineFeedTimeout = 5;    // command receiving: line-feed time-out
 inline constexpr uint8_t kSettingProtocol = 17;          // mode, variant
 inline constexpr uint8_t kSettingRxInput = 18;           // dynamic switching, input path
 inline constexpr uint8_t kSettingRssiSelection = 24;     // 0 "Selected", 1 "Maximum"
-inline constexpr uint8_t kSettingLedHoldTime = 28;       // ms, 2 bytes
-inline constexpr uint8_t kSettingInventoryTimeout = 32;  // ms, 1 byte
-inline constexpr uint8_t kSettingCommandTimeout = 33;    // ms, 1 byte
-inline constexpr uint8_t kSettingEofWait = 34;           // ms, 1 byte
-inline constexpr uint8_t kSettingRfOffTime = 48;         // ms, written (value, 0), read d1
-inline constexpr uint8_t kSettingRfOnWait = 49;          // ms, written (value, 0), read d1
+inline constexpr uint8_t kSettingLedHoldTime = 28;       // LED result hold time
+inline constexpr uint8_t kSettingInventoryTimeout = 32;  // ISO15693 Inventory time-out
+inline constexpr uint8_t kSettingCommandTimeout = 33;    // ISO15693 general time-out
+inline constexpr uint8_t kSettingEofWait = 34;           // ISO15693 single EOF wait
+inline constexpr uint8_t kSettingRfOffTime = 48;         // ISO15693 RF power-off time
+inline constexpr uint8_t kSettingRfOnWait = 49;          // ISO15693 wait after RF power-on
 
 // The unsigned values of the setting frames travel low byte first.
 uint32_t LowByteFirstValue(std::span<const uint8_t> bytes);
