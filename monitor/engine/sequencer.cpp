@@ -52,8 +52,6 @@ std::string TagFailure(uint8_t status, const std::vector<uint8_t>& r) {
 
 }  // namespace
 
-int ParseTestCount(const std::string& text) { return ProfileIntFromText(text); }
-
 TestSequencer::TestSequencer(Host& host, Link& link, View& view, const MonitorSettings& settings,
                              const DebugSwitches& debug)
     : wallClock([] { return std::time(nullptr); }),
@@ -95,7 +93,7 @@ void TestSequencer::OnButton(int id) {
 void TestSequencer::OnStart() {
   switch (runState_) {
     case RunStateValue::kIdle: {
-      const int count = ParseTestCount(countText_);
+      const int count = ProfileIntFromText(countText_);
       if (count < kMinTestCount || count > kMaxTestCount) {
         host_.MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::kOk,
                          MsgIcon::kNone);
@@ -431,7 +429,7 @@ void TestSequencer::OnTimer(int id) {
       host_.KillTimer(kResponseTimer);
       awaiting_ = false;
       if (step_ >= kStepInventory) {
-        Fail(ng_cause::kTimeout);
+        ResendOrFail(ng_cause::kTimeout);
       } else {
         CommunicationFailure();
       }
@@ -468,7 +466,7 @@ void TestSequencer::OnResponse(const LinkNotification& n) {
   if (n.IsBadLine()) {
     host_.KillTimer(kResponseTimer);
     awaiting_ = false;
-    Fail();
+    ResendOrFail();
     return;
   }
   const std::vector<uint8_t>& r = n.bytes;
@@ -481,7 +479,7 @@ void TestSequencer::OnResponse(const LinkNotification& n) {
   if (r.empty() || r[0] != Low(settings_.id)) return;
   if (r.size() < 4) {  // too short to carry a command code: a failed answer of the step
     awaiting_ = false;
-    Fail();  // timer 1 runs on and is replaced by the next send
+    ResendOrFail();  // timer 1 runs on and is replaced by the next send
     return;
   }
   if (r[3] != command_) return;
@@ -593,7 +591,7 @@ void TestSequencer::Pause() {
 void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
   const std::optional<uint8_t> status = ResponseStatus(r);
   if (!status) {
-    Fail();
+    ResendOrFail();
     return;
   }
   const uint8_t s = *status;
@@ -601,7 +599,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
     case kStepFirmware: {
       if (s != 0) return CommunicationFailure();
       const std::optional<std::string> text = ReadFirmwareText(r);
-      if (!text) return Fail();
+      if (!text) return ResendOrFail();
       firmware_ = *text;
       return SendStep(kStepRxInputSet);
     }
@@ -611,7 +609,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
     case kStepRxInputRead: {
       if (s != 0) return CommunicationFailure();
       const std::optional<BytePair> rx = ReadRxInputAnswer(r);
-      if (!rx) return Fail();
+      if (!rx) return ResendOrFail();
       if (rx->first != Low(settings_.rxInputAuto) || rx->second != Low(settings_.rxInput)) {
         return CommunicationFailure();
       }
@@ -625,7 +623,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
     case kStepProtocolRead: {
       if (s != 0) return CommunicationFailure();
       const std::optional<BytePair> p = ReadProtocolAnswer(r);
-      if (!p) return Fail();
+      if (!p) return ResendOrFail();
       if (p->first != kProtocolModeIso15693 || p->second != Low(settings_.protocol)) {
         return CommunicationFailure();
       }
@@ -637,7 +635,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
       if (s != 0) return CommunicationFailure();
       const std::optional<uint8_t> echo = ReadSettingEcho(r);
       const std::optional<uint8_t> value = DataByte(r, 1);
-      if (!echo || (*echo == kRssiSelectionSetting && !value)) return Fail();
+      if (!echo || (*echo == kRssiSelectionSetting && !value)) return ResendOrFail();
       if (*echo != kRssiSelectionSetting) return CommunicationFailure();
       rssiSelection_ = *value;
       Prepared();
@@ -648,7 +646,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
     case kStepWrite: {
       const std::optional<uint8_t> flags = DataByte(r, 0);
       if (!IsTagCommandAccepted(s)) return WriteAnswer(false, ng_cause::Status(s));
-      if (!flags) return Fail();
+      if (!flags) return ResendOrFail();
       if (*flags != 0) return WriteAnswer(false, TagFailure(s, r));
       return WriteAnswer(true, std::string());
     }
@@ -661,7 +659,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
       if (s == 0) {
         const std::optional<uint8_t> lo = DataByte(r, 0);
         const std::optional<uint8_t> hi = DataByte(r, 1);
-        if (!lo || !hi) return Fail();
+        if (!lo || !hi) return ResendOrFail();
         store_.RecordTime(k, static_cast<uint16_t>(*lo + 256 * *hi));
       }
       return SendStep(step_ + 1);
@@ -672,7 +670,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
       const int k = CommandOf(step_);
       if (s == 0) {
         const std::optional<RssiAnswer> a = ReadRssiAnswer(r);
-        if (!a) return Fail();
+        if (!a) return ResendOrFail();
         store_.RecordRssi(k, a->rssi, a->input, a->rssiM, a->rssiA);
       }
       if (k == kInventory) return AfterInventoryRssi(true);
@@ -688,10 +686,10 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
 void TestSequencer::InventoryAnswer(bool accepted, const std::vector<uint8_t>& r) {
   if (runState_ == RunStateValue::kStopRequested) return Pause();
   const std::optional<uint8_t> count = ReadUidCount(r);
-  if (accepted && !count) return Fail();
+  if (accepted && !count) return ResendOrFail();
   if (accepted && *count == 1) {
     const std::optional<Uid> uid = ReadUid(r);
-    if (!uid) return Fail();
+    if (!uid) return ResendOrFail();
     store_.SetUid(*uid);
     store_.CountExecution(kInventory, true);
     store_.SetResult(kInventory, CmdResult::kOk);
@@ -731,7 +729,7 @@ void TestSequencer::WriteAnswer(bool ok, const std::string& cause) {
 void TestSequencer::ReadAnswer(const std::vector<uint8_t>& r) {
   const uint8_t s = *ResponseStatus(r);
   const std::optional<uint8_t> flags = DataByte(r, 0);
-  if (IsTagCommandAccepted(s) && !flags) return Fail();
+  if (IsTagCommandAccepted(s) && !flags) return ResendOrFail();
   CmdResult result = CmdResult::kNg;
   std::string cause = !IsTagCommandAccepted(s) ? ng_cause::Status(s)
                       : *flags != 0            ? TagFailure(s, r)
@@ -744,7 +742,7 @@ void TestSequencer::ReadAnswer(const std::vector<uint8_t>& r) {
       result = CmdResult::kNgSize;
       cause = ng_cause::kSize;
     } else if (static_cast<int64_t>(DataCount(r)) < 1 + m) {
-      return Fail();  // the length field promises data the answer does not hold
+      return ResendOrFail();  // the length field promises data the answer does not hold
     } else if (settings_.readVerify != 0 &&
                !std::equal(r.begin() + 8, r.begin() + 8 + m, writeData_.begin())) {
       result = CmdResult::kNgVerify;
@@ -777,7 +775,7 @@ void TestSequencer::MainCommandEnded(int k, bool answered, const std::string& ca
   }
 }
 
-void TestSequencer::Fail(const char* cause) {
+void TestSequencer::ResendOrFail(const char* cause) {
   if (IsQuery(step_)) {
     ++retry_;
     if (retry_ < kMaxSends) return SendStep(step_, true);

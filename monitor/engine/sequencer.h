@@ -67,9 +67,6 @@ struct StepRequest {
   uint32_t timeoutMs = 0;
 };
 
-// The test-count box read as a decimal number (an empty text reads 0).
-int ParseTestCount(const std::string& text);
-
 // The monitoring run: preparation of the device, then test cycles of inventory, write and read
 // with their queries, driven by the buttons, the link's notifications and the window timers 1
 // (response time-out), 2 (wait between commands) and 3 (elapsed-time display). Everything the
@@ -81,7 +78,6 @@ class TestSequencer {
 
   // The contents of the test-count box, as the window's edit holds it.
   void SetCountText(const std::string& text) { countText_ = text; }
-  const std::string& CountText() const { return countText_; }
 
   // Events.
   void OnButton(int id);  // 1058 start, 1059 stop, 1033 save
@@ -154,8 +150,9 @@ class TestSequencer {
 
  private:
   void SendStep(int step, bool resend = false);
-  // Failure path of the current step; `cause` is what a main command's failure is put down to.
-  void Fail(const char* cause = ng_cause::kBadFrame);
+  // Failure path of the current step: a query or preparation step that has sends left goes out
+  // again; otherwise the step fails, and `cause` is what a main command's failure is put down to.
+  void ResendOrFail(const char* cause = ng_cause::kBadFrame);
   void Prepared();  // the preparation is done: the first cycle begins
   // A main command k ended: its round trip and, when it failed, the cause.
   void MainCommandEnded(int k, bool answered, const std::string& cause);
