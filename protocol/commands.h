@@ -64,9 +64,6 @@ inline constexpr uint8_t kStatusSuccess = 0x00;
 // Accepted like success in the answers to inventory, block write and block read; d0 decides.
 inline constexpr uint8_t kStatusTagCommandAccepted = 0x80;
 
-// The heading the setting program shows above a reason text.
-inline constexpr std::string_view kResultCodeErrorHeading = "応答コードエラー";
-
 // "\n(...)" reason text of a status; empty for success and for codes without a text.
 std::string_view ResultCodeText(uint8_t status);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/debug_trace.h"
 #include "base/locked_append.h"
 #include "base/output_target.h"
 #include "base/path_join.h"
@@ -276,9 +277,7 @@ void TagprepRunner::RecordConnection() {
 }
 
 bool TagprepRunner::SetTrace(const TagprepOptions& o) {
-  const std::string ini = JoinPath(debugFolder, "debug.ini");
-  const int traceSwitch = GetProfileInt("DEBUG", "LOG", 0, ini);
-  const std::string folder = GetProfileString("DEBUG", "PATH", "", ini);
+  const auto [traceSwitch, folder] = ReadDebugTrace(debugFolder);
   std::string path = JoinPath(folder, "rs485.log");
   if (!o.traceFile.empty()) path = o.traceFile;
   // A trace that names a FIFO, a device or a folder would block or never be a file: refused

@@ -1,5 +1,6 @@
 #include "cli/tagscope-cli/cli_output.h"
 
+#include <array>
 #include <cstdio>
 
 #include "monitor/engine/sequencer.h"
@@ -16,15 +17,6 @@ std::string Row(const std::string& a, const std::string& b, const std::string& c
   std::string s = line;
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s + "\n";
-}
-
-std::string Before(const std::string& text, const std::string& mark) {
-  return text.substr(0, text.find(mark));
-}
-
-std::string After(const std::string& text, const std::string& mark) {
-  const std::size_t p = text.find(mark);
-  return p == std::string::npos ? std::string() : text.substr(p + mark.size());
 }
 
 }  // namespace
@@ -61,8 +53,8 @@ std::string SummaryText(const TestSequencer& seq, const std::string& reportPath)
   }
   out += "\n[REPORT_RATING]\n" + Row("COMMAND", "PASS", "EXEC", "RATIO");
   for (int k = 0; k < kCommandCount; ++k) {
-    const MeasurementStore::DisplayTexts& t = store.Texts(k);
-    out += Row(kNames[k], Before(t.counts, "/"), After(t.counts, "/"), Before(t.ratio, "％"));
+    const std::array<std::string, 3> f = store.RatingFields(k);
+    out += Row(kNames[k], f[0], f[1], f[2]);
   }
   out += "\nelapsed: " + store.ElapsedText() + "\n";
   if (!reportPath.empty()) out += "report: " + reportPath + "\n";

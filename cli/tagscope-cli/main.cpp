@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/debug_trace.h"
 #include "base/event_loop.h"
 #include "base/output_target.h"
 #include "base/path_join.h"
@@ -320,7 +321,7 @@ int main(int argc, char** argv) {
   const std::string settingsPath = options.settingsFile.empty()
                                        ? NewestSettingsFile(SettingsFolderOf(workingFolder))
                                        : options.settingsFile;
-  const std::string debugIni = JoinPath(workingFolder, "debug.ini");
+  const std::string debugIni = DebugIniPath(workingFolder);
   std::string why;
   if (OutputsCollide({{"the report", probePath},
                       {"the HTML report", options.htmlPath},

@@ -253,14 +253,23 @@ void MeasurementStore::CountExecution(int k, bool success) {
   if (success) ++successes_[k];
 }
 
+// Whole percent in integer arithmetic: 29 of 100 is 29, where the double quotient times 100
+// would truncate to 28.
+int MeasurementStore::PassPercent(int k) const {
+  if (executions_[k] == 0) return 0;
+  return static_cast<int>(int64_t{successes_[k]} * 100 / executions_[k]);
+}
+
+// Every execution is shown as it is counted, so the displays hold these numbers.
+std::array<std::string, 3> MeasurementStore::RatingFields(int k) const {
+  if (executions_[k] == 0) return {};
+  return {Int(successes_[k]), Int(executions_[k]), Int(PassPercent(k))};
+}
+
 void MeasurementStore::ShowCounts(int k) {
   DisplayTexts& t = texts_[k];
   t.counts = Int(successes_[k]) + "/" + Int(executions_[k]);
-  // Whole percent in integer arithmetic: 29 of 100 is 29, where the double quotient times 100
-  // would truncate to 28.
-  t.ratio = executions_[k] == 0
-                ? std::string()
-                : Int(static_cast<int>(int64_t{successes_[k]} * 100 / executions_[k])) + "％";
+  t.ratio = executions_[k] == 0 ? std::string() : Int(PassPercent(k)) + "％";
   view_.SetText(ctl::kCounts[k], t.counts);
   view_.SetText(ctl::kRatio[k], t.ratio);
 }

@@ -107,6 +107,11 @@ class MeasurementStore {
   const CycleRecord& Current() const { return current_; }
   int Executions(int k) const { return executions_[k]; }
   int Successes(int k) const { return successes_[k]; }
+  // Whole percent of command k's executions that succeeded (0 before the first).
+  int PassPercent(int k) const;
+  // PASS, EXEC and RATIO of command k as the report's rating line and the counts displays give
+  // them: successes, executions and whole percent, all three empty before its first execution.
+  std::array<std::string, 3> RatingFields(int k) const;
   const RunningStats& TimeStats(int k) const { return time_[k]; }
   const RunningStats& RssiStats(int k) const { return rssi_[k]; }
   // The same samples by value: processing times in units of the answer, RSSI values.

@@ -1,5 +1,6 @@
 #include "monitor/engine/report_writer.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -39,13 +40,9 @@ void BlockSection(ReportSection& out, const BlockCommandSettings& s) {
   Line(out, "BYTES_PER_CMD", std::to_string(s.byte));
 }
 
-// "7/10" and "70％" give 7, 10 and 70.
-std::vector<std::string> RatingRow(const char* command, const MeasurementStore::DisplayTexts& t) {
-  const std::size_t slash = t.counts.find('/');
-  const std::string pass = t.counts.substr(0, slash);
-  const std::string exec = slash == std::string::npos ? std::string() : t.counts.substr(slash + 1);
-  const std::string ratio = t.ratio.substr(0, t.ratio.find("％"));
-  return {command, pass, exec, ratio};
+std::vector<std::string> RatingRow(const char* command, const MeasurementStore& store, int k) {
+  const std::array<std::string, 3> f = store.RatingFields(k);
+  return {command, f[0], f[1], f[2]};
 }
 
 constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
@@ -152,7 +149,7 @@ ReportModel ReportModelOf(const ReportData& data, const std::tm& when) {
   out = &Section(tail, "REPORT_RATING");
   out->rows.push_back({"COMMAND", "PASS", "EXEC", "RATIO"});
   for (int k = 0; k < kCommandCount; ++k) {
-    out->rows.push_back(RatingRow(kCommandNames[k], store.Texts(k)));
+    out->rows.push_back(RatingRow(kCommandNames[k], store, k));
   }
   out = &Section(tail, "REPORT_TEST");
   Line(*out, "ELAPSED_TIME", "<" + store.ElapsedText() + ">");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <string_view>
 
 #include "base/host.h"
@@ -17,27 +16,6 @@
 
 namespace {
 
-// Size of the area that keeps the most recent write data for the read verification.
-constexpr std::size_t kWriteDataSize = 65536;
-// The setting whose value selects the RSSI reported while the RX input switches dynamically.
-constexpr uint8_t kRssiSelectionSetting = 0x18;
-
-uint8_t Low(int value) { return static_cast<uint8_t>(value & 0xFF); }
-
-// A time-out as the window timer takes it: settings are not range-checked, so a negative or
-// huge sum must still give a sane timer period.
-uint32_t TimerPeriod(int64_t ms) {
-  return static_cast<uint32_t>(std::clamp<int64_t>(ms, 1, 0x7FFFFFFF));
-}
-
-// Whole milliseconds of a transfer time computed in double precision. Unchecked block fields
-// can make it far larger or smaller than a 64-bit count holds, where the conversion would be
-// undefined; any value beyond 2^33 ms gives the same timer period once the time-out is added.
-int64_t WholeMs(double ms) {
-  constexpr double kBound = 8589934592.0;  // 2^33
-  return static_cast<int64_t>(std::trunc(std::clamp(ms, -kBound, kBound)));
-}
-
 bool IsQuery(int step) { return step != kStepInventory && step != kStepWrite && step != kStepRead; }
 
 // Which command (inventory, write, read) a cycle step belongs to.
@@ -51,8 +29,6 @@ std::string TagFailure(uint8_t status, const std::vector<uint8_t>& r) {
 }
 
 }  // namespace
-
-int ParseTestCount(const std::string& text) { return ProfileIntFromText(text); }
 
 TestSequencer::TestSequencer(Host& host, Link& link, View& view, const MonitorSettings& settings,
                              const DebugSwitches& debug)
@@ -95,7 +71,7 @@ void TestSequencer::OnButton(int id) {
 void TestSequencer::OnStart() {
   switch (runState_) {
     case RunStateValue::kIdle: {
-      const int count = ParseTestCount(countText_);
+      const int count = ProfileIntFromText(countText_);
       if (count < kMinTestCount || count > kMaxTestCount) {
         host_.MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::kOk,
                          MsgIcon::kNone);
@@ -152,98 +128,30 @@ void TestSequencer::OnStop() {
   }
 }
 
-ReportData TestSequencer::Report() const {
-  ReportData data;
-  data.settings = &settings_;
-  data.store = &store_;
-  data.versionText = versionText;
-  data.firmwareText = firmware_;
-  data.rssiSelection = rssiSelection_;
-  data.testCount = testCount_;
-  data.aux = debug_.aux != 0;
-  return data;
-}
-
-bool TestSequencer::WriteReportTo(const std::string& path, const std::tm& when) const {
-  return WriteReport(path, when, Report());
-}
-
-bool TestSequencer::WriteHtmlReportTo(const std::string& path, const std::tm& when) const {
-  return WriteHtmlReport(path, ReportModelOf(Report(), when));
-}
-
-bool TestSequencer::OnSave() {
-  const std::tm when = LocalTime(wallClock());
-  FileDialogRequest request;
-  // CSV first: the default; the HTML report of the same run beside it.
-  request.filter = LoadText(str::kCsvFilter) + LoadText(str::kHtmlFilter);
-  request.defaultExt = "csv";
-  request.initialPath = ReportFileName(when);
-  const std::optional<std::string> path = host_.SaveFileDialog(request);
-  if (!path) return false;
-  if (IsHtmlPath(*path) ? WriteHtmlReportTo(*path, when) : WriteReportTo(*path, when)) {
-    ShowReportNotice(std::string());
-    return true;
-  }
-  host_.MessageBox(LoadText(str::kReportNotWritten) + *path, LoadText(str::kCaption),
-                   MsgButtons::kOk, MsgIcon::kError);
-  return false;
-}
-
 void TestSequencer::SetRunState(RunRequest request) {
-  const bool readOnly = request != RunRequest::kIdle && request != RunRequest::kReset;
-  view_.SetEnabled(ctl::kCountBox, !readOnly);
+  ShowRunStateLooks(view_, request, !store_.Records().empty());
   switch (request) {
     case RunRequest::kIdle:
     case RunRequest::kReset:
       host_.KillTimer(kElapsedTimer);
-      view_.SetEnabled(ctl::kSettings, true);
-      view_.SetEnabled(ctl::kExit, true);
-      view_.SetImages(ctl::kStart, img::kStart[0], img::kStart[1], img::kStart[2]);
-      view_.SetImages(ctl::kStop, img::kStop[0], img::kStop[1], img::kStop[2]);
-      view_.SetEnabled(ctl::kStop, false);
-      view_.SetEnabled(ctl::kSave, false);
       if (request == RunRequest::kReset) store_.ResetRun();
       runState_ = RunStateValue::kIdle;
       break;
     case RunRequest::kStartFresh:
     case RunRequest::kResume:
       host_.StartTimer(kElapsedTimer, kElapsedPeriodMs);
-      view_.SetEnabled(ctl::kSettings, false);
-      view_.SetEnabled(ctl::kExit, false);
-      view_.SetImages(ctl::kStart, img::kStart[0], img::kStart[1], img::kStart[2]);
-      view_.SetEnabled(ctl::kStart, false);
-      view_.SetImages(ctl::kStop, img::kStop[0], img::kStop[1], img::kStop[2]);
-      view_.SetEnabled(ctl::kStop, true);
-      view_.SetEnabled(ctl::kSave, false);
       if (request == RunRequest::kStartFresh) store_.ResetRun();
       runState_ = RunStateValue::kRunning;
       break;
     case RunRequest::kStopRequested:
-      view_.SetEnabled(ctl::kSettings, false);
-      view_.SetEnabled(ctl::kStart, false);
-      view_.SetEnabled(ctl::kStop, false);
       runState_ = RunStateValue::kStopRequested;
       break;
     case RunRequest::kPaused:
       host_.KillTimer(kElapsedTimer);
-      view_.SetEnabled(ctl::kSettings, false);
-      view_.SetEnabled(ctl::kExit, true);
-      view_.SetImages(ctl::kStart, img::kResume[0], img::kResume[1], img::kResume[2]);
-      view_.SetEnabled(ctl::kStart, true);
-      view_.SetImages(ctl::kStop, img::kReset[0], img::kReset[1], img::kReset[2]);
-      view_.SetEnabled(ctl::kStop, true);
-      view_.SetEnabled(ctl::kSave, true);
       runState_ = RunStateValue::kPaused;
       break;
     case RunRequest::kFinished:
       host_.KillTimer(kElapsedTimer);
-      view_.SetEnabled(ctl::kSettings, false);
-      view_.SetEnabled(ctl::kExit, true);
-      view_.SetImages(ctl::kStart, img::kDone[0], img::kDone[1], img::kDone[2]);
-      view_.SetEnabled(ctl::kStart, true);
-      view_.SetEnabled(ctl::kStop, false);
-      view_.SetEnabled(ctl::kSave, !store_.Records().empty());
       runState_ = RunStateValue::kFinished;
       break;
   }
@@ -299,101 +207,8 @@ void TestSequencer::Release() {
   for (const LinkNotification& n : kept) OnResponse(n);
 }
 
-uint32_t TestSequencer::Allowance() const {
-  return ResponseAllowanceMs(static_cast<uint32_t>(settings_.speed));
-}
-
-// The bit rate in the transfer-time terms; a rate that is not positive counts as 115,200, as an
-// unknown rate does for the allowance, instead of dividing by zero.
-double TestSequencer::Baud() const { return settings_.speed > 0 ? settings_.speed : 115200.0; }
-
 StepRequest TestSequencer::BuildRequest(int step) {
-  const MonitorSettings& s = settings_;
-  const bool high = s.dataRate != 0;
-  const bool dbl = s.subCarrier != 0;
-  const int b = s.blockByte;
-  StepRequest r;
-  r.timeoutMs = Allowance();
-  switch (step) {
-    case kStepFirmware:
-      r.command = kCmdFirmware;
-      r.data = FirmwareQueryData();
-      break;
-    case kStepRxInputSet:
-      r.command = kCmdRxInputSet;
-      r.data = {Low(s.rxInputAuto), Low(s.rxInput)};
-      break;
-    case kStepRxInputRead:
-      r.command = kCmdRxInputRead;
-      break;
-    case kStepProtocolSet:
-      r.command = kCmdProtocolSet;
-      r.data = ProtocolSetData(Low(s.protocol));
-      break;
-    case kStepProtocolRead:
-      r.command = kCmdProtocolRead;
-      break;
-    case kStepRssiSelection:
-      r.command = kCmdSettingRead;
-      r.data = SettingReadData(kRssiSelectionSetting);
-      break;
-    case kStepInventory:
-      r.command = kCmdInventory;
-      r.data = InventoryData(InventoryFlags(high, dbl));
-      r.timeoutMs = TimerPeriod(int64_t{Allowance()} + s.inventoryTimeout);
-      break;
-    case kStepWrite: {
-      const BlockCommandSettings& w = s.write;
-      const int header = w.cmd == 0 ? 3 : w.cmd == 1 ? 4 : 6;
-      // The block fields come unchecked from the settings file: the data never exceeds what one
-      // request frame carries, and a negative product is no data at all.
-      const int64_t wanted = int64_t{b} * w.Blocks();
-      const std::size_t count = static_cast<std::size_t>(
-          std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(kMaxRequestData) - header));
-      for (std::size_t i = 0; i < count; ++i) writeData_[i] = static_cast<uint8_t>(random_());
-      const std::span<const uint8_t> bytes(writeData_.data(), count);
-      const uint8_t flags = WriteFlags(s.optionWrite != 0, high, dbl);
-      if (w.cmd == 0) {
-        r.command = kCmdIsoCommand;
-        r.data = WriteSingleBlockData(flags, Low(w.singleStart), bytes);
-      } else if (w.cmd == 1) {
-        r.command = kCmdIsoCommand;
-        r.data = WriteMultipleBlocksData(flags, Low(w.multipleStart), w.multipleBlock, bytes);
-      } else {
-        r.command = kCmdExtendedWrite;
-        r.data =
-            ExtendedWriteData(flags, ExtendedBlocks{b, w.cmdBlock, w.extStart, w.extBlock}, bytes);
-      }
-      const double n = static_cast<double>(r.data.size());
-      r.timeoutMs = TimerPeriod(WholeMs(Allowance() + 10000.0 / Baud() * (2 * n + 64)) + w.timeout);
-      break;
-    }
-    case kStepRead: {
-      const BlockCommandSettings& rd = s.read;
-      const uint8_t flags = ReadFlags(high, dbl);
-      double e = 0;
-      if (rd.cmd == 0) {
-        r.command = kCmdIsoCommand;
-        r.data = ReadSingleBlockData(flags, Low(rd.singleStart));
-        e = 2.0 * b + 8;
-      } else if (rd.cmd == 1) {
-        r.command = kCmdIsoCommand;
-        r.data = ReadMultipleBlocksData(flags, Low(rd.multipleStart), rd.multipleBlock);
-        e = double{1.0} * b * rd.multipleBlock + 4;
-      } else {
-        r.command = kCmdExtendedRead;
-        r.data = ExtendedReadData(flags, ExtendedBlocks{b, rd.cmdBlock, rd.extStart, rd.extBlock});
-        e = double{1.0} * b * rd.extBlock + 6;
-      }
-      r.timeoutMs =
-          TimerPeriod(WholeMs(Allowance() + 10000.0 / Baud() * (2 * e + 64)) + rd.timeout);
-      break;
-    }
-    default:  // the queries of the cycle
-      r.command = (step - kStepInventory) % 3 == 1 ? kCmdProcessingTime : kCmdRssi;
-      break;
-  }
-  return r;
+  return BuildStepRequest(settings_, step, writeData_, random_);
 }
 
 void TestSequencer::SendStep(int step, bool resend) {
@@ -413,7 +228,7 @@ void TestSequencer::SendStep(int step, bool resend) {
   StepRequest request = BuildRequest(step);
   command_ = request.command;
   sentUs_ = monotonicUs();
-  link_.SendRequest(Low(settings_.id), request.command, request.data);
+  link_.SendRequest(LowByte(settings_.id), request.command, request.data);
   awaiting_ = true;
   responseDueMs_ = host_.Now() + request.timeoutMs;
   host_.StartTimer(kResponseTimer, request.timeoutMs);
@@ -431,7 +246,7 @@ void TestSequencer::OnTimer(int id) {
       host_.KillTimer(kResponseTimer);
       awaiting_ = false;
       if (step_ >= kStepInventory) {
-        Fail(ng_cause::kTimeout);
+        ResendOrFail(ng_cause::kTimeout);
       } else {
         CommunicationFailure();
       }
@@ -468,7 +283,7 @@ void TestSequencer::OnResponse(const LinkNotification& n) {
   if (n.IsBadLine()) {
     host_.KillTimer(kResponseTimer);
     awaiting_ = false;
-    Fail();
+    ResendOrFail();
     return;
   }
   const std::vector<uint8_t>& r = n.bytes;
@@ -478,10 +293,10 @@ void TestSequencer::OnResponse(const LinkNotification& n) {
   // its way, and every later answer would then arrive one request behind for the rest of the run.
   // The request stays outstanding and timer 1 runs on, so the step ends by its own answer or by
   // its time-out.
-  if (r.empty() || r[0] != Low(settings_.id)) return;
+  if (r.empty() || r[0] != LowByte(settings_.id)) return;
   if (r.size() < 4) {  // too short to carry a command code: a failed answer of the step
     awaiting_ = false;
-    Fail();  // timer 1 runs on and is replaced by the next send
+    ResendOrFail();  // timer 1 runs on and is replaced by the next send
     return;
   }
   if (r[3] != command_) return;
@@ -593,7 +408,7 @@ void TestSequencer::Pause() {
 void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
   const std::optional<uint8_t> status = ResponseStatus(r);
   if (!status) {
-    Fail();
+    ResendOrFail();
     return;
   }
   const uint8_t s = *status;
@@ -601,7 +416,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
     case kStepFirmware: {
       if (s != 0) return CommunicationFailure();
       const std::optional<std::string> text = ReadFirmwareText(r);
-      if (!text) return Fail();
+      if (!text) return ResendOrFail();
       firmware_ = *text;
       return SendStep(kStepRxInputSet);
     }
@@ -611,8 +426,8 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
     case kStepRxInputRead: {
       if (s != 0) return CommunicationFailure();
       const std::optional<BytePair> rx = ReadRxInputAnswer(r);
-      if (!rx) return Fail();
-      if (rx->first != Low(settings_.rxInputAuto) || rx->second != Low(settings_.rxInput)) {
+      if (!rx) return ResendOrFail();
+      if (rx->first != LowByte(settings_.rxInputAuto) || rx->second != LowByte(settings_.rxInput)) {
         return CommunicationFailure();
       }
       view_.SetText(ctl::kRxInput, LoadText(settings_.rxInput == 0 ? str::kRx1 : str::kRx1 + 1) +
@@ -625,8 +440,8 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
     case kStepProtocolRead: {
       if (s != 0) return CommunicationFailure();
       const std::optional<BytePair> p = ReadProtocolAnswer(r);
-      if (!p) return Fail();
-      if (p->first != kProtocolModeIso15693 || p->second != Low(settings_.protocol)) {
+      if (!p) return ResendOrFail();
+      if (p->first != kProtocolModeIso15693 || p->second != LowByte(settings_.protocol)) {
         return CommunicationFailure();
       }
       if (settings_.rxInputAuto != 0) return SendStep(kStepRssiSelection);
@@ -637,7 +452,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
       if (s != 0) return CommunicationFailure();
       const std::optional<uint8_t> echo = ReadSettingEcho(r);
       const std::optional<uint8_t> value = DataByte(r, 1);
-      if (!echo || (*echo == kRssiSelectionSetting && !value)) return Fail();
+      if (!echo || (*echo == kRssiSelectionSetting && !value)) return ResendOrFail();
       if (*echo != kRssiSelectionSetting) return CommunicationFailure();
       rssiSelection_ = *value;
       Prepared();
@@ -648,7 +463,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
     case kStepWrite: {
       const std::optional<uint8_t> flags = DataByte(r, 0);
       if (!IsTagCommandAccepted(s)) return WriteAnswer(false, ng_cause::Status(s));
-      if (!flags) return Fail();
+      if (!flags) return ResendOrFail();
       if (*flags != 0) return WriteAnswer(false, TagFailure(s, r));
       return WriteAnswer(true, std::string());
     }
@@ -661,7 +476,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
       if (s == 0) {
         const std::optional<uint8_t> lo = DataByte(r, 0);
         const std::optional<uint8_t> hi = DataByte(r, 1);
-        if (!lo || !hi) return Fail();
+        if (!lo || !hi) return ResendOrFail();
         store_.RecordTime(k, static_cast<uint16_t>(*lo + 256 * *hi));
       }
       return SendStep(step_ + 1);
@@ -672,7 +487,7 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
       const int k = CommandOf(step_);
       if (s == 0) {
         const std::optional<RssiAnswer> a = ReadRssiAnswer(r);
-        if (!a) return Fail();
+        if (!a) return ResendOrFail();
         store_.RecordRssi(k, a->rssi, a->input, a->rssiM, a->rssiA);
       }
       if (k == kInventory) return AfterInventoryRssi(true);
@@ -688,10 +503,10 @@ void TestSequencer::HandleAnswer(const std::vector<uint8_t>& r) {
 void TestSequencer::InventoryAnswer(bool accepted, const std::vector<uint8_t>& r) {
   if (runState_ == RunStateValue::kStopRequested) return Pause();
   const std::optional<uint8_t> count = ReadUidCount(r);
-  if (accepted && !count) return Fail();
+  if (accepted && !count) return ResendOrFail();
   if (accepted && *count == 1) {
     const std::optional<Uid> uid = ReadUid(r);
-    if (!uid) return Fail();
+    if (!uid) return ResendOrFail();
     store_.SetUid(*uid);
     store_.CountExecution(kInventory, true);
     store_.SetResult(kInventory, CmdResult::kOk);
@@ -731,7 +546,7 @@ void TestSequencer::WriteAnswer(bool ok, const std::string& cause) {
 void TestSequencer::ReadAnswer(const std::vector<uint8_t>& r) {
   const uint8_t s = *ResponseStatus(r);
   const std::optional<uint8_t> flags = DataByte(r, 0);
-  if (IsTagCommandAccepted(s) && !flags) return Fail();
+  if (IsTagCommandAccepted(s) && !flags) return ResendOrFail();
   CmdResult result = CmdResult::kNg;
   std::string cause = !IsTagCommandAccepted(s) ? ng_cause::Status(s)
                       : *flags != 0            ? TagFailure(s, r)
@@ -744,7 +559,7 @@ void TestSequencer::ReadAnswer(const std::vector<uint8_t>& r) {
       result = CmdResult::kNgSize;
       cause = ng_cause::kSize;
     } else if (static_cast<int64_t>(DataCount(r)) < 1 + m) {
-      return Fail();  // the length field promises data the answer does not hold
+      return ResendOrFail();  // the length field promises data the answer does not hold
     } else if (settings_.readVerify != 0 &&
                !std::equal(r.begin() + 8, r.begin() + 8 + m, writeData_.begin())) {
       result = CmdResult::kNgVerify;
@@ -777,7 +592,7 @@ void TestSequencer::MainCommandEnded(int k, bool answered, const std::string& ca
   }
 }
 
-void TestSequencer::Fail(const char* cause) {
+void TestSequencer::ResendOrFail(const char* cause) {
   if (IsQuery(step_)) {
     ++retry_;
     if (retry_ < kMaxSends) return SendStep(step_, true);
@@ -868,38 +683,4 @@ void TestSequencer::EndOfCycle(bool wait) {
   if (debug_.infinite == 0) return SetRunState(RunRequest::kFinished);
   AutoReport();
   ThroughWait(kStepInventory, wait);
-}
-
-// The endless mode's report after every batch. A batch whose report could not be written stays:
-// its records go into the next report that succeeds. The failure is told on the window and the
-// run goes on: an unattended run must not wait for someone to acknowledge a box (a network share
-// that dropped out would halt a weekend run at its first batch).
-void TestSequencer::AutoReport() {
-  const std::tm when = LocalTime(wallClock());
-  // A batch that ends within the same second as the one before keeps that batch's report.
-  const std::string path = UnusedReportPath(debug_.csvAutoSave, when);
-  const bool written = WriteReportTo(path, when);
-  if (onAutoReport) onAutoReport(path, written);
-  if (written) {
-    store_.ResetRun();
-    for (RunObserver* o : observers) o->BatchReported(*this, path);
-    batchEnd_ = testCount_;
-    // The next batch's elapsed time starts at 0, whatever pauses the reported one had.
-    accumulatedMs_ = 0;
-    runStartMs_ = host_.Now();
-    ShowReportNotice(std::string());
-  } else {
-    batchEnd_ += testCount_;
-    // The texts of the box, without its blank line: the notice has the room of a header line.
-    std::string kept = LoadText(str::kReportKept);
-    kept.erase(0, kept.find_first_not_of('\n'));
-    ShowReportNotice(LoadText(str::kReportNotWritten) + path + "\n" + kept);
-  }
-}
-
-void TestSequencer::ShowReportNotice(const std::string& text) {
-  noticeText_ = text;
-  if (waitingForPort_) return;  // shown once the port is back
-  view_.SetText(ctl::kReportNotice, text);
-  view_.SetVisible(ctl::kReportNotice, !text.empty());
 }

@@ -15,60 +15,18 @@
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_writer.h"
 #include "monitor/engine/run_observer.h"
+#include "monitor/engine/run_state.h"
+#include "monitor/engine/step_requests.h"
 #include "monitor/settings/monitor_settings.h"
 
 class Host;
 class View;
-
-// Run states of the main window.
-enum class RunStateValue {
-  kIdle = 0,
-  kRunning = 2,
-  kStopRequested = 3,
-  kPaused = 4,
-  kFinished = 5,
-};
-
-// What SetRunState is asked for: a state to enter, or a run to start afresh (the store emptied)
-// or resume, or a reset to idle (the store emptied).
-enum class RunRequest {
-  kIdle = 0,
-  kStartFresh = 1,
-  kResume = 2,
-  kStopRequested = 3,
-  kPaused = 4,
-  kFinished = 5,
-  kReset = 6,
-};
-
-// Steps of a run: preparation 0-5, then per cycle the inventory (8), write (11) and read (14),
-// each followed by its processing-time and RSSI queries.
-inline constexpr int kStepNone = -1;
-inline constexpr int kStepFirmware = 0;
-inline constexpr int kStepRxInputSet = 1;
-inline constexpr int kStepRxInputRead = 2;
-inline constexpr int kStepProtocolSet = 3;
-inline constexpr int kStepProtocolRead = 4;
-inline constexpr int kStepRssiSelection = 5;
-inline constexpr int kStepInventory = 8;
-inline constexpr int kStepWrite = 11;
-inline constexpr int kStepRead = 14;
 
 // Test counts a run accepts.
 inline constexpr int kMinTestCount = 1;
 inline constexpr int kMaxTestCount = 100000;
 // Most sends of one query or preparation step.
 inline constexpr int kMaxSends = 3;
-
-// A request as a step sends it.
-struct StepRequest {
-  uint8_t command = 0;
-  std::vector<uint8_t> data;
-  uint32_t timeoutMs = 0;
-};
-
-// The test-count box read as a decimal number (an empty text reads 0).
-int ParseTestCount(const std::string& text);
 
 // The monitoring run: preparation of the device, then test cycles of inventory, write and read
 // with their queries, driven by the buttons, the link's notifications and the window timers 1
@@ -81,7 +39,6 @@ class TestSequencer {
 
   // The contents of the test-count box, as the window's edit holds it.
   void SetCountText(const std::string& text) { countText_ = text; }
-  const std::string& CountText() const { return countText_; }
 
   // Events.
   void OnButton(int id);  // 1058 start, 1059 stop, 1033 save
@@ -154,8 +111,9 @@ class TestSequencer {
 
  private:
   void SendStep(int step, bool resend = false);
-  // Failure path of the current step; `cause` is what a main command's failure is put down to.
-  void Fail(const char* cause = ng_cause::kBadFrame);
+  // Failure path of the current step: a query or preparation step that has sends left goes out
+  // again; otherwise the step fails, and `cause` is what a main command's failure is put down to.
+  void ResendOrFail(const char* cause = ng_cause::kBadFrame);
   void Prepared();  // the preparation is done: the first cycle begins
   // A main command k ended: its round trip and, when it failed, the cause.
   void MainCommandEnded(int k, bool answered, const std::string& cause);
@@ -183,8 +141,6 @@ class TestSequencer {
   void AutoReport();
   // The notice of a failed automatic report on the window (label kReportNotice); empty hides it.
   void ShowReportNotice(const std::string& text);
-  uint32_t Allowance() const;
-  double Baud() const;
 
   Host& host_;
   Link& link_;

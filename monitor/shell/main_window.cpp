@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "base/product_version.h"
+#include "base/profile_file.h"
 #include "base/string_table.h"
 #include "base/utf8_path.h"
 #include "controls/bgr_color.h"
@@ -254,10 +255,7 @@ void CvelkorDlg::Initialize() {
   workingFolder_ = options_.workingFolder.empty() ? Utf8FromPath(std::filesystem::current_path(ec))
                                                   : options_.workingFolder;
   debug_ = ReadDebugSwitches(workingFolder_);
-  if (debug_.infinite != 0) {
-    view_.SetText(ctl::kEndlessLabel, LoadText(str::kEndlessMode));
-    view_.SetVisible(ctl::kEndlessLabel, true);
-  }
+  ShowEndlessModeLabel(debug_, view_);
   settingsFolder_ = SettingsFolderOf(workingFolder_);
 
   const SettingsDialogServices& services = options_.services;
@@ -305,7 +303,7 @@ std::optional<std::string> CvelkorDlg::ReopenLostPort() {
 
 void CvelkorDlg::OnSettings() {
   testCountText_ = countBox_->text().toStdString();
-  const int count = ParseTestCount(testCountText_);
+  const int count = ProfileIntFromText(testCountText_);
   if (count < kMinTestCount || count > kMaxTestCount) {
     host_->MessageBox(LoadText(str::kBadTestCount), LoadText(str::kCaption), MsgButtons::kOk,
                       MsgIcon::kNone);

@@ -8,8 +8,8 @@
 
 #include "controls/qt_host.h"
 #include "controls/qt_view.h"
+#include "monitor/engine/param_search.h"
 #include "monitor/settings/monitor_settings.h"
-#include "monitor/settings/param_search.h"
 
 class CDevice;
 class CIso;

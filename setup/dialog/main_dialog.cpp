@@ -7,12 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/path_join.h"
+#include "base/debug_trace.h"
 #include "base/product_version.h"
-#include "base/profile_file.h"
 #include "base/string_table.h"
 #include "base/utf8_path.h"
-#include "base/utf8_text.h"
 #include "controls/dialog_units.h"
 #include "controls/layout_caption.h"
 #include "controls/qt_host.h"
@@ -30,7 +28,6 @@ constexpr int kTabControl = 1000;
 constexpr int kCloseButton = 2;
 // The panel's place in the client area, in pixels.
 constexpr QPoint kPanelPosition{8, 56};
-constexpr std::size_t kMaxTraceFolder = 260;
 
 // The tabs: caption text and page, in tab order.
 constexpr int kTabCaptions[CvelsetDlg::kPageCount] = {135, 136, 187, 188, 229, 189, 137, 236};
@@ -207,10 +204,9 @@ void CvelsetDlg::Save() {
 }
 
 void CvelsetDlg::ReadDebugSwitches() {
-  const std::string ini = JoinPath(currentDir_, "debug.ini");
-  traceSwitch_ = GetProfileInt("DEBUG", "LOG", 0, ini);
-  traceFolder_ = GetProfileString("DEBUG", "PATH", "", ini);
-  traceFolder_ = CutUtf8(std::move(traceFolder_), kMaxTraceFolder);
+  const DebugTrace trace = ReadDebugTrace(currentDir_);
+  traceSwitch_ = trace.log;
+  traceFolder_ = trace.folder;
   engine_->SetTrace(traceSwitch_, traceFolder_);
 }
 

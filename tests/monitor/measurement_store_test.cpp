@@ -129,6 +129,18 @@ TEST_F(StoreTest, CountsAndRatio) {
   EXPECT_EQ(store.Texts(kRead).counts, "29/100");
 }
 
+// The report's rating line: the numbers the counts displays show, empty before any execution.
+TEST_F(StoreTest, RatingFieldsAreTheCountedNumbers) {
+  using Fields = std::array<std::string, 3>;
+  EXPECT_EQ(store.RatingFields(kWrite), Fields{});
+  for (int i = 0; i < 10; ++i) store.CountExecution(kWrite, i < 7);
+  EXPECT_EQ(store.RatingFields(kWrite), (Fields{"7", "10", "70"}));
+  for (int i = 0; i < 100; ++i) store.CountExecution(kRead, i < 29);
+  EXPECT_EQ(store.RatingFields(kRead), (Fields{"29", "100", "29"}));
+  store.CountExecution(kInventory, false);
+  EXPECT_EQ(store.RatingFields(kInventory), (Fields{"0", "1", "0"}));
+}
+
 TEST_F(StoreTest, UidShownOnlyWhenItChanges) {
   const std::array<uint8_t, 8> uid = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xE0};
   store.SetUid(uid);

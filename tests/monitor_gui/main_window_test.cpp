@@ -17,7 +17,7 @@
 #include "../controls/pixel_probe.h"
 #include "controls/edit_ex.h"
 #include "monitor/engine/control_ids.h"
-#include "monitor/settings/param_search.h"
+#include "monitor/engine/param_search.h"
 #include "sim/response_frame.h"
 #include "tagscope_rig.h"
 

@@ -106,7 +106,6 @@ TEST(ResultCodes, ReasonTexts) {
   for (const auto& c : cases) EXPECT_EQ(ResultCodeText(c.code), c.text) << int{c.code};
   // Codes without a reason text.
   for (uint8_t code : {0x10, 0x80, 0xE1, 0xFE}) EXPECT_EQ(ResultCodeText(code), "") << int{code};
-  EXPECT_EQ(kResultCodeErrorHeading, "応答コードエラー");
 }
 
 TEST(ResultCodes, TagCommandsAccept0x80) {

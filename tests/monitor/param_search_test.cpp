@@ -1,4 +1,4 @@
-#include "monitor/settings/param_search.h"
+#include "monitor/engine/param_search.h"
 
 #include <gtest/gtest.h>
 
