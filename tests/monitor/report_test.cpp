@@ -167,12 +167,8 @@ TEST_F(ReportTextTest, OtherSettingsWithAux) {
 // Every command and every cycle measures something else (times, RSSI, RX input, RSSI_M/A, pass
 // counts), so a record column or a statistics row taken from the wrong command, or a cycle's
 // value taken from another cycle, shows in the report.
-TEST(DistinctReportTest, EachCommandAndCycleInItsOwnColumns) {
-  SetStringTable(MonitorStringTable());
-  RecordingView view;
-  MeasurementStore store(view);
-  MonitorSettings settings;
-  settings.name = "COM3";
+TEST_F(ReportTextTest, EachCommandAndCycleInItsOwnColumns) {
+  store.ResetRun();
   settings.rxInputAuto = 1;
   struct Measured {
     CmdResult result;
@@ -202,11 +198,6 @@ TEST(DistinctReportTest, EachCommandAndCycleInItsOwnColumns) {
     store.StoreRecord();
   }
   for (int k = 0; k < kCommandCount; ++k) store.ShowCounts(k);
-  ReportData data;
-  data.settings = &settings;
-  data.store = &store;
-  data.versionText = "1.27";
-  data.firmwareText = "FW1";
   data.rssiSelection = 2;
   data.testCount = 3;
   data.aux = true;
