@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
-// Appends to a log that several processes may append to at once (two stations on one share, a
-// script started twice). The whole file is locked exclusively while the caller looks at what it
-// holds and its line is written, so lines never interleave and a header is written only once; a
-// write that fails part-way is cut back off, so the file holds whole lines only.
+// The one way the programs append to a log: the production log, the frame trace and a run's
+// journal. The target follows the output rule of base/output_target.h (links, FIFOs, devices,
+// folders and read-only files are refused before anything opens them; the open never blocks).
+// Every append locks the whole file, so that lines of several processes (two stations on one
+// share, a script started twice) never interleave; it writes at the file's end as it is under
+// the lock, goes to the system at once (nothing waits in a buffer of this process), and a write
+// that fails part-way is cut back off, so the file holds whole lines only.
 
 // What the file holds when the lock is taken: its size and its first bytes.
 struct LogHead {
@@ -21,11 +26,44 @@ enum class AppendResult {
   kFailed,   // `error` says why; the file is as it was
 };
 
-// Opens `path` (creating it when `create`), locks it, reads its first `headBytes` bytes and asks
-// `compose` for the bytes to append; `compose` may refuse the file by returning false with
-// `error` set, and may return no bytes at all (a probe). A path that is no regular file is
-// refused. The lock waits for another writer's append to end.
-AppendResult AppendLocked(
-    const std::string& path, bool create, std::size_t headBytes,
-    const std::function<bool(const LogHead& head, std::string& bytes, std::string& error)>& compose,
-    std::string& error);
+// Under the lock: looks at `head` and sets the bytes to append, or refuses the file by returning
+// false with `error` set. No bytes at all is a probe.
+using LogCompose = std::function<bool(const LogHead& head, std::string& bytes, std::string& error)>;
+
+// A log kept open for many appends (a run's journal).
+class LockedAppend {
+ public:
+  enum class How {
+    kExisting,  // only a file that is there
+    kAlways,    // made when it is not there
+    kNew,       // made new: one of that name is never written over
+  };
+
+  LockedAppend();
+  ~LockedAppend();
+  LockedAppend(const LockedAppend&) = delete;
+  LockedAppend& operator=(const LockedAppend&) = delete;
+
+  AppendResult Open(const std::string& path, How how, std::string& error);
+  // One append under the lock, the file's first `headBytes` bytes read for `compose`; with
+  // `sync` the bytes are on the disk before the lock is released (a power cut loses nothing).
+  bool Append(std::size_t headBytes, const LogCompose& compose, bool sync, std::string& error);
+  bool Append(std::string_view bytes, std::string& error);
+  // Puts what was appended on the disk.
+  bool Sync();
+  void Close();
+  bool IsOpen() const { return impl_ != nullptr; }
+
+ private:
+  struct Impl;  // the platform's open file
+  std::unique_ptr<Impl> impl_;
+};
+
+// Opens `path` (creating it when `create`), appends what `compose` gives under the lock, syncs
+// and closes: one line of a log that many may write.
+AppendResult AppendLocked(const std::string& path, bool create, std::size_t headBytes,
+                          const LogCompose& compose, std::string& error);
+
+// Appends `bytes` to `path`, creating the file when it is not there, without waiting for the
+// disk (the frame trace). False with `why` set when nothing was appended.
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string& why);

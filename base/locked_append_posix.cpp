@@ -14,22 +14,28 @@
 
 namespace {
 
-bool LockWhole(int fd) {
+// Locks (F_WRLCK) or unlocks (F_UNLCK) the whole file, however far it grows. `ofd` says which
+// kind of lock is held: set when locking, used when unlocking.
+bool LockWhole(int fd, short type, bool& ofd) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however far the file grows
+  lock.l_len = 0;
 #ifdef F_OFD_SETLKW
-  for (;;) {
-    if (fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EINVAL) return false;
-    break;  // no such lock on this kernel
+  if (type == F_UNLCK && ofd) return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  if (type != F_UNLCK) {
+    for (;;) {
+      if (fcntl(fd, F_OFD_SETLKW, &lock) == 0) return ofd = true;
+      if (errno == EINTR) continue;
+      if (errno != EINVAL) return false;
+      break;  // no such lock on this kernel
+    }
   }
 #endif
+  ofd = false;
   for (;;) {
-    if (fcntl(fd, F_SETLKW, &lock) == 0) return true;
+    if (fcntl(fd, type == F_UNLCK ? F_SETLK : F_SETLKW, &lock) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
@@ -51,43 +57,68 @@ std::string Why(const std::string& path, const char* what) {
 
 }  // namespace
 
-AppendResult AppendLocked(
-    const std::string& path, bool create, std::size_t headBytes,
-    const std::function<bool(const LogHead&, std::string&, std::string&)>& compose,
-    std::string& error) {
-  // The rule of every output first (links, FIFOs, devices, read-only files); then the file the
-  // links end at is opened without following a link again, non-blocking, so that a FIFO put
-  // there after the check cannot hang the open either (cleared once it is known to be a file).
+struct LockedAppend::Impl {
+  int fd = -1;
+  std::string path;  // as the caller named it, for the messages
+};
+
+LockedAppend::LockedAppend() = default;
+LockedAppend::~LockedAppend() { Close(); }
+
+AppendResult LockedAppend::Open(const std::string& path, How how, std::string& error) {
+  Close();
+  // The rule of every output first; then the file the links end at is opened without following
+  // a link again, non-blocking, so that a FIFO put there after the check cannot hang the open
+  // either (cleared once it is known to be a file).
   std::string target;
   if (!CheckOutputFile(path, target, error)) return AppendResult::kFailed;
-  const int flags =
-      O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (create ? O_CREAT : 0);
-  const int fd = ::open(target.c_str(), flags, 0666);
+  int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+  if (how != How::kExisting) flags |= O_CREAT;
+  if (how == How::kNew) flags |= O_EXCL;
+  const int fd = ::open(target.c_str(), flags, how == How::kNew ? 0644 : 0666);
   if (fd < 0) {
-    if (errno == ENOENT && !create) return AppendResult::kMissing;
-    error = errno == EISDIR ? path + ": not a regular file"
-                            : Why(path, "cannot be opened for appending");
+    if (errno == ENOENT && how == How::kExisting) return AppendResult::kMissing;
+    error = errno == EISDIR   ? path + ": not a regular file"
+            : errno == EEXIST ? path + ": exists already"
+                              : Why(path, "cannot be opened for appending");
     return AppendResult::kFailed;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }  // releases the lock too
-  } closer{fd};
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     error = path + ": not a regular file";
     return AppendResult::kFailed;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!LockWhole(fd)) {
-    error = Why(path, "cannot be locked");
-    return AppendResult::kFailed;
+  impl_ = std::make_unique<Impl>();
+  impl_->fd = fd;
+  impl_->path = path;
+  return AppendResult::kDone;
+}
+
+bool LockedAppend::Append(std::size_t headBytes, const LogCompose& compose, bool sync,
+                          std::string& error) {
+  if (!impl_) {
+    error = "no log is open";
+    return false;
   }
-  // The size and the head as they are under the lock: another writer may have appended between
-  // the open and now.
+  const int fd = impl_->fd;
+  const std::string& path = impl_->path;
+  bool ofd = false;
+  if (!LockWhole(fd, F_WRLCK, ofd)) {
+    error = Why(path, "cannot be locked");
+    return false;
+  }
+  struct Unlocker {
+    int fd;
+    bool ofd;
+    ~Unlocker() { LockWhole(fd, F_UNLCK, ofd); }
+  } unlocker{fd, ofd};
+  // The size and the head as they are under the lock: another writer may have appended since.
+  struct stat st {};
   if (fstat(fd, &st) != 0) {
     error = Why(path, "cannot be read");
-    return AppendResult::kFailed;
+    return false;
   }
   LogHead head;
   head.size = static_cast<uint64_t>(st.st_size);
@@ -99,20 +130,28 @@ AppendResult AppendLocked(
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = Why(path, "cannot be read");
-      return AppendResult::kFailed;
+      return false;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   head.start.resize(got);
   std::string bytes;
-  if (!compose(head, bytes, error)) return AppendResult::kFailed;
-  if (bytes.empty()) return AppendResult::kDone;
-  if (WriteAll(fd, bytes) && ::fsync(fd) == 0) return AppendResult::kDone;
+  if (!compose(head, bytes, error)) return false;
+  if (bytes.empty()) return true;
+  if (WriteAll(fd, bytes) && (!sync || ::fsync(fd) == 0)) return true;
   const int saved = errno;
   // Whole lines only: whatever part of these bytes reached the file is cut off again.
   [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(head.size));
   errno = saved;
   error = Why(path, "the line could not be written");
-  return AppendResult::kFailed;
+  return false;
+}
+
+bool LockedAppend::Sync() { return impl_ && ::fsync(impl_->fd) == 0; }
+
+void LockedAppend::Close() {
+  if (!impl_) return;
+  ::close(impl_->fd);
+  impl_.reset();
 }

@@ -24,36 +24,59 @@ std::string Why(const std::string& path, const char* what) {
 
 }  // namespace
 
-AppendResult AppendLocked(
-    const std::string& path, bool create, std::size_t headBytes,
-    const std::function<bool(const LogHead&, std::string&, std::string&)>& compose,
-    std::string& error) {
+struct LockedAppend::Impl {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::string path;  // as the caller named it, for the messages
+};
+
+LockedAppend::LockedAppend() = default;
+LockedAppend::~LockedAppend() { Close(); }
+
+AppendResult LockedAppend::Open(const std::string& path, How how, std::string& error) {
+  Close();
   // The rule of every output: no folder, device or read-only file.
   std::string target;
   if (!CheckOutputFile(path, target, error)) return AppendResult::kFailed;
-  const std::wstring wide = WidenUtf8(target);
-  const HANDLE h =
-      CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD disposition = how == How::kExisting ? OPEN_EXISTING
+                            : how == How::kAlways ? OPEN_ALWAYS
+                                                  : CREATE_NEW;
+  // A log others append to is shared for writing; a new one (a run's journal) is its writer's
+  // alone, and may be removed while it is open.
+  const DWORD share =
+      how == How::kNew ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const HANDLE h = CreateFileW(WidenUtf8(target).c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    if (!create && (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND))
+    if (how == How::kExisting && (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND))
       return AppendResult::kMissing;
-    error = Why(path, "cannot be opened for appending");
+    error = e == ERROR_FILE_EXISTS ? path + ": exists already"
+                                   : Why(path, "cannot be opened for appending");
     return AppendResult::kFailed;
   }
-  struct Closer {
-    HANDLE h;
-    ~Closer() { CloseHandle(h); }  // releases the lock too
-  } closer{h};
   if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
     error = path + ": not a regular file";
     return AppendResult::kFailed;
   }
+  impl_ = std::make_unique<Impl>();
+  impl_->handle = h;
+  impl_->path = path;
+  return AppendResult::kDone;
+}
+
+bool LockedAppend::Append(std::size_t headBytes, const LogCompose& compose, bool sync,
+                          std::string& error) {
+  if (!impl_) {
+    error = "no log is open";
+    return false;
+  }
+  const HANDLE h = impl_->handle;
+  const std::string& path = impl_->path;
   OVERLAPPED whole{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
     error = Why(path, "cannot be locked");
-    return AppendResult::kFailed;
+    return false;
   }
   struct Unlocker {
     HANDLE h;
@@ -62,10 +85,11 @@ AppendResult AppendLocked(
       UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &o);
     }
   } unlocker{h};
+  // The size and the head as they are under the lock: another writer may have appended since.
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) {
     error = Why(path, "cannot be read");
-    return AppendResult::kFailed;
+    return false;
   }
   LogHead head;
   head.size = static_cast<uint64_t>(size.QuadPart);
@@ -73,25 +97,34 @@ AppendResult AppendLocked(
   std::size_t got = 0;
   if (!MoveTo(h, 0, FILE_BEGIN)) {
     error = Why(path, "cannot be read");
-    return AppendResult::kFailed;
+    return false;
   }
   while (got < headBytes) {
     DWORD n = 0;
     if (!ReadFile(h, head.start.data() + got, static_cast<DWORD>(headBytes - got), &n, nullptr)) {
       error = Why(path, "cannot be read");
-      return AppendResult::kFailed;
+      return false;
     }
     if (n == 0) break;
     got += n;
   }
   head.start.resize(got);
   std::string bytes;
-  if (!compose(head, bytes, error)) return AppendResult::kFailed;
-  if (bytes.empty()) return AppendResult::kDone;
-  if (MoveTo(h, size.QuadPart, FILE_BEGIN) && WriteWholeToHandle(h, bytes) && FlushFileBuffers(h))
-    return AppendResult::kDone;
+  if (!compose(head, bytes, error)) return false;
+  if (bytes.empty()) return true;
+  if (MoveTo(h, size.QuadPart, FILE_BEGIN) && WriteWholeToHandle(h, bytes) &&
+      (!sync || FlushFileBuffers(h)))
+    return true;
   error = Why(path, "the line could not be written");
   // Whole lines only: whatever part of these bytes reached the file is cut off again.
   if (MoveTo(h, size.QuadPart, FILE_BEGIN)) SetEndOfFile(h);
-  return AppendResult::kFailed;
+  return false;
+}
+
+bool LockedAppend::Sync() { return impl_ && FlushFileBuffers(impl_->handle); }
+
+void LockedAppend::Close() {
+  if (!impl_) return;
+  CloseHandle(impl_->handle);
+  impl_.reset();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 // One rule for every file the programs write, whether they replace it whole or append to it:
 // - A symbolic link is followed only where the kernel's protection of links in shared folders
@@ -17,8 +16,3 @@
 // True with `target` the file to write (where the links end; `path` itself when it is none);
 // false with `why` a sentence that names the path or the link.
 bool CheckOutputFile(const std::string& path, std::string& target, std::string& why);
-
-// Appends `bytes` to the file at `path` in one write, by the rule above, creating the file when
-// it is not there. The open never blocks (a FIFO put in place after the check is refused too).
-// False with `why` set when nothing could be appended or the write stopped part-way.
-bool AppendToFile(const std::string& path, std::string_view bytes, std::string& why);

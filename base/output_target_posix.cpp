@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 #include "base/output_target.h"
@@ -90,42 +88,4 @@ bool CheckOutputFile(const std::string& path, std::string& target, std::string& 
     }
     return true;
   }
-}
-
-bool AppendToFile(const std::string& path, std::string_view bytes, std::string& why) {
-  std::string target;
-  if (!CheckOutputFile(path, target, why)) return false;
-  // O_NONBLOCK: a FIFO put there after the check must not hold the open; O_NOFOLLOW: nor a link.
-  const int fd = ::open(target.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    why = target + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = NotRegular(target, st.st_mode);
-    ::close(fd);
-    return false;
-  }
-  const off_t before = st.st_size;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = target + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // Whole lines only: whatever part of the bytes reached the file is cut off again.
-  if (!ok && done > 0 && ::ftruncate(fd, before) != 0) why += " (and a part of it stays)";
-  if (::close(fd) != 0 && ok) {
-    why = target + ": " + std::strerror(errno);
-    ok = false;
-  }
-  return ok;
 }

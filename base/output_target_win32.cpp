@@ -3,9 +3,7 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 
-#include "base/handle_write_win32.h"
 #include "base/output_target.h"
 #include "base/wide_text_win32.h"
 
@@ -53,31 +51,4 @@ bool CheckOutputFile(const std::string& path, std::string& target, std::string& 
   if (!CheckExisting(path, wide, why)) return false;
   target = path;
   return true;
-}
-
-bool AppendToFile(const std::string& path, std::string_view bytes, std::string& why) {
-  std::string target;
-  if (!CheckOutputFile(path, target, why)) return false;
-  const HANDLE h =
-      CreateFileW(WidenUtf8(target).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    why = target + ": cannot be opened for appending";
-    return false;
-  }
-  if (GetFileType(h) != FILE_TYPE_DISK) {
-    CloseHandle(h);
-    why = target + ": not a regular file (a device or a pipe)";
-    return false;
-  }
-  LARGE_INTEGER before{};
-  GetFileSizeEx(h, &before);
-  const bool ok = WriteWholeToHandle(h, bytes);
-  if (!ok) {
-    why = target + ": the bytes could not be written";
-    // Whole lines only: whatever part reached the file is cut off again.
-    if (SetFilePointerEx(h, before, nullptr, FILE_BEGIN)) SetEndOfFile(h);
-  }
-  CloseHandle(h);
-  return ok;
 }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/output_target.h"
+#include "base/locked_append.h"
 #include "link/device_frame.h"
 
 namespace {

@@ -16,7 +16,26 @@
 #include <system_error>
 #include <utility>
 
+#include "link/line_termios_linux.h"
 #include "link/serial_transport.h"
+
+void ApplyLineSettings(const LineSettings& line, struct termios2& tio) {
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY | INPCK);
+  tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  tio.c_cflag &=
+      ~static_cast<tcflag_t>(CBAUD | CIBAUD | CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CREAD | CLOCAL | BOTHER | (line.dataBits == 7 ? CS7 : CS8);
+  if (line.parity == 1) tio.c_cflag |= PARENB | PARODD;
+  if (line.parity == 2) tio.c_cflag |= PARENB;
+  if (line.parity != 0) tio.c_iflag |= INPCK;
+  if (line.stopBits == 2) tio.c_cflag |= CSTOPB;
+  tio.c_ispeed = line.baud;
+  tio.c_ospeed = line.baud;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+}
 
 namespace {
 
@@ -87,22 +106,7 @@ class PosixSerialTransport : public SerialTransport {
     if (fd_ < 0) return false;
     struct termios2 tio {};
     if (::ioctl(fd_, TCGETS2, &tio) != 0) return false;
-    // Raw mode: no input translation, no output processing, no echo, no signals.
-    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXOFF | IXANY | INPCK);
-    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CREAD | CLOCAL | BOTHER | (line.dataBits == 7 ? CS7 : CS8);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CIBAUD);  // input rate follows the output rate
-    if (line.parity == 1) tio.c_cflag |= PARENB | PARODD;
-    if (line.parity == 2) tio.c_cflag |= PARENB;
-    if (line.parity != 0) tio.c_iflag |= INPCK;
-    if (line.stopBits == 2) tio.c_cflag |= CSTOPB;
-    tio.c_ispeed = line.baud;
-    tio.c_ospeed = line.baud;
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
+    ApplyLineSettings(line, tio);
     const bool ok = ::ioctl(fd_, TCSETS2, &tio) == 0;
     // The RS485 adapter drives its transmitter itself; RTS stays off. A pseudo-terminal has no
     // modem lines and refuses this, which is harmless.

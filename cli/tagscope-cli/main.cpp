@@ -285,6 +285,9 @@ int main(int argc, char** argv) {
   // A file-size limit makes a write fail (EFBIG), which the report's failure path handles, instead
   // of ending the program with a temporary file left.
   IgnoreFileSizeSignal();
+  // Until the run starts a stop request ends the program at once, as the platform would, but
+  // without leaving the temporary file of an output being tried.
+  InstallStopSignals(OnSecondInterrupt);
   std::error_code ec;
   const std::string workingFolder = Utf8FromPath(std::filesystem::current_path(ec));
   DebugSwitches debug = ReadDebugSwitches(workingFolder);

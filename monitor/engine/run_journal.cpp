@@ -59,7 +59,8 @@ RunJournal::RunJournal()
 
 bool RunJournal::Create(const std::string& path) {
   path_ = path;
-  healthy_ = file_.Create(path);
+  std::string why;
+  healthy_ = file_.Open(path, LockedAppend::How::kNew, why) == AppendResult::kDone;
   lastSyncMs_ = steadyMs();
   unsynced_ = false;
   return healthy_;
@@ -67,7 +68,8 @@ bool RunJournal::Create(const std::string& path) {
 
 void RunJournal::Line(const std::string& json) {
   if (!healthy_) return;
-  if (!file_.Append(json + "\n")) {
+  std::string why;
+  if (!file_.Append(json + "\n", why)) {
     healthy_ = false;
     return;
   }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/append_file.h"
+#include "base/locked_append.h"
 #include "base/recording_view.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_writer.h"
@@ -58,7 +58,7 @@ class RunJournal : public RunObserver {
  private:
   void Line(const std::string& json);
 
-  AppendFile file_;
+  LockedAppend file_;
   std::string path_;
   bool healthy_ = false;
   int64_t lastSyncMs_ = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/locked_append.h"
 #include "base/output_target.h"
 #include "tests/base/temp_folder.h"
 

@@ -97,7 +97,7 @@ TEST(DecodeResponse, WorkedResponseGivesByteSequenceR) {
 
 TEST(DecodeResponse, UsesRealSizeNotLengthField) {
   const Bytes r = DecodeResponse("[01FE1EF10900000201FD00]");
-  EXPECT_EQ(r.size(), 11u);
+  ASSERT_EQ(r.size(), 11u);
   EXPECT_EQ(r[4], 0x09);
 }
 

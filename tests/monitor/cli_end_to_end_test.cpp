@@ -26,6 +26,21 @@
 
 namespace {
 
+// Every child a test starts, so that the fixture ends those still running whatever way the test
+// left (a failed ASSERT returns at once, past the test's own kill).
+std::vector<pid_t> children;
+
+// Kills and reaps the children still running. One already reaped is no child any more: waitpid
+// says so, and its number is left alone even when the system has given it to another process.
+void EndChildren() {
+  for (pid_t pid : children) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) continue;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  children.clear();
+}
+
 // A child process with its standard output in a file.
 pid_t Spawn(const std::vector<std::string>& args, const std::string& folder,
             const std::string& outPath, const std::string& tmpdir = std::string()) {
@@ -42,6 +57,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& folder,
     execv(argv[0], argv.data());
     _exit(121);
   }
+  if (pid > 0) children.push_back(pid);
   return pid;
 }
 
@@ -102,6 +118,7 @@ class CliEndToEnd : public ::testing::Test {
       kill(simPid, SIGTERM);
       Wait(simPid, std::chrono::seconds(10));
     }
+    EndChildren();
   }
 
   pid_t Cli(std::vector<std::string> args, const std::string& tmpdir = std::string()) {
@@ -518,33 +535,23 @@ TEST_F(CliEndToEnd, VanishedPortEndsTheRunAsACommunicationFailureWithItsReport) 
 // --reconnect the run waits for it, opens it, prepares the device again and goes on. The gap is in
 // the summary and the journal; the report counts only whole cycles.
 TEST_F(CliEndToEnd, ReconnectsToThePortThatCameBackUnderAnotherName) {
-  // Processes this test starts are ended on every path.
-  struct Ended {
-    pid_t pid = -1;
-    ~Ended() {
-      if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-  } first, second, cli;
+  pid_t first = -1, second = -1, cli = -1;
   // A registry of this test's own, so no simulator of anyone else's answers to the name.
   struct Registry {
     explicit Registry(const std::string& dir) { setenv("CORVANE_PORT_DIR", dir.c_str(), 1); }
     ~Registry() { unsetenv("CORVANE_PORT_DIR"); }
   } registry(folder.File("ports"));
-  const std::string firstPort = StartSim({"--adapter", "bench-1"}, first.pid, "a.out");
+  const std::string firstPort = StartSim({"--adapter", "bench-1"}, first, "a.out");
   ASSERT_FALSE(firstPort.empty()) << ReadText(folder.File("a.out"));
   TraceTo(work);
-  cli.pid = Cli({"--port", firstPort, "--count", "100000", "--reconnect", "60", "--report",
-                 "back.csv", "--summary-json", "back.json", "--keep-journal"});
+  cli = Cli({"--port", firstPort, "--count", "100000", "--reconnect", "60", "--report", "back.csv",
+             "--summary-json", "back.json", "--keep-journal"});
   ASSERT_TRUE(WaitForCycles(2));
-  kill(first.pid, SIGKILL);
-  waitpid(first.pid, nullptr, 0);
-  first.pid = -1;
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
   // Held while the second simulator starts, so that it gets another terminal than the first.
   const int hold = posix_openpt(O_RDWR | O_NOCTTY);
-  const std::string secondPort = StartSim({"--adapter", "bench-1"}, second.pid, "b.out");
+  const std::string secondPort = StartSim({"--adapter", "bench-1"}, second, "b.out");
   ASSERT_FALSE(secondPort.empty()) << ReadText(folder.File("b.out"));
 
   // Back, and three more cycles after the preparation.
@@ -561,9 +568,8 @@ TEST_F(CliEndToEnd, ReconnectsToThePortThatCameBackUnderAnotherName) {
   }
   if (hold >= 0) close(hold);
   ASSERT_NE(backAt, 0u) << Output();
-  kill(cli.pid, SIGTERM);
-  ASSERT_EQ(Wait(cli.pid), 7) << Output();
-  cli.pid = -1;
+  kill(cli, SIGTERM);
+  ASSERT_EQ(Wait(cli), 7) << Output();
   EXPECT_NE(Output().find("the port " + firstPort + " was lost"), std::string::npos) << Output();
   EXPECT_EQ(Output().find("との接続が切れました"), std::string::npos) << Output();
 

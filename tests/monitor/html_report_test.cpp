@@ -207,7 +207,10 @@ TEST_P(HtmlReportTest, AHandEditedSummaryIsReadWithAWarning) {
   const ReportSection* rating = model.Find("REPORT_RATING");
   const ReportSection* time = model.Find("REPORT_TIME");
   ASSERT_TRUE(rating && time);
+  ASSERT_EQ(rating->rows.size(), 4u);
+  ASSERT_EQ(time->rows.size(), 4u);
   const std::vector<std::string>& write = rating->rows[2];
+  ASSERT_EQ(write.size(), 4u);
   const std::string from =
       "\"WRITE\",\"" + write[1] + "\",\"" + write[2] + "\",\"" + write[3] + "\"";
   const std::string to = "\"WRITE\",\"" + std::to_string(std::stoi(write[1]) + 1) + "\",\"" +

@@ -164,6 +164,46 @@ TEST_F(ReportTextTest, OtherSettingsWithAux) {
   EXPECT_EQ(ReportText(data, kWhen), Golden("report_other_aux.csv"));
 }
 
+// Every command and every cycle measures something else (times, RSSI, RX input, RSSI_M/A, pass
+// counts), so a record column or a statistics row taken from the wrong command, or a cycle's
+// value taken from another cycle, shows in the report.
+TEST_F(ReportTextTest, EachCommandAndCycleInItsOwnColumns) {
+  store.ResetRun();
+  settings.rxInputAuto = 1;
+  struct Measured {
+    CmdResult result;
+    uint16_t units;
+    uint8_t rssi, input, rssiM, rssiA;
+  };
+  const Measured kCycles[3][kCommandCount] = {
+      {{CmdResult::kOk, 0x10, 170, 0, 160, 165},
+       {CmdResult::kOk, 0x28, 150, 1, 140, 145},
+       {CmdResult::kOk, 0x44, 130, 0, 120, 125}},
+      {{CmdResult::kOk, 0x14, 172, 1, 161, 166},
+       {CmdResult::kOk, 0x30, 154, 0, 142, 147},
+       {CmdResult::kNg, 0x50, 110, 1, 100, 105}},
+      {{CmdResult::kOk, 0x1C, 177, 0, 163, 168},
+       {CmdResult::kNg, 0x60, 90, 1, 80, 85},
+       {CmdResult::kNg, 0x70, 70, 0, 60, 65}},
+  };
+  for (int n = 0; n < 3; ++n) {
+    for (int k = 0; k < kCommandCount; ++k) {
+      const Measured& m = kCycles[n][k];
+      store.SetResult(k, m.result);
+      store.RecordTime(k, m.units);
+      store.RecordRssi(k, m.rssi, m.input, m.rssiM, m.rssiA);
+      store.CountExecution(k, m.result == CmdResult::kOk);
+    }
+    store.SetUid({uint8_t(0x40 + n), 0x30, 0x20, 0x10, 0x50, 0x01, 0x07, 0xE0});
+    store.StoreRecord();
+  }
+  for (int k = 0; k < kCommandCount; ++k) store.ShowCounts(k);
+  data.rssiSelection = 2;
+  data.testCount = 3;
+  data.aux = true;
+  EXPECT_EQ(ReportText(data, kWhen), Golden("report_distinct_aux.csv"));
+}
+
 // A firmware text or a port name can hold quotes, commas, line breaks and formula starts: the
 // report keeps one line per field and its structure, and reads back as the texts it was given.
 TEST_F(ReportTextTest, OutsideTextsCannotChangeTheReportsStructure) {

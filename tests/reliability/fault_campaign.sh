@@ -30,6 +30,7 @@ nextWait=${CAMPAIGN_NEXT_WAIT:-0}
 
 work=$(mktemp -d)
 . "$(dirname "$0")/../../scripts/sim-pty.sh"
+. "$(dirname "$0")/../settings_ini.sh"
 simPid=
 cleanup() {
   if [ -n "$simPid" ]; then
@@ -96,6 +97,26 @@ run_bounded() {
     fail "sanitizer report from $*"
     sed -n '1,40p' "$out"
   fi
+}
+
+# wait_for_lines N PATTERN PID GLOB: waits until the files GLOB names hold N lines matching
+# PATTERN (the run has got that far); 1 when the process PID ends first or 120 s pass. GLOB is
+# expanded anew each time: the file may not be there yet.
+wait_for_lines() {
+  want=$1
+  pattern=$2
+  pid=$3
+  glob=$4
+  w=0
+  while [ $w -lt 1200 ]; do
+    # shellcheck disable=SC2086
+    have=$(cat $glob 2>/dev/null | grep -c -- "$pattern")
+    [ "$have" -ge "$want" ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+    w=$((w + 1))
+  done
+  return 1
 }
 
 # The report field of a section row: report_field FILE SECTION ROW COLUMN (CSV, quoted fields).
@@ -172,17 +193,19 @@ INI
     if [ "$fault" = gone ] || [ "$fault" = stall ]; then
       (cd "$work/run" && exec "$cli" --quiet --report report.csv) >"$work/cli.out" 2>&1 &
       cliPid=$!
-      if [ "$fault" = gone ]; then
-        # Mid-run the device's pty closes for good.
-        sleep 1
-        stop_sim
-      else
-        # Mid-run the device stops answering for a second; the requests sent meanwhile wait in
-        # the line and are all answered when it goes on.
-        sleep 0.3
-        kill -STOP "$simPid"
-        sleep 1
-        kill -CONT "$simPid"
+      # Mid-run: once the run's journal holds a few cycles (a slow build takes longer to get
+      # there). A run that ends before, its preparation failed, is judged by its status below.
+      if wait_for_lines 3 '"type":"cycle"' "$cliPid" "$work/run/*.journal"; then
+        if [ "$fault" = gone ]; then
+          # The device's pty closes for good.
+          stop_sim
+        else
+          # The device stops answering for a second; the requests sent meanwhile wait in the
+          # line and are all answered when it goes on.
+          kill -STOP "$simPid"
+          sleep 1
+          kill -CONT "$simPid"
+        fi
       fi
       w=0
       while kill -0 "$cliPid" 2>/dev/null && [ $w -lt 1200 ]; do
@@ -269,33 +292,7 @@ check_settings_file() {
 }
 
 campaign_tagprep() {
-  cat >"$work/want.ini" <<INI
-[BASE]
-INIT_VER=125
-[COM]
-NAME=$port
-[RF]
-RX_INPUT=1
-AUTO=0
-PROTOCOL=6
-[ISO]
-INVENTORY=11
-ALL=12
-EOF_WAIT=13
-[ISO2]
-RF_OFF=33
-RF_ON=44
-[HOST]
-WAIT=1000
-DUMMY=5
-IDLE=700
-FLASH=2
-TIMEOUT=482
-RETURN=500
-[ETC]
-LED_TIME=777
-RSSI=1
-INI
+  settings_ini "$work/want.ini" 777 '[COM]' "NAME=$port"
   printf '[BASE]\r\nINIT_VER=125\r\n; kept unless a read succeeds\r\n' >"$work/out.ini"
   written=0
   good=0
@@ -310,15 +307,19 @@ INI
     if { [ "$fault" = gone ] || [ "$fault" = stall ]; } && [ $round -eq 3 ]; then
       # The device stops answering during a write; then it vanishes and comes back under the
       # same port name, or it goes on and answers everything queued meanwhile.
-      "$cli" write "$work/want.ini" --port "$port" >"$work/cli.out" 2>&1 &
+      rm -f "$work/write.trace"
+      "$cli" write "$work/want.ini" --port "$port" --trace "$work/write.trace" >"$work/cli.out" 2>&1 &
       cliPid=$!
-      sleep 0.2
-      kill -STOP "$simPid"
-      sleep 0.5
-      if [ "$fault" = gone ]; then
-        stop_sim
-      else
-        kill -CONT "$simPid"
+      # During the write: once its trace shows a few answers.
+      if wait_for_lines 3 ':R:' "$cliPid" "$work/write.trace"; then
+        kill -STOP "$simPid"
+        # Half a second without an answer, then gone or answering again.
+        sleep 0.5
+        if [ "$fault" = gone ]; then
+          stop_sim
+        else
+          kill -CONT "$simPid"
+        fi
       fi
       w=0
       while kill -0 "$cliPid" 2>/dev/null && [ $w -lt 600 ]; do
@@ -403,12 +404,20 @@ files_tagscope() {
     second-signal)
       # A stop signal, then a second one after a pause that differs from round to round, so that
       # it lands before, while or after the report is written: each way nothing is left over.
-      for pause in 0 0.01 0.02 0.03 0.05 0.2; do
-        rm -f "$run/report.csv"
+      # The first round's signals come at once, while the outputs are tried before the run.
+      for pause in start 0 0.01 0.02 0.03 0.05 0.2; do
+        # A journal that a run ended by a signal left behind is no sign of this run's cycles.
+        rm -f "$run/report.csv" "$run"/*.journal
         sed -i "s/^TEST_COUNT=.*/TEST_COUNT=100000\r/" "$run/INI/TAGSCOPE.ini"
         (cd "$run" && exec "$cli" --quiet --report report.csv) >"$work/cli.out" 2>&1 &
         cliPid=$!
-        sleep 2
+        if [ "$pause" = start ]; then
+          pause=0
+        else
+          # Mid-run: a cycle journaled.
+          wait_for_lines 1 '"type":"cycle"' "$cliPid" "$run/*.journal" ||
+            fail "the run did not get to its first cycle (pause $pause s)"
+        fi
         kill -TERM "$cliPid"
         sleep "$pause"
         # As fast as the shell can send them, until the program has ended.

@@ -281,7 +281,7 @@ TEST_F(InitFileTest, SaveStopsAtTheFirstFailedValidationWithoutADialog) {
   values_.host.dummyBytes.text = "40";
   EXPECT_FALSE(file_.Save());
   EXPECT_TRUE(host_.fileDialogs.empty());
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Text(218)});
+  ASSERT_EQ(MessageTexts(), std::vector<std::string>{Text(218)});
   EXPECT_EQ(file_.LastValidation().focusId, 1024);
   EXPECT_EQ(host_.messages[0].icon, MsgIcon::kWarning);
   EXPECT_EQ(host_.messages[0].caption, Text(138));

@@ -26,9 +26,9 @@ TEST(SearchStepping, TwelveCombinationsPerRateStopBitsFastest) {
 
 TEST(SearchStepping, LimitsAndTheProbeThatFinds9600) {
   const auto walk = Walk(false);
-  EXPECT_EQ(walk.size(), 72u);
+  ASSERT_EQ(walk.size(), 72u);
   EXPECT_EQ(SearchProbeCount(false), 72);
-  EXPECT_EQ(Walk(true).size(), 120u);
+  ASSERT_EQ(Walk(true).size(), 120u);
   EXPECT_EQ(SearchProbeCount(true), 120);
   // 9,600 8N1 is the 61st probe: the twelve combinations of the five faster rates come first.
   EXPECT_EQ(walk[60], (SearchPosition{4, 1, 0, 0}));

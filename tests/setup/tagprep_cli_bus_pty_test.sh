@@ -7,6 +7,7 @@ CLI=$1
 SIM=$2
 work=$(mktemp -d)
 . "$(dirname "$0")/../../scripts/sim-pty.sh"
+. "$(dirname "$0")/../settings_ini.sh"
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
@@ -29,31 +30,7 @@ grep -q '^3 devices answered' "$work/survey.out"
 grep -q ':S::' "$work/trace.log"
 grep -q ':R:\[' "$work/trace.log"
 
-cat >"$work/setup.ini" <<INI
-[BASE]
-INIT_VER=125
-[RF]
-RX_INPUT=1
-AUTO=0
-PROTOCOL=6
-[ISO]
-INVENTORY=11
-ALL=12
-EOF_WAIT=13
-[ISO2]
-RF_OFF=33
-RF_ON=44
-[HOST]
-WAIT=1000
-DUMMY=5
-IDLE=700
-FLASH=2
-TIMEOUT=482
-RETURN=500
-[ETC]
-LED_TIME=900
-RSSI=1
-INI
+settings_ini "$work/setup.ini" 900
 
 "$CLI" write "$work/setup.ini" --port "$port" --id 7 --new-id 9 --log "$work/log.csv"
 "$CLI" survey --port "$port" --to 15 >"$work/survey2.out"

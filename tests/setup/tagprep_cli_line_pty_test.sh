@@ -8,6 +8,7 @@ CLI=$1
 SIM=$2
 work=$(mktemp -d)
 . "$(dirname "$0")/../../scripts/sim-pty.sh"
+. "$(dirname "$0")/../settings_ini.sh"
 pid=
 cli=
 cleanup() {
@@ -19,34 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-cat >"$work/golden.ini" <<INI
-[BASE]
-INIT_VER=125
-ID=0
-[ID]
-ID=5
-[RF]
-RX_INPUT=1
-AUTO=0
-PROTOCOL=6
-[ISO]
-INVENTORY=11
-ALL=12
-EOF_WAIT=13
-[ISO2]
-RF_OFF=33
-RF_ON=44
-[HOST]
-WAIT=1000
-DUMMY=5
-IDLE=700
-FLASH=2
-TIMEOUT=482
-RETURN=500
-[ETC]
-LED_TIME=900
-RSSI=1
-INI
+settings_ini "$work/golden.ini" 900 ID=0 '[ID]' ID=5
 
 # Waits up to 30 s for the n-th serial prompt.
 prompts() { grep -o 'serial (Enter' "$work/out" 2>/dev/null | wc -l; }

@@ -8,6 +8,7 @@ CLI=$1
 SIM=$2
 work=$(mktemp -d)
 . "$(dirname "$0")/../../scripts/sim-pty.sh"
+. "$(dirname "$0")/../settings_ini.sh"
 pidA=
 pidB=
 cleanup() {
@@ -25,36 +26,7 @@ sim_pty_start "$SIM" "$work/b.out" "$work/b.err" || exit 1
 pidB=$sim_pid
 portB=$sim_port
 
-cat >"$work/setup.ini" <<INI
-[BASE]
-INIT_VER=125
-ID=3
-[COM]
-NAME=$portA
-SPEED=9600
-STOP=2
-[RF]
-RX_INPUT=1
-AUTO=0
-PROTOCOL=6
-[ISO]
-INVENTORY=11
-ALL=12
-EOF_WAIT=13
-[ISO2]
-RF_OFF=33
-RF_ON=44
-[HOST]
-WAIT=1000
-DUMMY=5
-IDLE=700
-FLASH=2
-TIMEOUT=482
-RETURN=500
-[ETC]
-LED_TIME=777
-RSSI=1
-INI
+settings_ini "$work/setup.ini" 777 ID=3 '[COM]' "NAME=$portA" SPEED=9600 STOP=2
 
 "$CLI" write "$work/setup.ini"
 "$CLI" read --port "$portA" --baud 9600 --stop 2 --id 3 --out "$work/a.ini"

@@ -39,7 +39,7 @@ TEST(SimLink, AnswersArriveAfterTheDeviceDelayOnVirtualTime) {
   ASSERT_EQ(f.got.size(), 1u);
   EXPECT_EQ(f.got[0].bufferIndex, 0);
   const std::vector<uint8_t>& r = f.got[0].bytes;
-  ASSERT_GE(r.size(), 9u);
+  ASSERT_GE(r.size(), 10u);
   EXPECT_EQ(r[3], 0xFF);
   EXPECT_EQ(std::string(r.begin() + 8, r.end() - 2), "CVRW-1.05");
   EXPECT_GT(f.at[0], 100u);
@@ -93,6 +93,7 @@ TEST(SimLink, NothingIsDeliveredAfterClose) {
   f.link.SendRequest(0, 0x05, std::vector<uint8_t>{});
   f.loop.RunUntilIdle();
   ASSERT_EQ(f.got.size(), 1u);
+  ASSERT_GT(f.got[0].bytes.size(), 3u);
   EXPECT_EQ(f.got[0].bytes[3], 0x05);
 }
 
@@ -150,7 +151,8 @@ TEST(SimLink, HalfLineIsDroppedAfterThePartialLinePause) {
   link.SendRequest(0, 0x05, std::vector<uint8_t>{});
   loop.RunUntilIdle();
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_FALSE(got[0].IsBadLine());
+  ASSERT_FALSE(got[0].IsBadLine());
+  ASSERT_GT(got[0].bytes.size(), 3u);
   EXPECT_EQ(got[0].bytes[3], 0x05);
 }
 
