@@ -238,7 +238,8 @@ void CvelkorDlg::CreateControls() {
 
   // A failed automatic report of the endless mode is told here, in the free right part of the
   // header up to the chart button, and stays until a report succeeds; a box would halt the run
-  // until someone clicks OK. A plain label: the slashes of a path are no pass counts.
+  // until someone clicks OK. So are the port a run waits for and a journal that cannot be
+  // written. A plain label: the slashes of a path are no pass counts.
   notice_ = new NoticeLabel(this);
   notice_->setGeometry(530, 2, 228, 66);
   notice_->setFont(WithCellHeight(font(), 15));
