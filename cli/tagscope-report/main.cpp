@@ -19,6 +19,7 @@
 #include "base/utf8_args.h"
 #include "base/utf8_path.h"
 #include "monitor/engine/html_report.h"
+#include "monitor/engine/journal_recovery.h"
 #include "monitor/engine/report_reader.h"
 #include "monitor/engine/report_writer.h"
 #include "monitor/engine/run_journal.h"
@@ -46,45 +47,17 @@ const char kUsage[] =
     "--lang en|ja: the language of the report's texts taken from the monitoring program\n"
     "(default: CORVANE_LANG, then debug.ini [DEBUG] LANG, then ja).\n";
 
-// `path` without its extension.
-std::string StemOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::size_t dot = path.rfind('.');
-  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return hasExt ? path.substr(0, dot) : path;
-}
-
-std::string HtmlPathFor(const std::string& csv) { return StemOf(csv) + ".html"; }
-
-// A free name for the recovered report: `stem`.csv, else `stem`_2.csv, ...
-std::string UnusedCsvPath(const std::string& journal) {
-  const std::string stem = StemOf(journal);
-  std::string path = stem + ".csv";
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(PathFromUtf8(path), ec) ||
-                  std::filesystem::exists(PathFromUtf8(HtmlPathFor(path)), ec);
-       ++n) {
-    path = stem + "_" + std::to_string(n) + ".csv";
-  }
-  return path;
-}
-
 int Recover(const std::vector<std::string>& args) {
   if (args.size() < 2 || args.size() > 3 || args[1].empty()) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
   const std::string& journal = args[1];
-  const std::string csv = args.size() == 3 ? args[2] : UnusedCsvPath(journal);
-  const std::string html = HtmlPathFor(csv);
-  std::error_code same;
-  for (const std::string& out : {csv, html}) {
-    if (out == journal ||
-        std::filesystem::equivalent(PathFromUtf8(out), PathFromUtf8(journal), same)) {
-      std::fprintf(stderr, "tagscope-report: the report would replace the journal: %s\n",
-                   journal.c_str());
-      return kExitUsage;
-    }
+  const std::string csv = args.size() == 3 ? args[2] : UnusedRecoveryPath(journal);
+  if (ReplacesJournal(journal, csv)) {
+    std::fprintf(stderr, "tagscope-report: the report would replace the journal: %s\n",
+                 journal.c_str());
+    return kExitUsage;
   }
   RecoveredRun run;
   std::string error;
@@ -92,18 +65,14 @@ int Recover(const std::vector<std::string>& args) {
     std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
     return kExitNotReport;
   }
-  const std::tm when = LocalTime(std::time(nullptr));
-  if (!WriteReport(csv, when, run.Report())) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", csv.c_str());
-    return kExitNotWritten;
-  }
-  if (!WriteHtmlReport(html, ReportModelOf(run.Report(), when))) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", html.c_str());
+  std::string failed;
+  if (!WriteRecoveredReport(run, csv, LocalTime(std::time(nullptr)), failed)) {
+    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", failed.c_str());
     return kExitNotWritten;
   }
   std::printf("%s: %d cycles%s\n%s\n", csv.c_str(), run.Cycles(),
               run.Ended() ? " (the run had ended in order and written its own report)" : "",
-              html.c_str());
+              HtmlPathFor(csv).c_str());
   return kExitWritten;
 }
 

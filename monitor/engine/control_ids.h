@@ -78,6 +78,11 @@ inline constexpr int kNotSettingsFile = 330;
 inline constexpr int kReportNotWritten = 331;
 inline constexpr int kReportKept = 332;
 inline constexpr int kPortLost = 333;  // after the port name
+// The run's journal (ours): the offer to make the report of a run left behind, a journal that
+// cannot be read, and the notice of one that cannot be written (before its path).
+inline constexpr int kRecoverQuestion = 334;
+inline constexpr int kJournalUnreadable = 335;
+inline constexpr int kJournalNotWritten = 336;
 // A settings file with choices outside their lists, not loaded (ours).
 inline constexpr int kValuesNotListed = 341;
 // The HTML report and the chart window (ours).

@@ -281,6 +281,7 @@ bool RecoveredRun::Apply(const JsonValue& v, std::string& error) {
       versionText_ = version->text;
     }
     if (const JsonValue* aux = Member(v, "aux", JsonValue::Kind::kBool)) aux_ = aux->boolean;
+    if (const JsonValue* start = Member(v, "start", JsonValue::Kind::kString)) start_ = start->text;
     store_.ResetRun();
     started_ = true;
     return true;

@@ -80,6 +80,8 @@ class RecoveredRun {
   ReportData Report() const;
   const MeasurementStore& Store() const { return store_; }
   int Cycles() const { return store_.CyclesDone(); }
+  // The run's start as its run line gives it (ISO 8601 local time), empty when it gives none.
+  const std::string& Start() const { return start_; }
   // The run ended in order (its report was written then).
   bool Ended() const { return ended_; }
 
@@ -89,7 +91,7 @@ class RecoveredRun {
   RecordingView view_;
   MeasurementStore store_;
   MonitorSettings settings_;
-  std::string versionText_, firmware_;
+  std::string versionText_, firmware_, start_;
   int rssiSelection_ = 0;
   int testCount_ = 0;
   bool aux_ = false;

@@ -26,6 +26,7 @@
 #include "link/port_error.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
+#include "monitor/engine/journal_recovery.h"
 #include "monitor/engine/startup_load.h"
 #include "monitor/shell/chart_window.h"
 #include "monitor/shell/main_background.h"
@@ -55,13 +56,29 @@ QFont WithCellHeight(QFont font, int pixels) {
   return font;
 }
 
-// The notice of a failed automatic report: one line each for the message, the report's path and
-// what happens to the batch. A line too long for the room (a deep folder path) is shortened in
-// its middle, so that its start and the file name stay; the whole text is the tooltip. The text
-// itself stays whole, for whoever reads it back.
+}  // namespace
+
+// The notice of a failed automatic report, or of the port a run waits for: one line each for the
+// message, the report's path and what happens to the batch. Below what the run says, a line of
+// the window's own (the journal that cannot be written) stays whatever the run shows or hides. A
+// line too long for the room (a deep folder path) is shortened in its middle, so that its start
+// and the file name stay; the whole text is the tooltip. The texts themselves stay whole, for
+// whoever reads them back.
 class NoticeLabel : public QLabel {
  public:
   using QLabel::QLabel;
+
+  void SetStanding(const QString& line) {
+    standing_ = line;
+    QLabel::setVisible(runShown_ || !standing_.isEmpty());
+    update();
+  }
+  const QString& Standing() const { return standing_; }
+  // The run shows or hides its part.
+  void setVisible(bool visible) override {
+    runShown_ = visible;
+    QLabel::setVisible(visible || !standing_.isEmpty());
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -69,7 +86,7 @@ class NoticeLabel : public QLabel {
     p.setFont(font());
     p.setPen(kNoticeColor);
     const QFontMetrics metrics(font());
-    const QStringList lines = text().split('\n');
+    const QStringList lines = WholeText().split('\n');
     const int lineHeight = metrics.height();
     int y = (height() - lineHeight * static_cast<int>(lines.size())) / 2;
     for (const QString& line : lines) {
@@ -80,17 +97,23 @@ class NoticeLabel : public QLabel {
   }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::ToolTip) {
-      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), WholeText(), this);
       return true;
     }
     return QLabel::event(e);
   }
 
  private:
-  static inline const QColor kNoticeColor{0xF7, 0x93, 0x1E};
-};
+  QString WholeText() const {
+    const QString run = runShown_ ? text() : QString();
+    if (standing_.isEmpty()) return run;
+    return run.isEmpty() ? standing_ : run + '\n' + standing_;
+  }
 
-}  // namespace
+  static inline const QColor kNoticeColor{0xF7, 0x93, 0x1E};
+  QString standing_;
+  bool runShown_ = true;
+};
 
 CvelkorDlg::CvelkorDlg() : CvelkorDlg(Options{}) {}
 
@@ -101,6 +124,14 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
   sequencer_ = std::make_unique<TestSequencer>(*host_, *link_, view_, live_, debug_);
   sequencer_->versionText = VersionText();
   sequencer_->reopenPort = [this] { return ReopenLostPort(); };
+  journal_ = std::make_unique<RunJournalKeeper>();
+  journal_->folder = [this] { return JournalFolder(); };
+  journal_->onTrouble = [this](const std::string& path) {
+    notice_->SetStanding(path.empty()
+                             ? QString()
+                             : QString::fromStdString(LoadText(str::kJournalNotWritten) + path));
+  };
+  sequencer_->observers.push_back(journal_.get());
   if (!options_.returnedPort) options_.returnedPort = &ReturnedPort;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFont(DialogFont("MS UI Gothic", 9));
@@ -114,6 +145,7 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
 }
 
 CvelkorDlg::~CvelkorDlg() {
+  journal_->Finish();
   // The chart window reads the sequencer's store, which goes before the window's children do.
   if (chart_ != nullptr && chart_->isVisible()) chart_->SavePlace();
   delete chart_;
@@ -207,12 +239,13 @@ void CvelkorDlg::CreateControls() {
 
   // A failed automatic report of the endless mode is told here, in the free right part of the
   // header up to the chart button, and stays until a report succeeds; a box would halt the run
-  // until someone clicks OK. A plain label: the slashes of a path are no pass counts.
-  auto* notice = new NoticeLabel(this);
-  notice->setGeometry(530, 2, 228, 66);
-  notice->setFont(WithCellHeight(font(), 15));
-  notice->hide();
-  view_.Add(ctl::kReportNotice, notice);
+  // until someone clicks OK. So are the port a run waits for and a journal that cannot be
+  // written. A plain label: the slashes of a path are no pass counts.
+  notice_ = new NoticeLabel(this);
+  notice_->setGeometry(530, 2, 228, 66);
+  notice_->setFont(WithCellHeight(font(), 15));
+  notice_->hide();
+  view_.Add(ctl::kReportNotice, notice_);
 
   AddButton(ctl::kStart, "実行", {692, 156}, img::kStart, false);
   AddButton(ctl::kStop, "停止", {692, 232}, img::kStop, false);
@@ -270,6 +303,86 @@ void CvelkorDlg::Initialize() {
   setWindowTitle(QString::fromStdString(LoadText(str::kTitle) + " Version " + VersionText()));
   BeginTimerResolution();
   timerResolution_ = true;
+  // Asked once the window is up, so that the question has the window behind it.
+  QMetaObject::invokeMethod(
+      this, [this] { OfferRecovery(); }, Qt::QueuedConnection);
+}
+
+std::string CvelkorDlg::JournalFolder() const {
+  // Where the run's report goes: the automatic reports' folder in the endless mode, else the
+  // working folder, where the save dialog opens and proposes the report.
+  return debug_.infinite != 0 ? debug_.csvAutoSave : workingFolder_;
+}
+
+std::string CvelkorDlg::JournalNotice() const { return notice_->Standing().toStdString(); }
+
+namespace {
+
+// The text of string `id` with its "%s" and "%d" filled in the order given.
+std::string Filled(int id, const std::vector<std::string>& values) {
+  std::string text = LoadText(id);
+  std::size_t from = 0;
+  for (const std::string& v : values) {
+    const std::size_t at = text.find('%', from);
+    if (at == std::string::npos || at + 1 >= text.size()) break;
+    text.replace(at, 2, v);
+    from = at + v.size();
+  }
+  return text;
+}
+
+// "2026-01-05T10:20:30.123+09:00" as the report writes its dates: "2026/01/05 10:20:30".
+std::string ShownTime(const std::string& iso) {
+  if (iso.size() < 19) return iso;
+  std::string t = iso.substr(0, 19);
+  t[4] = t[7] = '/';
+  t[10] = ' ';
+  return t;
+}
+
+}  // namespace
+
+void CvelkorDlg::OfferRecovery() {
+  std::vector<std::string> folders = {workingFolder_};
+  if (JournalFolder() != workingFolder_) folders.push_back(JournalFolder());
+  for (const std::string& folder : folders) {
+    for (const std::string& journal : JournalsIn(folder)) OfferRecoveryOf(journal);
+  }
+}
+
+// A journal whose run wrote its own report (kept on purpose) is not offered. One that cannot be
+// read is named and left as it is: what it holds may still be read by other means.
+void CvelkorDlg::OfferRecoveryOf(const std::string& journal) {
+  RecoveredRun run;
+  std::string error;
+  if (!run.Read(journal, error)) {
+    host_->MessageBox(LoadText(str::kJournalUnreadable) + error, LoadText(str::kCaption),
+                      MsgButtons::kOk, MsgIcon::kWarning);
+    return;
+  }
+  if (run.Ended()) return;
+  const std::string question = Filled(
+      str::kRecoverQuestion, {ShownTime(run.Start()), std::to_string(run.Cycles()), journal});
+  if (host_->MessageBox(question, LoadText(str::kCaption), MsgButtons::kYesNo,
+                        MsgIcon::kQuestion) != MsgResult::kYes) {
+    return;  // kept: asked again at the next start
+  }
+  FileDialogRequest request;
+  request.filter = LoadText(str::kCsvFilter);
+  request.defaultExt = "csv";
+  request.initialPath = UnusedRecoveryPath(journal);
+  const std::optional<std::string> csv = host_->SaveFileDialog(request);
+  if (!csv) return;
+  std::string failed = *csv;
+  if (ReplacesJournal(journal, *csv) ||
+      !WriteRecoveredReport(run, *csv, LocalTime(sequencer_->wallClock()), failed)) {
+    host_->MessageBox(LoadText(str::kReportNotWritten) + failed, LoadText(str::kCaption),
+                      MsgButtons::kOk, MsgIcon::kError);
+    return;
+  }
+  // Its cycles are in the report now.
+  std::error_code ec;
+  std::filesystem::remove(PathFromUtf8(journal), ec);
 }
 
 void CvelkorDlg::ShowDeviceId() { view_.SetText(ctl::kDeviceId, std::to_string(live_.id)); }
@@ -329,7 +442,11 @@ void CvelkorDlg::OnSettings() {
   ReopenLink();
 }
 
-void CvelkorDlg::OnSave() { sequencer_->OnSave(); }
+bool CvelkorDlg::OnSave() {
+  if (!sequencer_->OnSave()) return false;
+  journal_->ReportWritten(sequencer_->RunState() != RunStateValue::kFinished);
+  return true;
+}
 
 void CvelkorDlg::OnChart() {
   if (chart_ == nullptr) {
@@ -367,13 +484,14 @@ void CvelkorDlg::reject() {
     const MsgResult answer =
         host_->MessageBox(LoadText(str::kSaveQuestion), LoadText(str::kCaption),
                           MsgButtons::kYesNoCancel, MsgIcon::kNone);
-    const bool close =
-        answer == MsgResult::kNo || (answer == MsgResult::kYes && sequencer_->OnSave());
+    const bool close = answer == MsgResult::kNo || (answer == MsgResult::kYes && OnSave());
     if (!close) {
       sequencer_->Release();
       return;
     }
+    if (answer == MsgResult::kNo) journal_->Discard();
   }
+  journal_->Finish();
   QDialog::reject();
 }
 

@@ -13,6 +13,7 @@
 #include "monitor/engine/debug_switches.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/monitor_settings.h"
+#include "monitor/shell/run_journal_keeper.h"
 #include "monitor/shell/setting_dialog.h"
 
 class CChartWindow;
@@ -20,6 +21,7 @@ class CEditEx;
 class CImageButton;
 class CStaticEx;
 class Link;
+class NoticeLabel;
 
 // The monitoring program's one window: the borderless 953 x 693 panel with its drawn
 // background, the result labels, the test-count box and the five image buttons. It owns the
@@ -53,7 +55,8 @@ class CvelkorDlg : public QDialog {
 
   // Button handlers, as the clicks call them.
   void OnSettings();
-  void OnSave();
+  // The save button: true when a report was written.
+  bool OnSave();
   // The chart button: shows the chart window (made on first use: where the user last left it,
   // or else beside this window; where it was when shown again).
   void OnChart();
@@ -72,6 +75,16 @@ class CvelkorDlg : public QDialog {
   CImageButton* Button(int id) const;
   CStaticEx* Label(int id) const;
   CEditEx* CountBox() const { return countBox_; }
+
+  // Offers to make the report of each run its journal holds, left behind in the report folders
+  // by a window that ended without one (a crash, a power cut, a kill). Asked once the window is
+  // up after Initialize.
+  void OfferRecovery();
+  // The folder of a fresh run's journal.
+  std::string JournalFolder() const;
+  // What the notice says of the run's journal: empty while it is written.
+  std::string JournalNotice() const;
+  RunJournalKeeper& Journal() { return *journal_; }
 
   // Called with the parameter dialog while it is open (tests drive it from here).
   std::function<void(CSetting&)> onSettingsDialog;
@@ -94,6 +107,7 @@ class CvelkorDlg : public QDialog {
   void ReopenLink();
   // A run's lost port, looked for and opened again at the same line settings (RECONNECT).
   std::optional<std::string> ReopenLostPort();
+  void OfferRecoveryOf(const std::string& journal);
 
   Options options_;
   std::unique_ptr<Link> link_;
@@ -107,6 +121,8 @@ class CvelkorDlg : public QDialog {
   std::string testCountText_ = "100";
   PortIdentity portIdentity_;  // of the port the link was opened last with
   std::unique_ptr<TestSequencer> sequencer_;
+  std::unique_ptr<RunJournalKeeper> journal_;
+  NoticeLabel* notice_ = nullptr;
   CChartWindow* chart_ = nullptr;  // a window of its own, owned here: reads the sequencer's store
   QPixmap background_;
   CEditEx* countBox_ = nullptr;

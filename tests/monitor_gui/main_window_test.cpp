@@ -51,6 +51,28 @@ bool HasColour(const QImage& image, const QRect& rect, int r, int g, int b) {
   return false;
 }
 
+// The header's notice shows `text`: within the header band, clear of the chart button, its ink
+// inside the label (long lines shortened), the whole text as its tooltip.
+void ExpectNoticeFits(const TagscopeRig& rig, const std::string& text) {
+  QWidget* notice = rig.window->View().Widget(ctl::kReportNotice);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  const QRect button = rig.window->Button(ctl::kChart)->geometry();
+  EXPECT_LE(notice->geometry().right(), button.left() - 1);
+  EXPECT_GE(notice->geometry().top(), 0);
+  EXPECT_LE(notice->geometry().bottom(), 69);  // the header band
+  // The orange ink: within the label, and the file name at the end of the path shown.
+  const QImage image = notice->grab().toImage();
+  const InkArea ink = FindInk(image, [](QRgb p) { return NearColor(p, QColor(247, 147, 30), 60); });
+  ASSERT_GT(ink.count, 0);
+  EXPECT_GE(ink.box.top(), 1);
+  EXPECT_LE(ink.box.bottom(), image.height() - 2);
+  EXPECT_LE(ink.box.right(), image.width() - 1);
+  QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), notice->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(notice, &help);
+  EXPECT_EQ(QToolTip::text().toStdString(), text);
+}
+
 TEST(MainWindow, LooksAfterStartUpWithAnOpenPort) {
   TagscopeRig rig;
   EXPECT_TRUE(rig.boxes.boxes.empty());
@@ -605,6 +627,7 @@ TEST(MainWindow, ARunWaitsForItsLostPortAndGoesOn) {
   EXPECT_EQ(rig.Text(ctl::kReportNotice).rfind("COM3との接続が切れました。\n", 0), 0u)
       << rig.Text(ctl::kReportNotice);
   QTest::qWait(100);  // the labels are painted at the next frame
+  ExpectNoticeFits(rig, rig.Text(ctl::kReportNotice));
   rig.Shot("main_window_waiting_for_port.png");
 
   rig.portBack = true;
@@ -642,6 +665,11 @@ TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
                 .rfind("レポートファイルを保存できませんでした。\n" + autoSave, 0),
             0u)
       << rig.Text(ctl::kReportNotice);
+  // The run's journal could not be made in the missing folder either: told beside, once.
+  EXPECT_EQ(rig.window->JournalNotice().rfind(
+                "ジャーナルを書き込めません(実行は続けます): " + autoSave, 0),
+            0u)
+      << rig.window->JournalNotice();
   rig.Shot("tagscope_main_report_notice.png");
 
   rig.Click(ctl::kStop);
@@ -661,11 +689,14 @@ TEST(MainWindow, PermanentModeRunsOnWhenItsReportsCannotBeWritten) {
   EXPECT_EQ(rig.boxes.boxes[0].icon, MsgIcon::kError);
   EXPECT_TRUE(notice->isVisible());
 
-  // The share comes back: the next batch's report holds every cycle kept, and the notice goes.
+  // The share comes back: the next batch's report holds every cycle kept, and the report's notice
+  // goes; the journal's stays, as this run has none.
   std::filesystem::create_directories(autoSave);
   const std::size_t kept = rig.window->Sequencer().Store().Records().size();
   rig.Click(ctl::kStart);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.Text(ctl::kReportNotice).empty(); }, 20000));
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_FALSE(rig.window->JournalNotice().empty());
   std::vector<std::filesystem::path> reports;
   for (const auto& e : std::filesystem::directory_iterator(autoSave)) reports.push_back(e.path());
   ASSERT_EQ(reports.size(), 1u);
@@ -733,25 +764,18 @@ TEST(MainWindow, TheReportNoticeFitsItsRoomWithALongPath) {
                            "\nこの回のデータは次のレポートに含めます。";
   rig.window->View().SetText(ctl::kReportNotice, text);
   rig.window->View().SetVisible(ctl::kReportNotice, true);
-  QWidget* notice = rig.window->View().Widget(ctl::kReportNotice);
-  ASSERT_NE(notice, nullptr);
   EXPECT_EQ(rig.Text(ctl::kReportNotice), text);  // kept whole
-  const QRect button = rig.window->Button(ctl::kChart)->geometry();
-  EXPECT_LE(notice->geometry().right(), button.left() - 1);
-  EXPECT_GE(notice->geometry().top(), 0);
-  EXPECT_LE(notice->geometry().bottom(), 69);  // the header band
-  // The orange ink: within the label, and the file name at the end of the path shown.
-  const QImage image = notice->grab().toImage();
-  const InkArea ink = FindInk(image, [](QRgb p) { return NearColor(p, QColor(247, 147, 30), 60); });
-  ASSERT_GT(ink.count, 0);
-  EXPECT_GE(ink.box.top(), 1);
-  EXPECT_LE(ink.box.bottom(), image.height() - 2);
-  EXPECT_LE(ink.box.right(), image.width() - 1);
+  ExpectNoticeFits(rig, text);
   rig.Shot("tagscope_main_report_notice_long.png");
-  // The tooltip shows the whole text.
-  QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), notice->mapToGlobal(QPoint(10, 10)));
-  QApplication::sendEvent(notice, &help);
-  EXPECT_EQ(QToolTip::text().toStdString(), text);
+  // A journal that cannot be written adds its line below.
+  const std::string journal = "/srv/share/production/line-7/station-12/20261221221043.journal";
+  rig.window->Journal().onTrouble(journal);
+  ExpectNoticeFits(rig, text + "\nジャーナルを書き込めません(実行は続けます): " + journal);
+  rig.Shot("tagscope_main_report_and_journal_notice.png");
+  // The run's part goes; the journal's stays.
+  rig.window->View().SetText(ctl::kReportNotice, "");
+  rig.window->View().SetVisible(ctl::kReportNotice, false);
+  ExpectNoticeFits(rig, "ジャーナルを書き込めません(実行は続けます): " + journal);
 }
 
 }  // namespace

@@ -122,6 +122,11 @@ struct TagscopeRig {
     if (!settingsFile.empty()) folder.Write("INI/TAGSCOPE.ini", settingsFile);
     if (!debugIni.empty()) folder.Write("debug.ini", debugIni);
     if (portFails) sim.failingPorts = {"COM3"};
+    MakeWindow();
+  }
+
+  // A window of the program's next start in the same folders (the one before must be gone).
+  void MakeWindow() {
     CvelkorDlg::Options o;
     o.link = std::make_unique<ImmediateSimLink>(loop, sim);
     o.workingFolder = folder.Path();
