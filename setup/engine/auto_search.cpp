@@ -24,7 +24,7 @@ bool SetupAutoSearch::Start() {
     e_.Message(LoadText(setup_str::kNoPort));
     return false;
   }
-  if (!e_.OpenWithRetry(SearchLineSettings(position_))) {
+  if (!e_.OpenPort(SearchLineSettings(position_))) {
     e_.Message(WithOsReason(e_.record_.portName + LoadText(setup_str::kCannotOpen),
                             e_.session_.OpenFailureReason()));
     return false;
@@ -75,7 +75,7 @@ void SetupAutoSearch::OnResponse(const std::vector<uint8_t>& r) {
   if (e_.command_ == kCmdIdQuery) {
     foundId_ = ReadIdQueryAnswer(r)->deviceId;
     e_.host_.Sleep(300);
-    e_.Send(foundId_, kCmdLineSettingsRead, {}, ExchangeEngine::ResponseTimeoutMs(position_.baud));
+    e_.Send(foundId_, kCmdLineSettingsRead, {}, ResponseAllowanceAtPosition(position_.baud));
     return;
   }
   if (e_.command_ != kCmdLineSettingsRead) return;
@@ -90,7 +90,7 @@ void SetupAutoSearch::OnResponse(const std::vector<uint8_t>& r) {
   panel.deviceId = foundId_;
   panel.Show();
   if (e_.onPanelChanged) e_.onPanelChanged();
-  e_.Send(foundId_, kCmdFirmware, FirmwareQueryData(), ExchangeEngine::ResponseTimeoutMs(p.baud));
+  e_.Send(foundId_, kCmdFirmware, FirmwareQueryData(), ResponseAllowanceAtPosition(p.baud));
 }
 
 void SetupAutoSearch::Finish(int statusText) {

@@ -25,10 +25,6 @@ constexpr int ControlOf(SetupWindow window, int layoutId) {
   return window == SetupWindow::kMain ? layoutId
                                       : (static_cast<int>(window) + 1) * 10000 + layoutId;
 }
-constexpr SetupWindow WindowOfControl(int control) {
-  return control < 10000 ? SetupWindow::kMain : static_cast<SetupWindow>(control / 10000 - 1);
-}
-constexpr int LayoutIdOfControl(int control) { return control % 10000; }
 
 namespace setup_ids {
 // Main dialog.

@@ -19,8 +19,6 @@ namespace {
 constexpr int kTimerResponse = setup_timer::kResponse;
 constexpr int kTimerBlink = setup_timer::kBlink;
 
-const SetupExchange* FindExchange(int request) { return FindSetupExchange(request); }
-
 // A line-settings code outside its list is shown as its number.
 std::string LineCodeText(uint8_t code, int count, std::string (*text)(int)) {
   return code < count ? text(code) : std::to_string(code);
@@ -58,10 +56,6 @@ ExchangeEngine::~ExchangeEngine() {
 void ExchangeEngine::SetTrace(int traceSwitch, const std::string& folder) {
   traceSwitch_ = traceSwitch;
   traceFolder_ = folder;
-}
-
-uint32_t ExchangeEngine::ResponseTimeoutMs(int baudIndex) {
-  return ResponseAllowanceAtPosition(baudIndex);
 }
 
 std::string ExchangeEngine::ErrorMessage(int request, uint8_t setting, uint8_t status) {
@@ -115,7 +109,7 @@ void ExchangeEngine::EndExchange(ExchangeOutcome outcome) {
   if (onExchangeEnd) onExchangeEnd(request, outcome);
 }
 
-bool ExchangeEngine::OpenWithRetry(const LineSettings& line) {
+bool ExchangeEngine::OpenPort(const LineSettings& line) {
   return session_.Open(record_.portName, line);
 }
 
@@ -141,7 +135,7 @@ bool ExchangeEngine::CheckLink() {
     Message(LoadText(setup_str::kNoPort));
     return false;
   }
-  if (OpenWithRetry(line)) {
+  if (OpenPort(line)) {
     if (traceSwitch_ != 0) link_.EnableTrace(traceFolder_);
     return true;
   }
@@ -173,7 +167,7 @@ bool ExchangeEngine::Request(int request) {
     return search_->Start();
   }
   if (request == setup_request::kFirmware) return FirmwareCheck();
-  const SetupExchange* def = FindExchange(request);
+  const SetupExchange* def = FindSetupExchange(request);
   // One exchange at a time: the busy state refuses a second one.
   if (def == nullptr || Busy()) return false;
   const bool writes = def->IsSettingWrite() || request == setup_request::kIdChange ||
@@ -237,7 +231,7 @@ std::vector<uint8_t> ExchangeEngine::SettingFrameData(const SettingRow& row) con
 }
 
 bool ExchangeEngine::SendSetting(std::size_t step) {
-  const SetupExchange* def = FindExchange(request_);
+  const SetupExchange* def = FindSetupExchange(request_);
   if (def == nullptr || step >= def->settings.size()) return false;
   chainStep_ = step;
   setting_ = def->settings[step];
@@ -432,7 +426,7 @@ bool ExchangeEngine::Complete(const std::vector<uint8_t>& r, bool searching) con
 
 void ExchangeEngine::OnSettingReply(const SettingRow& row, const SettingValue& value) {
   reported_[row.number] = value;
-  const SetupExchange* def = FindExchange(request_);
+  const SetupExchange* def = FindSetupExchange(request_);
   for (std::size_t i = 0; i < row.fields.size(); ++i)
     SetLabel(def->window, row.fields[i].shownLabel, row.ShownText(value, i));
   if (SendSetting(chainStep_ + 1)) return;

@@ -11,6 +11,7 @@
 #include "base/host.h"
 #include "link/link.h"
 #include "link/link_session.h"
+#include "protocol/commands.h"
 #include "protocol/search_stepping.h"
 #include "setup/engine/page_values.h"
 #include "setup/engine/setting_rows.h"
@@ -109,8 +110,6 @@ class ExchangeEngine {
   // Every exchange that was started ends exactly once through this.
   std::function<void(int request, ExchangeOutcome)> onExchangeEnd;
 
-  // Response time-out at a baud position: the response-time allowance of the baud rate.
-  static uint32_t ResponseTimeoutMs(int baudIndex);
   // The message of an error status of exchange `request` whose last frame carried `setting`.
   static std::string ErrorMessage(int request, uint8_t setting, uint8_t status);
 
@@ -124,13 +123,14 @@ class ExchangeEngine {
   bool CheckLink();
   bool ConfirmFileDeviceId();
   void OnPortLost(const std::string& reason);
-  bool OpenWithRetry(const LineSettings& line);
+  // Opens the record's port at `line` (the session tries once more after a failure).
+  bool OpenPort(const LineSettings& line);
   void EnterBusy();
   void EndExchange(ExchangeOutcome outcome);
   void SetLabel(SetupWindow window, int id, const std::string& text);
   void Message(const std::string& text, MsgIcon icon = MsgIcon::kNone);
   void Send(uint8_t deviceId, uint8_t command, std::vector<uint8_t> data, uint32_t timeoutMs);
-  uint32_t Timeout() const { return ResponseTimeoutMs(record_.baudIndex); }
+  uint32_t Timeout() const { return ResponseAllowanceAtPosition(record_.baudIndex); }
 
   // Setting chains.
   bool SendSetting(std::size_t step);
