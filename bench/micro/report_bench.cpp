@@ -6,6 +6,7 @@
 
 #include "base/string_table.h"
 #include "base/view.h"
+#include "bench/report_fixture.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_writer.h"
 #include "resources/string_tables.h"
@@ -16,26 +17,6 @@ class NullView : public View {
  public:
   void SetText(int, const std::string&) override {}
 };
-
-// A store holding `cycles` records of full cycles, every command measured.
-void FillRun(MeasurementStore& store, int cycles) {
-  store.ResetRun();
-  for (int c = 0; c < cycles; ++c) {
-    std::array<uint8_t, 8> uid = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xE0};
-    uid[0] = static_cast<uint8_t>(c);
-    store.SetUid(uid);
-    for (int k = 0; k < kCommandCount; ++k) {
-      store.SetResult(k, CmdResult::kOk);
-      store.CountExecution(k, true);
-      store.ShowCounts(k);
-      store.RecordTime(k, static_cast<uint16_t>(40 + (c + k) % 64));
-      store.RecordRssi(k, static_cast<uint8_t>(150 + c % 40), 0, 150, 130);
-    }
-    store.StoreRecord();
-    store.CountCycle();
-  }
-  store.ShowElapsed(123456);
-}
 
 void BM_WriteReport(benchmark::State& state) {
   SetStringTable(MonitorStringTable());
