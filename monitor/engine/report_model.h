@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "monitor/engine/cycle_record.h"
+#include "monitor/engine/verdict.h"
 
 // A monitoring report as its file lays it out: sections of rows of fields, in file order. The
 // CSV writer, the HTML writer and the reader of report files all go through it, so a report's
@@ -33,6 +34,7 @@ struct ReportFigures {
     double average = 0, deviation = 0;
   };
   Stats time[kCommandCount];  // of the passed commands' times, ms
+  VerdictFigures verdict[kCommandCount];
 };
 
 struct ReportModel {

@@ -164,6 +164,7 @@ ReportModel ReportModelOf(const ReportData& data, const std::tm& when) {
   for (int k = 0; k < kCommandCount; ++k) {
     const RunningStats& t = store.TimeStats(k);
     figures.time[k] = {t.count, t.Average(), t.Deviation()};
+    figures.verdict[k] = VerdictFiguresOf(store, CommandEnabled(s, k), k);
   }
   return model;
 }
