@@ -561,6 +561,7 @@ svg path.gap{fill:none;stroke:#3fc1e0;stroke-width:2;stroke-dasharray:3 3}
 table.verdict td.pass{color:#a3e240;font-weight:bold}
 table.verdict td.fail{color:#ff3030;font-weight:bold}
 table.verdict td.missed{color:#f7931e}
+table.figures td.causes,table.verdict td{text-align:left}
 svg rect.ng{fill:#ff3030;stroke:none}
 svg rect.bar{stroke:none}
 svg .avg{stroke:#fff;stroke-dasharray:4 3}
