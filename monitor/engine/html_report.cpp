@@ -142,7 +142,8 @@ struct NgEntry {
   uint32_t cycle = 0;  // from 1
   uint8_t k = 0;
   uint16_t result = 0;  // of PageData::results
-  std::string time, rssi, uid;
+  int32_t odd = -1;     // of PageData::oddNg where its texts are not the ones made again
+  std::string uid;
 };
 // What the run's journal tells of an NG.
 struct NgNote {
@@ -165,6 +166,16 @@ std::string ValueText(TextForm form, bool time, float v) {
   if (form == TextForm::kShortest && time) return Shortest(v);
   return time ? ReportTimeText(v) : Num(v, 0);
 }
+
+// The NG list's text of a time: the record's text (a live run's in format F of the device's
+// units, which the float gives back whole).
+std::string NgTimeText(TextForm form, float v) {
+  if (std::isnan(v)) return {};
+  if (form == TextForm::kReport) return ReportTimeText(v);
+  const long units = std::lround(v / TimeOfUnits(1));
+  return FormatTime(TimeOfUnits(static_cast<uint16_t>(std::clamp(units, 0L, 65535L))));
+}
+std::string NgRssiText(float v) { return std::isnan(v) ? std::string() : Num(v, 0); }
 
 // The texts of the values whose text is not the one made again, by cycle (from 0) in order.
 using OddTexts = std::vector<std::pair<std::size_t, std::string>>;
@@ -198,6 +209,17 @@ struct PageData {
   std::vector<NgEntry> ng;
   std::vector<std::string> results;  // the NG results' texts, each once
   std::vector<NgNote> notes;         // by NG row, from a journal; none without one
+  std::vector<std::pair<std::string, std::string>> oddNg;  // time and RSSI texts of an NG row
+
+  // The NG row's texts of its time and RSSI, as the record holds them.
+  std::string NgTime(const NgEntry& g) const {
+    return g.odd >= 0 ? oddNg[static_cast<std::size_t>(g.odd)].first
+                      : NgTimeText(form, series.cmd[g.k].time[g.cycle - 1]);
+  }
+  std::string NgRssi(const NgEntry& g) const {
+    return g.odd >= 0 ? oddNg[static_cast<std::size_t>(g.odd)].second
+                      : NgRssiText(series.cmd[g.k].rssi[g.cycle - 1]);
+  }
 
   const std::string& Result(const NgEntry& g) const { return results[g.result]; }
   uint16_t ResultIndex(const std::string& result) {
@@ -239,8 +261,13 @@ struct PageData {
       }
       if (failed) {
         // The UID of the cycle (a failed inventory has none).
-        ng.push_back(NgEntry{static_cast<uint32_t>(cycle), static_cast<uint8_t>(k),
-                             ResultIndex(m.result), m.timeShown, m.rssiText, c.uid});
+        NgEntry g{static_cast<uint32_t>(cycle), static_cast<uint8_t>(k), ResultIndex(m.result), -1,
+                  c.uid};
+        if (NgTimeText(form, m.time) != m.timeShown || NgRssiText(m.rssi) != m.rssiText) {
+          g.odd = static_cast<int32_t>(oddNg.size());
+          oddNg.emplace_back(m.timeShown, m.rssiText);
+        }
+        ng.push_back(std::move(g));
       }
       if (m.result.empty()) continue;
       TagFigures& f = tag->second;
@@ -859,8 +886,8 @@ void NgRow(std::string& out, const PageData& page, std::size_t i, bool wall) {
          "&amp;cmd=" + std::to_string(g.k) + "\">" + cycle + "</a></td>";
   if (wall) out += "<td>" + Esc(page.Note(i) ? page.Note(i)->wall : std::string()) + "</td>";
   out += "<td>" + std::string(kCommandNames[g.k]) + "</td><td>" + Esc(page.Result(g)) +
-         "</td><td>" + Esc(CauseText(page, i)) + "</td><td class=\"n\">" + Esc(g.time) +
-         "</td><td class=\"n\">" + Esc(g.rssi) + "</td><td>" + Esc(g.uid) + "</td></tr>\n";
+         "</td><td>" + Esc(CauseText(page, i)) + "</td><td class=\"n\">" + Esc(page.NgTime(g)) +
+         "</td><td class=\"n\">" + Esc(page.NgRssi(g)) + "</td><td>" + Esc(g.uid) + "</td></tr>\n";
 }
 
 // Every NG cycle of every command, in cycle order; the first page in the page itself. With the
@@ -1165,6 +1192,11 @@ bool BuildPage(const ReportModel& model, const HtmlReportOptions& options, std::
     }
   };
   PageData page(model.figures ? TextForm::kShortest : TextForm::kReport);
+  for (CommandSeries& c : page.series.cmd) {
+    c.time.reserve(model.records);
+    c.rssi.reserve(model.records);
+    c.failed.reserve(model.records);
+  }
   bool complete = model.figures ? CollectCycles(*model.figures, page) : CollectRows(model, page);
   JournalFold fold;
   if (options.journal) complete = FoldJournal(*options.journal, page, fold) && complete;
@@ -1240,9 +1272,9 @@ bool BuildPage(const ReportModel& model, const HtmlReportOptions& options, std::
     JsonString(out, page.Result(g));
     out += ',';
     JsonString(out, CauseText(page, i));
-    for (const std::string* t : {&g.time, &g.rssi, &g.uid}) {
+    for (const std::string& t : {page.NgTime(g), page.NgRssi(g), g.uid}) {
       out += ',';
-      JsonString(out, *t);
+      JsonString(out, t);
     }
     if (wall) {
       out += ',';

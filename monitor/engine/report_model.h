@@ -45,6 +45,7 @@ struct ReportModel {
   std::vector<ReportSection> tail;       // [REPORT_TIME] to [REPORT_TEST]
   std::optional<ReportFigures> figures;  // a live run's; none for a report read from a file
   bool partial = false;                  // read from a report that was cut short
+  std::size_t records = 0;               // how many records there are; 0 where not known
 
   // The section of that name in the head or the tail; nullptr when there is none.
   const ReportSection* Find(const std::string& name) const;

@@ -300,6 +300,7 @@ bool ReportFile::Scan(std::istream& in, std::string& error, const Options& optio
 
 ReportModel ReportFile::Model() const {
   ReportModel model = model_;
+  model.records = recordCount_;
   model.forEachRecord = [this](const ReportRowVisitor& visit) {
     if (recordCount_ == 0) return true;
     const std::unique_ptr<std::istream> in = Source();

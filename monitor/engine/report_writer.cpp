@@ -157,6 +157,7 @@ ReportModel ReportModelOf(const ReportData& data, const std::tm& when) {
   out = &Section(tail, "REPORT_TEST");
   Line(*out, "ELAPSED_TIME", "<" + store.ElapsedText() + ">");
 
+  model.records = store.Records().size();
   ReportFigures& figures = model.figures.emplace();
   figures.forEachCycle = [&store](const ReportFigures::CycleVisitor& visit) {
     return store.Records().ForEach(visit);
