@@ -2,8 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 
+#include "base/view.h"
 #include "monitor/engine/measurement_store.h"
+#include "monitor/engine/report_writer.h"
+#include "monitor/settings/monitor_settings.h"
 
 // A store holding `cycles` records of full cycles, every command measured; with `ngEvery` above
 // 0, each command fails in one cycle of that many (the commands in different cycles).
@@ -26,3 +30,38 @@ inline void FillRun(MeasurementStore& store, int cycles, int ngEvery = 0) {
   }
   store.ShowElapsed(123456);
 }
+
+// A run of `cycles` full cycles (see FillRun) and the data of its report, for the benchmarks of
+// the report; large, so made on the heap.
+class BenchRun {
+ public:
+  explicit BenchRun(int cycles, int ngEvery = 0) : store_(view_), cycles_(cycles) {
+    FillRun(store_, cycles, ngEvery);
+    settings_.name = "ttyUSB0";
+  }
+  ReportData Data() const {
+    ReportData data;
+    data.settings = &settings_;
+    data.store = &store_;
+    data.versionText = "1.0.2.7";
+    data.firmwareText = "CVRW-1.05";
+    data.testCount = cycles_;
+    return data;
+  }
+  static std::tm When() {
+    std::tm when{};
+    when.tm_year = 126;
+    when.tm_mday = 1;
+    return when;
+  }
+
+ private:
+  class NullView : public View {
+   public:
+    void SetText(int, const std::string&) override {}
+  };
+  NullView view_;
+  MeasurementStore store_;
+  MonitorSettings settings_;
+  int cycles_;
+};

@@ -28,14 +28,12 @@
 
 #include "base/product_version.h"
 #include "base/string_table.h"
-#include "base/view.h"
 #include "bench/harness/engine_run.h"
 #include "bench/harness/exchange_figures.h"
 #include "bench/harness/timed_device_server.h"
 #include "bench/report_fixture.h"
 #include "link/device_frame.h"
 #include "link/serial_transport.h"
-#include "monitor/engine/measurement_store.h"
 #include "monitor/engine/report_writer.h"
 #include "monitor/settings/monitor_settings.h"
 #include "resources/string_tables.h"
@@ -657,11 +655,6 @@ void LongRunFigures(const Bench& bench) {
   std::filesystem::remove(report, ec);
 }
 
-class SilentView : public View {
- public:
-  void SetText(int, const std::string&) override {}
-};
-
 // The HTML page of a report of 1,000,000 cycles, one in twenty with an NG: the peak memory of
 // tagscope-report, which must not grow with the run's length, and its time.
 void ReportPageFigures(const Bench& bench) {
@@ -674,22 +667,9 @@ void ReportPageFigures(const Bench& bench) {
   const std::string csv = (folder / "corvane-bench-1m.csv").string();
   const std::string html = (folder / "corvane-bench-1m.html").string();
   SetStringTable(MonitorStringTable());
-  SilentView view;
-  auto store = std::make_unique<MeasurementStore>(view);
-  FillRun(*store, kCycles, 20);
-  MonitorSettings settings;
-  settings.name = "ttyUSB0";
-  ReportData data;
-  data.settings = &settings;
-  data.store = store.get();
-  data.versionText = "1.0.2.7";
-  data.firmwareText = "CVRW-1.05";
-  data.testCount = kCycles;
-  std::tm when{};
-  when.tm_year = 126;
-  when.tm_mday = 1;
-  const bool written = WriteReport(csv, when, data);
-  store.reset();
+  auto run = std::make_unique<BenchRun>(kCycles, 20);
+  const bool written = WriteReport(csv, BenchRun::When(), run->Data());
+  run.reset();
   if (!written) {
     PrintMissing("report_1m_rss_mb", "the report could not be written");
     return;
