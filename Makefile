@@ -146,7 +146,7 @@ package: build windows
 # Prints one figure a line, "name: value unit", and writes build/bench.json. Its own package list
 # (pyserial for the scripted peer), so `make test` never pulls it in.
 BENCH_PACKAGES := python3-serial
-BENCH_TARGETS  := corvane-microbench corvane-bench corvane-bench-gui tagscope-cli
+BENCH_TARGETS  := corvane-microbench corvane-bench corvane-bench-gui tagscope-cli tagscope-report
 
 .PHONY: bench
 

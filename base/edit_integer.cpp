@@ -1,8 +1,10 @@
 #include "base/edit_integer.h"
 
+#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 std::optional<int> ParseEditInteger(const std::string& text) {
   std::size_t i = 0;
@@ -22,4 +24,14 @@ std::optional<int> ParseEditInteger(const std::string& text) {
   }
   if (!any) return std::nullopt;
   return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+std::optional<long long> ParseCount(const std::string& text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  if (i == text.size() || text.size() - i > 12) return std::nullopt;
+  for (std::size_t j = i; j < text.size(); ++j) {
+    if (!std::isdigit(static_cast<unsigned char>(text[j]))) return std::nullopt;
+  }
+  return std::stoll(text);
 }

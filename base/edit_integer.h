@@ -10,3 +10,7 @@
 // never pass a range check.
 // (ProfileIntFromText reads profile values the same way after also skipping CR, LF, VT and FF.)
 std::optional<int> ParseEditInteger(const std::string& text);
+
+// A number as typed on a command line: an optional sign and up to 12 decimal digits, nothing
+// else; nothing when the text is not one.
+std::optional<long long> ParseCount(const std::string& text);

@@ -26,6 +26,7 @@ echo "== end-to-end figures (corvane-bench)" >&2
 extra=""
 [ -x "$bin/tagscope-cli" ] && extra="$extra --tagscope-cli $(cd "$bin" && pwd)/tagscope-cli"
 [ -x "$bin/corvane-bench-gui" ] && extra="$extra --gui $(cd "$bin" && pwd)/corvane-bench-gui"
+[ -x "$bin/tagscope-report" ] && extra="$extra --tagscope-report $(cd "$bin" && pwd)/tagscope-report"
 # The peer needs the system's python3, where Debian's python3-serial lives.
 "$bin/corvane-bench" $e2e_args --peer "$here/bench/peer/peer_loop.py" --python /usr/bin/python3 \
   --work "$build" $extra > "$e2e_txt"

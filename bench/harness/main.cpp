@@ -4,7 +4,7 @@
 //
 //   corvane-bench [--cycles N] [--wire-cycles N] [--long-cycles N] [--peer-cycles N]
 //                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--gui PATH]
-//                 [--work DIR] [--no-spin] [--only gui|latency]
+//                 [--tagscope-report PATH] [--work DIR] [--no-spin] [--only gui|latency|report]
 //   corvane-bench host --port P [--baud B] [--cycles N] [--next-wait MS] [--report FILE]
 //
 // Prints one figure a line, "name: value unit".
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +27,16 @@
 #include <vector>
 
 #include "base/product_version.h"
+#include "base/string_table.h"
 #include "bench/harness/engine_run.h"
 #include "bench/harness/exchange_figures.h"
 #include "bench/harness/timed_device_server.h"
+#include "bench/report_fixture.h"
 #include "link/device_frame.h"
 #include "link/serial_transport.h"
+#include "monitor/engine/report_writer.h"
 #include "monitor/settings/monitor_settings.h"
+#include "resources/string_tables.h"
 
 namespace {
 
@@ -318,11 +323,14 @@ struct Bench {
   std::string python = "/usr/bin/python3";
   std::string cli;
   std::string gui;
+  std::string report;  // tagscope-report
   std::string work = std::filesystem::temp_directory_path().string();
   // --only gui: the window's figures alone (while working on the window).
   bool onlyGui = false;
   // --only latency: what an adapter's latency timer costs, alone.
   bool onlyLatency = false;
+  // --only report: the HTML page of a long report, alone.
+  bool onlyReport = false;
   std::string self;
   std::string baud = std::to_string(kBenchBaud);
 
@@ -398,12 +406,16 @@ bool ParseOptions(int argc, char** argv, Bench& bench) {
       bench.cli = v;
     } else if (arg == "--gui") {
       bench.gui = v;
+    } else if (arg == "--tagscope-report") {
+      bench.report = v;
     } else if (arg == "--work") {
       bench.work = v;
     } else if (arg == "--only" && v == "gui") {
       bench.onlyGui = true;
     } else if (arg == "--only" && v == "latency") {
       bench.onlyLatency = true;
+    } else if (arg == "--only" && v == "report") {
+      bench.onlyReport = true;
     } else {
       std::fprintf(stderr, "corvane-bench: unknown option %s\n", arg.c_str());
       return false;
@@ -643,6 +655,39 @@ void LongRunFigures(const Bench& bench) {
   std::filesystem::remove(report, ec);
 }
 
+// The HTML page of a report of 1,000,000 cycles, one in twenty with an NG: the peak memory of
+// tagscope-report, which must not grow with the run's length, and its time.
+void ReportPageFigures(const Bench& bench) {
+  if (bench.report.empty()) {
+    PrintMissing("report_1m_rss_mb", "no --tagscope-report");
+    return;
+  }
+  constexpr int kCycles = 1000000;
+  const std::filesystem::path folder = std::filesystem::path(bench.work);
+  const std::string csv = (folder / "corvane-bench-1m.csv").string();
+  const std::string html = (folder / "corvane-bench-1m.html").string();
+  SetStringTable(MonitorStringTable());
+  auto run = std::make_unique<BenchRun>(kCycles, 20);
+  const bool written = WriteReport(csv, BenchRun::When(), run->Data());
+  run.reset();
+  if (!written) {
+    PrintMissing("report_1m_rss_mb", "the report could not be written");
+    return;
+  }
+  const double start = static_cast<double>(TimedDeviceServer::NowUs());
+  const ChildResult child = RunChild({bench.report, csv, html});
+  const double seconds = (static_cast<double>(TimedDeviceServer::NowUs()) - start) / 1e6;
+  if (child.ran && child.exitCode == 0) {
+    Print("report_1m_rss_mb", static_cast<double>(child.maxRssKb) / 1024.0, "MB");
+    Print("report_1m_s", seconds, "s");
+  } else {
+    PrintMissing("report_1m_rss_mb", "tagscope-report failed");
+  }
+  std::error_code ec;
+  std::filesystem::remove(csv, ec);
+  std::filesystem::remove(html, ec);
+}
+
 // The window's command line for a run of `n` cycles on `port`, its settings file written into
 // `folder` first.
 std::vector<std::string> GuiArgv(const Bench& bench, const std::filesystem::path& folder,
@@ -742,6 +787,10 @@ int main(int argc, char** argv) {
     LatencyFigures(bench);
     return 0;
   }
+  if (bench.onlyReport) {
+    ReportPageFigures(bench);
+    return 0;
+  }
   if (!bench.onlyGui) {
     TurnaroundFigures(bench);
     HopFigures(bench);
@@ -750,6 +799,7 @@ int main(int argc, char** argv) {
     WireFigures(bench);
     LatencyFigures(bench);
     LongRunFigures(bench);
+    ReportPageFigures(bench);
   }
   GuiFigures(bench);
   return 0;

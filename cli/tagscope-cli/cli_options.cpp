@@ -111,20 +111,6 @@ const char* CliHelp() {
          "  8  stopped by --stop-after-failures, the report written\n";
 }
 
-namespace {
-
-// INVENTORY, WRITE or READ in any letter case: 0, 1, 2; otherwise -1.
-int CommandIndex(const std::string& name) {
-  std::string upper;
-  for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper == "INVENTORY") return 0;
-  if (upper == "WRITE") return 1;
-  if (upper == "READ") return 2;
-  return -1;
-}
-
-}  // namespace
-
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -149,15 +135,8 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
       if (!value(options.reportPath)) return false;
     } else if (arg == "--html") {
       if (!value(options.htmlPath)) return false;
-    } else if (arg == "--min-pass") {
-      if (!value(v)) return false;
-      char* end = nullptr;
-      const double percent = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !(percent >= 0 && percent <= 100)) {
-        error = "--min-pass needs a percentage from 0 to 100: " + v;
-        return false;
-      }
-      options.minPass = percent;
+    } else if (IsVerdictOption(arg)) {
+      if (!value(v) || !TakeVerdictOption(arg, v, options.limits, error)) return false;
     } else if (arg == "--summary-json") {
       if (!value(options.summaryJson)) return false;
     } else if (arg == "--junit") {
@@ -181,28 +160,6 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
         return false;
       }
       options.reconnectSeconds = static_cast<int>(*n);
-    } else if (arg == "--max-time" || arg == "--min-rssi") {
-      if (!value(v)) return false;
-      const std::size_t eq = v.find('=');
-      const int k = eq == std::string::npos ? -1 : CommandIndex(v.substr(0, eq));
-      const std::string number = eq == std::string::npos ? std::string() : v.substr(eq + 1);
-      char* end = nullptr;
-      const double x = std::strtod(number.c_str(), &end);
-      const bool numeric = !number.empty() && *end == '\0';
-      if (arg == "--max-time") {
-        if (k < 0 || !numeric || !(x >= 0 && x <= 1e9)) {
-          error = "--max-time needs INVENTORY, WRITE or READ, \"=\" and milliseconds: " + v;
-          return false;
-        }
-        options.maxTimeMs[k] = x;
-      } else {
-        const std::optional<long long> rssi = ParseCount(number);
-        if (k < 0 || !rssi || *rssi < 0 || *rssi > 255) {
-          error = "--min-rssi needs INVENTORY, WRITE or READ, \"=\" and a value 0 to 255: " + v;
-          return false;
-        }
-        options.minRssi[k] = static_cast<int>(*rssi);
-      }
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -213,14 +170,4 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
     }
   }
   return true;
-}
-
-std::optional<long long> ParseCount(const std::string& text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  if (i == text.size() || text.size() - i > 12) return std::nullopt;
-  for (std::size_t j = i; j < text.size(); ++j) {
-    if (!std::isdigit(static_cast<unsigned char>(text[j]))) return std::nullopt;
-  }
-  return std::stoll(text);
 }

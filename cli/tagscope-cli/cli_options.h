@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/edit_integer.h"
+#include "monitor/engine/verdict.h"
+
 // Command line of tagscope-cli (CliUsage() for the short form, CliHelp() for the whole of it).
 struct CliOptions {
   std::string settingsFile;              // empty: the newest file of ./INI
@@ -11,16 +14,12 @@ struct CliOptions {
   std::optional<std::string> count;      // overrides [BASE] TEST_COUNT, as typed
   std::string reportPath;                // empty: a "%Y%m%d%H%M%S.csv" of its own (see CliHelp)
   std::string htmlPath;                  // the HTML report of the same run besides; empty: none
-  std::optional<double> minPass;         // percent every enabled command must pass
   std::string summaryJson;               // empty: no summary file
   std::string junitPath;                 // empty: no JUnit file
   bool keepJournal = false;              // keep the run's journal after a normal end
   std::optional<int> stopAfterFailures;  // consecutive failed cycles that stop the run
   std::optional<int> reconnectSeconds;   // overrides RECONNECT of debug.ini
-  // Per command (inventory, write, read): the longest processing time (ms) and the lowest RSSI
-  // its verdict allows.
-  std::array<std::optional<double>, 3> maxTimeMs;
-  std::array<std::optional<int>, 3> minRssi;
+  VerdictLimits limits;                  // --min-pass, --max-time, --min-rssi
   bool quiet = false;
   bool help = false;
 };
@@ -32,9 +31,6 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
 const char* CliUsage();
 // --help: every option, the files read from the current folder, the signals, the exit statuses.
 const char* CliHelp();
-
-// A test count as typed: a decimal number, or nothing when the text is not one.
-std::optional<long long> ParseCount(const std::string& text);
 
 // Exit statuses. A shell reports 128 + n for a process killed by signal n, so the status of an
 // interrupted run that ended in order lies below 128, where no signal can produce it.

@@ -74,7 +74,7 @@ std::string JunitXml(const TestSequencer& seq, const MonitorSettings& settings,
   int tests = 0, failures = 0, errors = 0;
   std::string cases;
   for (int k = 0; k < kCommandCount; ++k) {
-    const Verdict v = VerdictOf(seq, settings, context.limits, k);
+    const Verdict v = VerdictOf(seq.Store(), settings, context.limits, k);
     if (!v.enabled) continue;
     ++tests;
     const RoundTripStats& rt = store.RoundTrip(k);

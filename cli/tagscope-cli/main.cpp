@@ -26,6 +26,8 @@
 #include "link/port_identity.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
+#include "monitor/engine/html_report.h"
+#include "monitor/engine/journal_details.h"
 #include "monitor/engine/run_journal.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/engine/startup_load.h"
@@ -253,6 +255,18 @@ std::string EndOfRunText(const TestSequencer& seq, bool endless, bool paused, bo
          (reportWritten ? "; the report holds them\n" : "\n");
 }
 
+// The HTML report of the run at `when`: its verdict against the command line's limits, and
+// the journal's times, round trips, causes and port gaps when the journal is whole.
+bool WriteRunHtml(const TestSequencer& seq, const CliOptions& options, const RunJournal& journal,
+                  const std::tm& when) {
+  HtmlReportOptions page;
+  page.limits = options.limits;
+  JournalDetails details;
+  std::string error;
+  if (journal.Healthy() && details.Read(journal.Path(), error)) page.journal = &details;
+  return WriteHtmlReport(options.htmlPath, ReportModelOf(seq.Report(), when), page);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -475,7 +489,7 @@ int main(int argc, char** argv) {
         options.reportPath.empty() ? UnusedReportPath(reportFolder, when) : options.reportPath;
     reported = WriteReportSomewhere(seq, reportPath, workingFolder, when, host, written);
     // The HTML report of the same moment, from the same data as the CSV.
-    if (!options.htmlPath.empty() && !seq.WriteHtmlReportTo(options.htmlPath, when)) {
+    if (!options.htmlPath.empty() && !WriteRunHtml(seq, options, journal, when)) {
       Complain("the HTML report cannot be written: " + options.htmlPath);
       reported = false;
     }
@@ -490,10 +504,7 @@ int main(int argc, char** argv) {
                  .c_str(),
              stdout);
   journal.Ended(written);
-  VerdictLimits limits;
-  limits.minPass = options.minPass;
-  limits.maxTimeMs = options.maxTimeMs;
-  limits.minRssi = options.minRssi;
+  const VerdictLimits& limits = options.limits;
   int status = kExitFinished;
   if (failed) {
     status = kExitCommunication;
@@ -504,15 +515,15 @@ int main(int argc, char** argv) {
   } else if (paused) {
     status = kExitInterrupted;
   } else {
-    if (options.minPass) {
-      for (const std::string& command : CommandsBelow(seq, live, *options.minPass)) {
+    if (limits.minPass) {
+      for (const std::string& command : CommandsBelow(seq, live, *limits.minPass)) {
         char percent[32];
-        std::snprintf(percent, sizeof percent, "%g", *options.minPass);
+        std::snprintf(percent, sizeof percent, "%g", *limits.minPass);
         Complain("pass ratio below " + std::string(percent) + "%: " + command);
       }
     }
     for (int k = 0; k < kCommandCount; ++k) {
-      const Verdict v = VerdictOf(seq, live, limits, k);
+      const Verdict v = VerdictOf(seq.Store(), live, limits, k);
       for (const std::string& f : v.failures) {
         if (f.rfind("pass ratio", 0) != 0) Complain(std::string(CommandName(k)) + ": " + f);
       }

@@ -69,12 +69,6 @@ std::string SettingsObject(const MonitorSettings& settings, int testCount) {
 
 }  // namespace
 
-bool CommandEnabled(const MonitorSettings& settings, int k) {
-  if (k == kWrite) return settings.write.enable != 0;
-  if (k == kRead) return settings.read.enable != 0;
-  return true;
-}
-
 std::vector<std::string> CommandsBelow(const TestSequencer& seq, const MonitorSettings& settings,
                                        double percent) {
   std::vector<std::string> below;
@@ -164,36 +158,6 @@ bool JournalCycles(const std::string& path, const std::function<void(const std::
 
 const char* CommandName(int k) { return kNames[k]; }
 
-Verdict VerdictOf(const TestSequencer& seq, const MonitorSettings& settings,
-                  const VerdictLimits& limits, int k) {
-  Verdict v;
-  v.enabled = CommandEnabled(settings, k);
-  if (!v.enabled) return v;
-  const MeasurementStore& store = seq.Store();
-  if (limits.minPass) {
-    const int exec = store.Executions(k), pass = store.Successes(k);
-    if (exec == 0 ? *limits.minPass > 0 : pass * 100.0 < *limits.minPass * exec) {
-      char text[96];
-      std::snprintf(text, sizeof text, "pass ratio %d/%d below %g%%", pass, exec, *limits.minPass);
-      v.failures.push_back(text);
-    }
-  }
-  const SampleHistogram& times = store.TimeHistogram(k);
-  if (limits.maxTimeMs[k] && times.Count() > 0 && TimeValue(times.Max()) > *limits.maxTimeMs[k]) {
-    char text[96];
-    std::snprintf(text, sizeof text, "processing time %s ms above %g ms",
-                  JsonNumber(TimeValue(times.Max())).c_str(), *limits.maxTimeMs[k]);
-    v.failures.push_back(text);
-  }
-  const SampleHistogram& rssi = store.RssiHistogram(k);
-  if (limits.minRssi[k] && rssi.Count() > 0 && static_cast<int>(rssi.Min()) < *limits.minRssi[k]) {
-    v.failures.push_back("RSSI " + std::to_string(rssi.Min()) + " below " +
-                         std::to_string(*limits.minRssi[k]));
-  }
-  v.pass = v.failures.empty();
-  return v;
-}
-
 // The times the port was gone, each with its start and end, the port's names before and after
 // (null when it did not come back), the system's reason and the cycles done before it.
 std::string PortGaps(const std::vector<PortGap>& gaps) {
@@ -241,7 +205,7 @@ bool WriteSummaryJson(const std::string& path, const TestSequencer& seq,
            ", \"executions\": " + std::to_string(store.Executions(k)) +
            ", \"passes\": " + std::to_string(store.Successes(k)) +
            ", \"ratio\": " + (ratio.empty() ? std::string("null") : ratio) + ", " +
-           VerdictJson(VerdictOf(seq, settings, context.limits, k)) + ",\n      \"time\": " +
+           VerdictJson(VerdictOf(store, settings, context.limits, k)) + ",\n      \"time\": " +
            Figures(store.TimeStats(k), store.TimeHistogram(k), TimeValue, true) +
            ",\n      \"rssi\": " +
            Figures(store.RssiStats(k), store.RssiHistogram(k), RssiValue, false) +

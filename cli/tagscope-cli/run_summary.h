@@ -1,36 +1,18 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "monitor/engine/verdict.h"
+
 class TestSequencer;
 struct MonitorSettings;
-
-// The limits a command's verdict is judged by; a limit not set is not judged.
-struct VerdictLimits {
-  std::optional<double> minPass;                   // percent of the executions
-  std::array<std::optional<double>, 3> maxTimeMs;  // per command
-  std::array<std::optional<int>, 3> minRssi;       // per command
-};
-
-// A command's verdict: passed when it meets every limit; each limit missed, as a text.
-struct Verdict {
-  bool enabled = false;  // a command that is not part of the cycle has no verdict
-  bool pass = true;
-  std::vector<std::string> failures;
-};
-Verdict VerdictOf(const TestSequencer& seq, const MonitorSettings& settings,
-                  const VerdictLimits& limits, int k);
 
 // The names of the commands in the report and the files: "INVENTORY", "WRITE", "READ".
 const char* CommandName(int k);
 
 // What a script gates a run on, from the figures the report carries.
-
-// Whether the command k is part of the run's cycle (the inventory always is).
-bool CommandEnabled(const MonitorSettings& settings, int k);
 
 // The enabled commands whose pass ratio (passes / executions, as the report's PASS and EXEC) is
 // below `percent`, each as "WRITE 90% (9/10)"; a command that never ran counts as below any

@@ -1,12 +1,13 @@
-// tagscope-report [--partial] CSV [HTML]: the HTML report of a monitoring report CSV, any this
-// program or the earlier monitoring software wrote, also after a spreadsheet saved it again. The
-// HTML goes beside the CSV (its extension replaced by .html) unless a path is given. With two
+// tagscope-report [--partial] [LIMITS] CSV [HTML]: the HTML report of a monitoring report CSV, any
+// this program or the earlier monitoring software wrote, also after a spreadsheet saved it again.
+// The HTML goes beside the CSV (its extension replaced by .html) unless a path is given. With two
 // reports or more and -o HTML: the page that compares them; with a folder: the overview of the
 // batches of a permanent-mode run. Exit 0 when
 // written, 2 for a bad command line, 3 when the CSV cannot be read or is not a report, 4 when the
 // HTML cannot be written.
 // tagscope-report --recover JOURNAL [OUT.csv]: the report, CSV and HTML, of the cycles a run's
-// journal holds, for a run that was cut off before it could write its own.
+// journal holds, for a run that was cut off before it could write its own. LIMITS (--min-pass,
+// --max-time, --min-rssi, as tagscope-cli takes them) give the page of one report its verdict.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -30,10 +31,10 @@ namespace {
 constexpr int kExitWritten = 0, kExitUsage = 2, kExitNotReport = 3, kExitNotWritten = 4;
 
 const char kUsage[] =
-    "usage: tagscope-report [--partial] CSV [HTML | -o HTML]\n"
+    "usage: tagscope-report [--partial] [LIMITS] CSV [HTML | -o HTML]\n"
     "       tagscope-report [--partial] CSV CSV [CSV ...] -o HTML\n"
     "       tagscope-report [--partial] FOLDER [-o HTML]\n"
-    "       tagscope-report --recover JOURNAL [OUT.csv]\n"
+    "       tagscope-report [LIMITS] --recover JOURNAL [OUT.csv]\n"
     "Writes the HTML report of a monitoring report CSV (default: the CSV's name with .html),\n"
     "or with two reports or more one page that compares them, the first the reference, or of\n"
     "the reports of a permanent-mode folder one overview of its batches (default: the folder's\n"
@@ -44,10 +45,16 @@ const char kUsage[] =
     "With --recover: writes the report a run would have written after the last cycle its\n"
     "journal holds (a run cut off by a crash, a power cut or a kill), as CSV and beside it as\n"
     "HTML (default: the journal's name with .csv, never over an existing file).\n"
+    "LIMITS, for the verdict at the top of one report's page (as tagscope-cli judges a run):\n"
+    "  --min-pass PERCENT  an enabled command fails when it passed less than PERCENT (0 to 100)\n"
+    "  --max-time CMD=MS   CMD (INVENTORY, WRITE or READ) fails when a passed command took\n"
+    "                      longer than MS milliseconds (may be repeated)\n"
+    "  --min-rssi CMD=VALUE  CMD fails when a passed command's RSSI was below VALUE (0 to 255)\n"
+    "Without them the page shows the pass ratios alone.\n"
     "--lang en|ja: the language of the report's texts taken from the monitoring program\n"
     "(default: CORVANE_LANG, then debug.ini [DEBUG] LANG, then ja).\n";
 
-int Recover(const std::vector<std::string>& args) {
+int Recover(const std::vector<std::string>& args, const VerdictLimits& limits) {
   if (args.size() < 2 || args.size() > 3 || args[1].empty()) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
@@ -66,7 +73,7 @@ int Recover(const std::vector<std::string>& args) {
     return kExitNotReport;
   }
   std::string failed;
-  if (!WriteRecoveredReport(run, csv, LocalTime(std::time(nullptr)), failed)) {
+  if (!WriteRecoveredReport(run, journal, csv, LocalTime(std::time(nullptr)), limits, failed)) {
     std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", failed.c_str());
     return kExitNotWritten;
   }
@@ -156,7 +163,23 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kExitWritten;
   }
-  if (!args.empty() && args[0] == "--recover") return Recover(args);
+  // The limits, wherever they stand.
+  VerdictLimits limits;
+  for (std::size_t i = 0; i < args.size();) {
+    if (!IsVerdictOption(args[i])) {
+      ++i;
+      continue;
+    }
+    std::string error;
+    if (i + 1 >= args.size() || !TakeVerdictOption(args[i], args[i + 1], limits, error)) {
+      std::fprintf(stderr, "tagscope-report: %s\n%s",
+                   (error.empty() ? args[i] + " needs a value" : error).c_str(), kUsage);
+      return kExitUsage;
+    }
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+               args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+  }
+  if (!args.empty() && args[0] == "--recover") return Recover(args, limits);
   ReportFile::Options reading;
   std::vector<std::string> files;
   std::string output;
@@ -180,9 +203,19 @@ int main(int argc, char** argv) {
   }
   std::error_code folderError;
   if (files.size() == 1 && std::filesystem::is_directory(PathFromUtf8(files[0]), folderError)) {
+    if (limits.Any()) {
+      std::fprintf(stderr,
+                   "tagscope-report: --min-pass, --max-time and --min-rssi judge one report\n");
+      return kExitUsage;
+    }
     return Overview(files[0], output, reading);
   }
   const bool compare = !output.empty() && files.size() > 1;
+  if (compare && limits.Any()) {
+    std::fprintf(stderr,
+                 "tagscope-report: --min-pass, --max-time and --min-rssi judge one report\n");
+    return kExitUsage;
+  }
   if (output.empty()) output = files.size() == 2 ? files[1] : HtmlPathFor(files[0]);
   if (!compare) files.resize(1);
   for (const std::string& csv : files) {
@@ -208,7 +241,9 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu reports compared\n", output.c_str(), files.size());
     return kExitWritten;
   }
-  if (!WriteHtmlReport(output, reports[0]->Model())) {
+  HtmlReportOptions page;
+  page.limits = limits;
+  if (!WriteHtmlReport(output, reports[0]->Model(), page)) {
     std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
     return kExitNotWritten;
   }

@@ -12,6 +12,7 @@
 
 #include "base/atomic_file.h"
 #include "base/string_table.h"
+#include "monitor/engine/journal_details.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/run_charts.h"
 
@@ -27,7 +28,10 @@ constexpr int kCycles = 354, kTitle = 360, kSummary = 361, kNgList = 362, kPerTa
               kExecutions = 383, kPasses = 384, kRatio = 385, kAverage = 386, kSigma = 387,
               kNoUid = 388, kChartHint = 389, kPrevious = 390, kNext = 391, kSizeDiffers = 392,
               kVerifyFailed = 393, kNoNg = 394, kNgHint = 395, kCharts = 351, kTime = 375,
-              kRssi = 376, kPartial = 396;
+              kRssi = 376, kPartial = 396, kClock = 379, kStart = 402, kVerdict = 406,
+              kNoLimits = 407, kMissed = 408, kTiming = 409, kDeviceTime = 410, kRoundTrip = 411,
+              kGaps = 412, kEnd = 413, kLostPort = 414, kReturnedPort = 415, kNoJournal = 416,
+              kNotBack = 417, kLimits = 418;
 // The sections of the report in file order, and the text that names each.
 constexpr const char* kSections[] = {"CREATE",        "RS485",      "MODULE",      "UART",
                                      "RF_SETTING",    "CMD_COMMON", "CMD_WRITE",   "CMD_READ",
@@ -62,15 +66,17 @@ std::string Shortest(float v) {
 
 std::string TickText(double v, double step) { return AxisTickText(v, step); }
 
-float ParseValue(const std::string& text) {
+double ParseNumber(const std::string& text) {
   double v = 0;
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, v);
   if (text.empty() || r.ec != std::errc() || r.ptr != end) {
-    return std::numeric_limits<float>::quiet_NaN();
+    return std::numeric_limits<double>::quiet_NaN();
   }
-  return static_cast<float>(v);
+  return v;
 }
+
+float ParseValue(const std::string& text) { return static_cast<float>(ParseNumber(text)); }
 
 void Escaped(std::string& out, const std::string& text) {
   for (char c : text) {
@@ -133,10 +139,46 @@ std::string SectionCaption(const std::string& name) {
 
 // One NG of a command in a cycle, with the record's texts.
 struct NgEntry {
-  std::size_t cycle = 0;  // from 1
-  int k = 0;
-  std::string result, time, rssi, uid;
+  uint32_t cycle = 0;  // from 1
+  uint8_t k = 0;
+  uint16_t result = 0;  // of PageData::results
+  int32_t odd = -1;     // of PageData::oddNg where its texts are not the ones made again
+  std::string uid;
 };
+// What the run's journal tells of an NG.
+struct NgNote {
+  std::string wall, cause;
+};
+
+// The texts a series' values are carried in: a live run's at full precision (the shortest text
+// of the float), a report's as its file holds them. A value is kept as a float and its text made
+// again when the page is written; a text that is not the one made again (a hand-edited report's)
+// is kept beside it.
+enum class TextForm { kShortest, kReport };
+
+// The text of a time as the report writes it (format F), of an RSSI as a whole number.
+std::string ReportTimeText(float v) {
+  const double x = v;
+  return x < 10 ? Num(x, 3) : x < 100 ? Num(x, 2) : x < 1000 ? Num(x, 1) : Num(std::trunc(x), 0);
+}
+
+std::string ValueText(TextForm form, bool time, float v) {
+  if (form == TextForm::kShortest && time) return Shortest(v);
+  return time ? ReportTimeText(v) : Num(v, 0);
+}
+
+// The NG list's text of a time: the record's text (a live run's in format F of the device's
+// units, which the float gives back whole).
+std::string NgTimeText(TextForm form, float v) {
+  if (std::isnan(v)) return {};
+  if (form == TextForm::kReport) return ReportTimeText(v);
+  const long units = std::lround(v / TimeOfUnits(1));
+  return FormatTime(TimeOfUnits(static_cast<uint16_t>(std::clamp(units, 0L, 65535L))));
+}
+std::string NgRssiText(float v) { return std::isnan(v) ? std::string() : Num(v, 0); }
+
+// The texts of the values whose text is not the one made again, by cycle (from 0) in order.
+using OddTexts = std::vector<std::pair<std::size_t, std::string>>;
 
 // The figures of one tag (one UID; the cycles without one together).
 struct TagFigures {
@@ -151,16 +193,51 @@ struct CycleInput {
     std::string result, timeText, rssiText;
     std::string timeShown;     // the record's text of the time, as the CSV holds it
     float time = 0, rssi = 0;  // NaN where nothing (or no number) was measured
+    double timeMs = 0;         // the time as the figures judge it: the text's, or the store's
   } cmd[kCommandCount];
 };
 
-// What the charts, the NG list and the per-tag table take from the records.
+// What the charts, the NG list, the per-tag table and the verdict take from the records: one
+// float of each series a cycle, the NG rows alone and the figures folded as they come, so a run
+// of any length costs a few bytes a cycle.
 struct PageData {
+  explicit PageData(TextForm f) : form(f) {}
+
+  TextForm form;
   RunSeries series;
-  std::string timeText[kCommandCount], rssiText[kCommandCount], failedText[kCommandCount];
+  OddTexts oddTime[kCommandCount], oddRssi[kCommandCount];
   std::vector<NgEntry> ng;
+  std::vector<std::string> results;  // the NG results' texts, each once
+  std::vector<NgNote> notes;         // by NG row, from a journal; none without one
+  std::vector<std::pair<std::string, std::string>> oddNg;  // time and RSSI texts of an NG row
+
+  // The NG row's texts of its time and RSSI, as the record holds them.
+  std::string NgTime(const NgEntry& g) const {
+    return g.odd >= 0 ? oddNg[static_cast<std::size_t>(g.odd)].first
+                      : NgTimeText(form, series.cmd[g.k].time[g.cycle - 1]);
+  }
+  std::string NgRssi(const NgEntry& g) const {
+    return g.odd >= 0 ? oddNg[static_cast<std::size_t>(g.odd)].second
+                      : NgRssiText(series.cmd[g.k].rssi[g.cycle - 1]);
+  }
+
+  const std::string& Result(const NgEntry& g) const { return results[g.result]; }
+  uint16_t ResultIndex(const std::string& result) {
+    // Few: the NG results the program writes (a hand-edited report may add some).
+    const auto it = std::find(results.begin(), results.end(), result);
+    if (it != results.end()) return static_cast<uint16_t>(it - results.begin());
+    if (results.size() == 65535) return 65534;  // no report holds that many kinds
+    results.push_back(result);
+    return static_cast<uint16_t>(results.size() - 1);
+  }
+  const NgNote* Note(std::size_t i) const { return i < notes.size() ? &notes[i] : nullptr; }
   std::vector<std::string> uids;  // in the order they first appear; "" the cycles without one
   std::map<std::string, TagFigures> tags;
+  VerdictFigures verdict[kCommandCount];  // executions and passes as the records count them
+  RunningStats time[kCommandCount];       // of the passed commands
+  // The passed commands' processing times, in the device's units.
+  std::vector<SampleHistogram> units =
+      std::vector<SampleHistogram>(kCommandCount, SampleHistogram(65536));
 
   void Add(const CycleInput& c) {
     const std::size_t cycle = series.size() + 1;
@@ -173,27 +250,45 @@ struct PageData {
       const CycleInput::Command& m = c.cmd[k];
       const bool failed = !m.result.empty() && m.result != "OK";
       series.cmd[k].Add(m.time, m.rssi, failed);
-      std::string& t = timeText[k];
-      std::string& r = rssiText[k];
-      if (cycle > 1) {
-        t += ',';
-        r += ',';
-      }
       // Only what parses as a number is carried: an odd field shows as a gap, as in the SVG.
-      if (!std::isnan(m.time)) t += m.timeText;
-      if (!std::isnan(m.rssi)) r += m.rssiText;
-      failedText[k] += failed ? '1' : '0';
+      if (form == TextForm::kReport) {
+        if (!std::isnan(m.time) && ValueText(form, true, m.time) != m.timeText) {
+          oddTime[k].emplace_back(cycle - 1, m.timeText);
+        }
+        if (!std::isnan(m.rssi) && ValueText(form, false, m.rssi) != m.rssiText) {
+          oddRssi[k].emplace_back(cycle - 1, m.rssiText);
+        }
+      }
       if (failed) {
         // The UID of the cycle (a failed inventory has none).
-        ng.push_back(NgEntry{cycle, k, m.result, m.timeShown, m.rssiText, c.uid});
+        NgEntry g{static_cast<uint32_t>(cycle), static_cast<uint8_t>(k), ResultIndex(m.result), -1,
+                  c.uid};
+        if (NgTimeText(form, m.time) != m.timeShown || NgRssiText(m.rssi) != m.rssiText) {
+          g.odd = static_cast<int32_t>(oddNg.size());
+          oddNg.emplace_back(m.timeShown, m.rssiText);
+        }
+        ng.push_back(std::move(g));
       }
       if (m.result.empty()) continue;
       TagFigures& f = tag->second;
+      VerdictFigures& v = verdict[k];
       ++f.executions[k];
+      ++v.executions;
       if (failed) continue;
       ++f.passes[k];
-      if (!std::isnan(m.time)) f.time[k].Add(m.time);
-      if (!std::isnan(m.rssi)) f.rssi[k].Add(m.rssi);
+      ++v.passes;
+      if (!std::isnan(m.time)) {
+        f.time[k].Add(m.time);
+        time[k].Add(m.time);
+        if (!v.maxTimeMs || m.timeMs > *v.maxTimeMs) v.maxTimeMs = m.timeMs;
+        const long u = std::lround(m.time / TimeOfUnits(1));
+        units[static_cast<std::size_t>(k)].Add(static_cast<unsigned>(std::clamp(u, 0L, 65535L)));
+      }
+      if (!std::isnan(m.rssi)) {
+        f.rssi[k].Add(m.rssi);
+        const int r = static_cast<int>(m.rssi);
+        if (!v.minRssi || r < *v.minRssi) v.minRssi = r;
+      }
     }
   }
 };
@@ -224,6 +319,7 @@ bool CollectRows(const ReportModel& model, PageData& page) {
       m.timeText = m.timeShown = field(1);
       m.rssiText = field(2);
       m.time = ParseValue(m.timeText);
+      m.timeMs = ParseNumber(m.timeText);
       m.rssi = ParseValue(m.rssiText);
     }
     page.Add(c);
@@ -241,6 +337,7 @@ bool CollectCycles(const ReportFigures& figures, PageData& page) {
       CycleInput::Command& m = c.cmd[k];
       m.result = ResultText(rc.result);
       m.time = rc.hasTime ? static_cast<float>(TimeOfUnits(rc.timeUnits)) : kNone;
+      m.timeMs = rc.hasTime ? TimeOfUnits(rc.timeUnits) : kNone;
       m.rssi = rc.hasRssi ? static_cast<float>(rc.rssi) : kNone;
       // The chart data carry the full value; the NG list shows the CSV's text.
       m.timeText = rc.hasTime ? Shortest(m.time) : std::string();
@@ -320,7 +417,7 @@ std::string Dot(const std::string& x, double y) {
 // has none. The script redraws the same for a zoomed range.
 void SeriesSvg(std::string& out, const std::string& id, int k, const char* kind,
                const std::vector<float>& values, const std::vector<uint8_t>& failed,
-               const std::string& unit) {
+               const std::string& unit, const std::vector<int>& gaps) {
   const std::size_t n = values.size();
   const int columns = kSeriesWidth - kLeft - kRight;
   out += "<svg class=\"chart series\" id=\"" + id + "\" data-command=\"" + kCommandNames[k] +
@@ -365,7 +462,18 @@ void SeriesSvg(std::string& out, const std::string& id, int k, const char* kind,
   out += "<path class=\"line c" + std::to_string(k) + (decimated ? " band" : "") +
          "\" data-columns=\"" + std::to_string(drawn) + "\" d=\"" + line + "\"/>";
   out += "<path class=\"mean c" + std::to_string(k) + "\" d=\"" + means + "\"/>";
-  out += "<path class=\"ng\" d=\"" + marks + "\"/><path class=\"ngfoot\" d=\"" + feet + "\"/></g>";
+  out += "<path class=\"ng\" d=\"" + marks + "\"/><path class=\"ngfoot\" d=\"" + feet + "\"/>";
+  // Where the port was gone: between the cycles before and after the gap.
+  if (!gaps.empty()) {
+    std::string d;
+    for (int g : gaps) {
+      const double at = std::clamp(g + 0.5, 1.0, last);
+      d += "M" + Num(axis.X(at)) + "," + Num(f.y0) + "v" + Num(f.h);
+    }
+    out +=
+        "<path class=\"gap\" data-gaps=\"" + std::to_string(gaps.size()) + "\" d=\"" + d + "\"/>";
+  }
+  out += "</g>";
   out += "<rect class=\"select\" x=\"0\" y=\"" + Num(f.y0) + "\" width=\"0\" height=\"" + Num(f.h) +
          "\"/></svg>\n";
 }
@@ -476,6 +584,11 @@ svg .c1{stroke:#f7931e;fill:#f7931e}
 svg .c2{stroke:#cccccc;fill:#cccccc}
 svg path.ng{fill:#ff3030;stroke:none}
 svg path.ngfoot{fill:none;stroke:#ff3030;stroke-width:3}
+svg path.gap{fill:none;stroke:#3fc1e0;stroke-width:2;stroke-dasharray:3 3}
+table.verdict td.pass{color:#a3e240;font-weight:bold}
+table.verdict td.fail{color:#ff3030;font-weight:bold}
+table.verdict td.missed{color:#f7931e}
+table.figures td.causes,table.verdict td{text-align:left}
 svg rect.ng{fill:#ff3030;stroke:none}
 svg rect.bar{stroke:none}
 svg .avg{stroke:#fff;stroke-dasharray:4 3}
@@ -609,6 +722,15 @@ const char kScript[] = R"(<script>
       out += '<line class="cursor" x1="' + mx + '" x2="' + mx + '" y1="' + T + '" y2="' + num(T + h) + '"/>';
     }
     out += '<path class="line c' + s.k + (decimated ? ' band' : '') + '" data-columns="' + drawn + '" d="' + line + '"/><path class="mean c' + s.k + '" d="' + means + '"/><path class="ng" d="' + marks + '"/><path class="ngfoot" d="' + feet + '"/>';
+    if (data.gaps) {
+      // Where the port was gone, between the cycles before and after it.
+      var gd = '';
+      data.gaps.forEach(function (g) {
+        var at = Math.min(Math.max(g + 0.5, 1), Math.max(1, N));
+        if (at >= xlo && at <= xhi) gd += 'M' + num(X(at)) + ',' + num(T) + 'v' + num(h);
+      });
+      out += '<path class="gap" data-gaps="' + data.gaps.length + '" d="' + gd + '"/>';
+    }
     s.svg.querySelector('g.drawn').innerHTML = out;
     s.first = first; s.last = last; s.marked = marked || 0;
     return drawn;
@@ -645,7 +767,7 @@ const char kScript[] = R"(<script>
     var html = '';
     for (var i = page * PAGE; i < Math.min(data.ng.length, (page + 1) * PAGE); i++) {
       var g = data.ng[i];
-      html += '<tr data-cycle="' + g[0] + '"><td class="n"><a href="#cycle=' + g[0] + '&amp;cmd=' + g[1] + '">' + g[0] + '</a></td><td>' + data.commands[g[1]].name + '</td><td>' + esc(g[2]) + '</td><td>' + esc(g[3]) + '</td><td class="n">' + esc(g[4]) + '</td><td class="n">' + esc(g[5]) + '</td><td>' + esc(g[6]) + '</td></tr>';
+      html += '<tr data-cycle="' + g[0] + '"><td class="n"><a href="#cycle=' + g[0] + '&amp;cmd=' + g[1] + '">' + g[0] + '</a></td>' + (g.length > 7 ? '<td>' + esc(g[7]) + '</td>' : '') + '<td>' + data.commands[g[1]].name + '</td><td>' + esc(g[2]) + '</td><td>' + esc(g[3]) + '</td><td class="n">' + esc(g[4]) + '</td><td class="n">' + esc(g[5]) + '</td><td>' + esc(g[6]) + '</td></tr>';
     }
     ngBody.innerHTML = html;
     pager.querySelector('span').textContent = (page + 1) + ' / ' + pages;
@@ -690,6 +812,14 @@ const char kScript[] = R"(<script>
       Array.prototype.forEach.call(svg.querySelectorAll('rect.bar'), function (r) { sum += +r.getAttribute('data-count'); });
       check.charts.push({ id: svg.id, total: sum, attribute: +svg.getAttribute('data-total') });
     });
+    check.verdict = Array.prototype.map.call(document.querySelectorAll('#t-VERDICT tr[data-command]'), function (r) {
+      return { command: r.getAttribute('data-command'), verdict: r.getAttribute('data-verdict'), cells: r.cells.length };
+    });
+    var heads = document.querySelectorAll('#ng-list thead th'), causeAt = -1;
+    Array.prototype.forEach.call(heads, function (th, i) { if (th.classList.contains('cause')) causeAt = i; });
+    var firstRow = ngBody && ngBody.rows[0];
+    check.ngColumns = { head: heads.length, row: firstRow ? firstRow.cells.length : 0,
+      cause: firstRow && causeAt >= 0 ? firstRow.cells[causeAt].textContent : null, wall: data.ng.length > 0 && data.ng[0].length > 7 };
     var link = document.querySelector('#ng-list a');
     check.ng = { rows: data.ng.length, listed: +(document.getElementById('ng-list') || { getAttribute: function () { return -1; } }).getAttribute('data-rows'), shown: ngBody ? ngBody.rows.length : 0 };
     if (link) {
@@ -743,17 +873,26 @@ std::string CauseOf(const std::string& result) {
   return {};
 }
 
-void NgRow(std::string& out, const NgEntry& g) {
-  const std::string cycle = std::to_string(g.cycle);
-  out += "<tr data-cycle=\"" + cycle + "\"><td class=\"n\"><a href=\"#cycle=" + cycle +
-         "&amp;cmd=" + std::to_string(g.k) + "\">" + cycle + "</a></td><td>" + kCommandNames[g.k] +
-         "</td><td>" + Esc(g.result) + "</td><td>" + Esc(CauseOf(g.result)) +
-         "</td><td class=\"n\">" + Esc(g.time) + "</td><td class=\"n\">" + Esc(g.rssi) +
-         "</td><td>" + Esc(g.uid) + "</td></tr>\n";
+// The cause the row shows: the journal's word for it, else what the result itself tells.
+std::string CauseText(const PageData& page, std::size_t i) {
+  const NgNote* note = page.Note(i);
+  return note && !note->cause.empty() ? note->cause : CauseOf(page.Result(page.ng[i]));
 }
 
-// Every NG cycle of every command, in cycle order; the first page in the page itself.
-void NgList(std::string& out, const PageData& page) {
+void NgRow(std::string& out, const PageData& page, std::size_t i, bool wall) {
+  const NgEntry& g = page.ng[i];
+  const std::string cycle = std::to_string(g.cycle);
+  out += "<tr data-cycle=\"" + cycle + "\"><td class=\"n\"><a href=\"#cycle=" + cycle +
+         "&amp;cmd=" + std::to_string(g.k) + "\">" + cycle + "</a></td>";
+  if (wall) out += "<td>" + Esc(page.Note(i) ? page.Note(i)->wall : std::string()) + "</td>";
+  out += "<td>" + std::string(kCommandNames[g.k]) + "</td><td>" + Esc(page.Result(g)) +
+         "</td><td>" + Esc(CauseText(page, i)) + "</td><td class=\"n\">" + Esc(page.NgTime(g)) +
+         "</td><td class=\"n\">" + Esc(page.NgRssi(g)) + "</td><td>" + Esc(g.uid) + "</td></tr>\n";
+}
+
+// Every NG cycle of every command, in cycle order; the first page in the page itself. With the
+// run's journal, each row has its cycle's wall-clock start.
+void NgList(std::string& out, const PageData& page, bool wall) {
   out += "<section id=\"ng\"><h2>" + T(text::kNgList) + " <span class=\"hint\">" +
          std::to_string(page.ng.size()) + "</span></h2>\n";
   if (page.ng.empty()) {
@@ -768,11 +907,12 @@ void NgList(std::string& out, const PageData& page) {
            "</button><span></span></div>\n";
   }
   out += "<table class=\"ng\" id=\"ng-list\" data-rows=\"" + std::to_string(page.ng.size()) +
-         "\"><thead><tr><th>" + T(text::kCycles) + "</th><th>" + T(text::kCommand) + "</th><th>" +
-         T(text::kResult) + "</th><th>" + T(text::kCause) + "</th><th>" + T(text::kTime) +
-         " (ms)</th><th>RSSI</th><th>UID</th></tr></thead><tbody>\n";
+         "\"><thead><tr><th>" + T(text::kCycles) + "</th>" +
+         (wall ? "<th>" + T(text::kClock) + "</th>" : std::string()) + "<th>" + T(text::kCommand) +
+         "</th><th>" + T(text::kResult) + "</th><th class=\"cause\">" + T(text::kCause) +
+         "</th><th>" + T(text::kTime) + " (ms)</th><th>RSSI</th><th>UID</th></tr></thead><tbody>\n";
   const std::size_t shown = std::min<std::size_t>(page.ng.size(), kNgPage);
-  for (std::size_t i = 0; i < shown; ++i) NgRow(out, page.ng[i]);
+  for (std::size_t i = 0; i < shown; ++i) NgRow(out, page, i, wall);
   out += "</tbody></table></section>\n";
 }
 
@@ -831,98 +971,6 @@ bool IsHtmlPath(const std::string& path) {
 
 namespace {
 
-bool BuildPage(const ReportModel& model, std::string& out) {
-  PageData page;
-  const bool complete =
-      model.figures ? CollectCycles(*model.figures, page) : CollectRows(model, page);
-  const std::size_t n = page.series.size();
-  const ReportSection* create = model.Find("CREATE");
-  const std::string date = create ? create->Value("DATE") : std::string();
-
-  out.reserve(8 * n * kCommandCount + 48 * page.ng.size() + (1 << 16));
-  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
-  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  out += T(text::kTitle) + " " + Esc(date) + "</title>\n";
-  out += kStyle;
-  out += "</head>\n<body>\n<h1>" + T(text::kTitle) + " <span class=\"date\">" + Esc(date) +
-         "</span></h1>\n";
-  if (model.partial) out += "<p class=\"partial\" id=\"partial\">" + T(text::kPartial) + "</p>\n";
-
-  out += "<section id=\"summary\"><h2>" + T(text::kSummary) + "</h2><div class=\"tables\">\n";
-  for (const ReportSection& s : model.tail) Table(out, s, s.name != "REPORT_TEST");
-  out += "</div></section>\n";
-
-  NgList(out, page);
-  PerTag(out, page);
-
-  out += "<section id=\"charts\"><h2>" + T(text::kCharts) + " <span class=\"hint\">" +
-         std::to_string(n) + " " + T(text::kCycles) + "; " + T(text::kChartHint) + "</span></h2>\n";
-  for (int k = 0; k < kCommandCount; ++k) {
-    const CommandSeries& s = page.series.cmd[k];
-    out += "<div class=\"command\" id=\"cmd-" + std::to_string(k) + "\"><h3>" +
-           std::string(kCommandNames[k]) + "</h3><div class=\"row\">\n";
-    SeriesSvg(out, "time-" + std::to_string(k), k, "time", s.time, s.failed, "ms");
-    HistogramSvg(out, k, s, MarksOf(model, k));
-    SeriesSvg(out, "rssi-" + std::to_string(k), k, "rssi", s.rssi, s.failed, "RSSI");
-    out += "</div></div>\n";
-  }
-  out += "</section>\n";
-
-  out += "<section id=\"settings\"><h2>" + T(text::kSettings) + "</h2><div class=\"tables\">\n";
-  for (const ReportSection& s : model.head) Table(out, s, false);
-  out += "</div></section>\n";
-
-  // The per-cycle values the script zooms on, and the NG list's rows for its pages.
-  out += "<script type=\"application/json\" id=\"run-data\">{\"cycles\":" + std::to_string(n) +
-         ",\"commands\":[";
-  for (int k = 0; k < kCommandCount; ++k) {
-    if (k > 0) out += ',';
-    out += "{\"name\":\"" + std::string(kCommandNames[k]) + "\",\"time\":\"" + page.timeText[k] +
-           "\",\"rssi\":\"" + page.rssiText[k] + "\",\"failed\":\"" + page.failedText[k] + "\"}";
-  }
-  out += "],\"ng\":[";
-  for (std::size_t i = 0; i < page.ng.size(); ++i) {
-    const NgEntry& g = page.ng[i];
-    if (i > 0) out += ',';
-    out += '[' + std::to_string(g.cycle) + ',' + std::to_string(g.k) + ',';
-    for (const std::string* t : {&g.result}) JsonString(out, *t);
-    out += ',';
-    JsonString(out, CauseOf(g.result));
-    for (const std::string* t : {&g.time, &g.rssi, &g.uid}) {
-      out += ',';
-      JsonString(out, *t);
-    }
-    out += ']';
-  }
-  out += "]}</script>\n<pre id=\"selfcheck\"></pre>\n";
-  out += kScript;
-  out += "</body>\n</html>\n";
-  return complete;
-}
-
-}  // namespace
-
-std::string HtmlReportText(const ReportModel& model) {
-  std::string out;
-  BuildPage(model, out);
-  return out;
-}
-
-bool WriteHtmlReport(const std::string& path, const ReportModel& model) {
-  std::string out;
-  if (!BuildPage(model, out)) return false;
-  AtomicFileWriter file(path);
-  return file.ok() && file.Write(out) && file.Commit();
-}
-
-namespace {
-
-constexpr int kTitleCompare = 397, kReports = 398, kSettingsCompare = 399;
-constexpr const char* kRunColors[] = {"#a3e240", "#f7931e", "#cccccc",
-                                      "#3fc1e0", "#e060e0", "#e0e040"};
-
-std::string RunColor(std::size_t i) { return kRunColors[i % std::size(kRunColors)]; }
-
 // A summary figure of a command in a report, from its section's texts; NaN when it has none.
 double SummaryFigure(const ReportModel& m, const char* section, int k, std::size_t column) {
   const ReportSection* s = m.Find(section);
@@ -932,6 +980,347 @@ double SummaryFigure(const ReportModel& m, const char* section, int k, std::size
   }
   return std::numeric_limits<double>::quiet_NaN();
 }
+
+// What the run's journal adds to the page: each NG's wall-clock time and cause, the counts of
+// the causes and the host's round trips per command, the port gaps.
+struct JournalFold {
+  std::map<std::string, int> causes[kCommandCount];
+  std::vector<float> roundTrips[kCommandCount];  // ms
+  RunningStats roundTripStats[kCommandCount];
+  std::size_t cycles = 0;
+};
+
+// The journal's cycles in step with the NG list (both in cycle order): the rows get their times
+// and causes.
+bool FoldJournal(const JournalDetails& journal, PageData& page, JournalFold& fold) {
+  std::size_t next = 0;  // the first NG row not yet reached
+  page.notes.assign(page.ng.size(), NgNote{});
+  return journal.ForEachCycle([&](const JournalDetails::Cycle& c) {
+    const std::size_t cycle = ++fold.cycles;
+    for (int k = 0; k < kCommandCount; ++k) {
+      const JournalDetails::Cycle::Command& m = c.cmd[k];
+      if (!m.cause.empty()) ++fold.causes[k][m.cause];
+      if (m.roundTripMs >= 0) {
+        fold.roundTrips[k].push_back(static_cast<float>(m.roundTripMs));
+        fold.roundTripStats[k].Add(m.roundTripMs);
+      }
+    }
+    while (next < page.ng.size() && page.ng[next].cycle < cycle) ++next;
+    for (std::size_t i = next; i < page.ng.size() && page.ng[i].cycle == cycle; ++i) {
+      page.notes[i].wall = c.start;
+      page.notes[i].cause = c.cmd[page.ng[i].k].cause;
+    }
+  });
+}
+
+// The nearest-rank percentile of `values` (reordered).
+float PercentileOf(std::vector<float>& values, double p) {
+  const std::size_t rank = static_cast<std::size_t>(std::ceil(p / 100 * double(values.size())));
+  const std::size_t i = std::min(values.size() - 1, rank == 0 ? 0 : rank - 1);
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i), values.end());
+  return values[i];
+}
+
+// Whether command k is part of the run's cycle, as the report's settings say.
+bool ReportEnabled(const ReportModel& model, int k) {
+  if (k == kInventory) return true;
+  const ReportSection* s = model.Find(k == kWrite ? "CMD_WRITE" : "CMD_READ");
+  return s != nullptr && s->Value("ENABLE") == "ON";
+}
+
+// The verdict's figures: a live run's from its store (as its summary and JUnit file judge it),
+// a report's from its rating and its records.
+VerdictFigures VerdictFiguresFor(const ReportModel& model, const PageData& page, int k) {
+  if (model.figures) return model.figures->verdict[k];
+  VerdictFigures f = page.verdict[k];
+  f.enabled = ReportEnabled(model, k);
+  const double pass = SummaryFigure(model, "REPORT_RATING", k, 1);
+  const double exec = SummaryFigure(model, "REPORT_RATING", k, 2);
+  if (!std::isnan(pass) && !std::isnan(exec)) {
+    f.passes = static_cast<int>(pass);
+    f.executions = static_cast<int>(exec);
+  }
+  return f;
+}
+
+std::string LimitsText(const VerdictLimits& limits) {
+  std::string out;
+  auto add = [&](const std::string& t) { out += (out.empty() ? "" : "; ") + t; };
+  char number[32];
+  if (limits.minPass) {
+    std::snprintf(number, sizeof number, "%g", *limits.minPass);
+    add(T(text::kRatio) + " ≥ " + number + "%");
+  }
+  for (int k = 0; k < kCommandCount; ++k) {
+    if (limits.maxTimeMs[k]) {
+      std::snprintf(number, sizeof number, "%g", *limits.maxTimeMs[k]);
+      add(std::string(kCommandNames[k]) + " " + T(text::kTime) + " ≤ " + number + " ms");
+    }
+    if (limits.minRssi[k]) {
+      add(std::string(kCommandNames[k]) + " RSSI ≥ " + std::to_string(*limits.minRssi[k]));
+    }
+  }
+  return out;
+}
+
+// PASS or FAIL per enabled command against the limits given, each limit missed named; without
+// limits, the pass ratios alone.
+void VerdictBlock(std::string& out, const ReportModel& model, const PageData& page,
+                  const VerdictLimits& limits) {
+  const bool judged = limits.Any();
+  out += "<section id=\"verdict\"><h2>" + T(text::kVerdict) + "</h2>\n";
+  out += judged ? "<p class=\"hint\">" + T(text::kLimits) + ": " + LimitsText(limits) + "</p>\n"
+                : "<p class=\"hint\">" + T(text::kNoLimits) + "</p>\n";
+  out += "<table class=\"verdict\" id=\"t-VERDICT\"><tr><th>" + T(text::kCommand) + "</th>" +
+         (judged ? "<th>" + T(text::kVerdict) + "</th>" : std::string()) + "<th>" +
+         T(text::kRatio) + "</th><th>" + T(text::kPasses) + "</th><th>" + T(text::kExecutions) +
+         "</th>" + (judged ? "<th>" + T(text::kMissed) + "</th>" : std::string()) + "</tr>\n";
+  for (int k = 0; k < kCommandCount; ++k) {
+    const VerdictFigures f = VerdictFiguresFor(model, page, k);
+    if (!f.enabled) continue;
+    const Verdict v = VerdictOf(f, limits, k);
+    const char* word = v.pass ? "PASS" : "FAIL";
+    out += "<tr data-command=\"" + std::string(kCommandNames[k]) + "\" data-verdict=\"" +
+           (judged ? (v.pass ? "pass" : "fail") : "none") + "\"><th>" + kCommandNames[k] + "</th>";
+    if (judged) {
+      out += std::string("<td class=\"") + (v.pass ? "pass" : "fail") + "\">" + word + "</td>";
+    }
+    out += "<td>" + Ratio(f.passes, f.executions) + "</td><td>" + std::to_string(f.passes) +
+           "</td><td>" + std::to_string(f.executions) + "</td>";
+    if (judged) {
+      std::string missed;
+      for (const std::string& m : v.failures) missed += (missed.empty() ? "" : "; ") + Esc(m);
+      out += "<td class=\"missed\">" + missed + "</td>";
+    }
+    out += "</tr>\n";
+  }
+  out += "</table></section>\n";
+}
+
+// Per command the device's processing time beside the host's round trip, and the causes of NG;
+// from a report alone, the device's times with word that the rest is not known.
+void TimingBlock(std::string& out, const ReportModel& model, PageData& page, JournalFold* fold) {
+  out += "<section id=\"timing\"><h2>" + T(text::kTiming) + "</h2>\n";
+  if (fold == nullptr)
+    out += "<p class=\"hint\" id=\"no-journal\">" + T(text::kNoJournal) + "</p>\n";
+  const std::string figures =
+      "<th>" + T(text::kAverage) + "</th><th>p50</th><th>p95</th><th>max</th>";
+  out += "<table class=\"figures\" id=\"t-TIMING\"><tr><th rowspan=\"2\">" + T(text::kCommand) +
+         "</th><th colspan=\"4\">" + T(text::kDeviceTime) + "</th>";
+  if (fold) {
+    out += "<th colspan=\"4\">" + T(text::kRoundTrip) + "</th><th rowspan=\"2\">" +
+           T(text::kCause) + "</th>";
+  }
+  out += "</tr>\n<tr>" + figures + (fold ? figures : std::string()) + "</tr>\n";
+  for (int k = 0; k < kCommandCount; ++k) {
+    if (!ReportEnabled(model, k) && page.verdict[k].executions == 0) continue;
+    const SampleHistogram& u = page.units[static_cast<std::size_t>(k)];
+    const RunningStats& device = page.time[k];
+    out += "<tr data-command=\"" + std::string(kCommandNames[k]) + "\"><th>" + kCommandNames[k] +
+           "</th>";
+    if (u.Count() > 0) {
+      out += "<td>" + FormatTime(device.Average()) + "</td>";
+      for (const double p : {50.0, 95.0}) {
+        out += "<td>" + FormatTime(TimeOfUnits(static_cast<uint16_t>(u.Percentile(p)))) + "</td>";
+      }
+      out += "<td>" + FormatTime(TimeOfUnits(static_cast<uint16_t>(u.Max()))) + "</td>";
+    } else {
+      out += "<td></td><td></td><td></td><td></td>";
+    }
+    if (fold) {
+      std::vector<float>& rt = fold->roundTrips[k];
+      if (!rt.empty()) {
+        out += "<td>" + Num(fold->roundTripStats[k].Average(), 3) + "</td>";
+        const float p50 = PercentileOf(rt, 50), p95 = PercentileOf(rt, 95);
+        out += "<td>" + Num(p50, 3) + "</td><td>" + Num(p95, 3) + "</td><td>" +
+               Num(*std::max_element(rt.begin(), rt.end()), 3) + "</td>";
+      } else {
+        out += "<td></td><td></td><td></td><td></td>";
+      }
+      std::string causes;
+      for (const auto& [cause, count] : fold->causes[k]) {
+        causes += (causes.empty() ? "" : ", ") + Esc(cause) + " " + std::to_string(count);
+      }
+      out += "<td class=\"causes\">" + causes + "</td>";
+    }
+    out += "</tr>\n";
+  }
+  out += "</table></section>\n";
+}
+
+// The times the port was gone: when, for how long, under which names.
+void GapsBlock(std::string& out, const JournalDetails& journal) {
+  if (journal.Gaps().empty()) return;
+  out += "<section id=\"gaps\"><h2>" + T(text::kGaps) +
+         "</h2>\n<table class=\"figures\" id=\"t-GAPS\"><tr><th>" + T(text::kCycles) + "</th><th>" +
+         T(text::kStart) + "</th><th>" + T(text::kEnd) + "</th><th>" + T(text::kLostPort) +
+         "</th><th>" + T(text::kReturnedPort) + "</th></tr>\n";
+  for (const JournalDetails::Gap& g : journal.Gaps()) {
+    out += "<tr><td>" + std::to_string(g.cyclesBefore) + "</td><td>" + Esc(g.start) + "</td><td>" +
+           Esc(g.end) + "</td><td>" + Esc(g.lostPort) + "</td><td>" +
+           (g.returnedPort.empty() ? T(text::kNotBack) : Esc(g.returnedPort)) + "</td></tr>\n";
+  }
+  out += "</table></section>\n";
+}
+
+// A series' values as the page's data carry them: comma-separated, nothing where none was
+// measured, each the text it came with.
+void SeriesText(std::string& out, const std::vector<float>& values, const OddTexts& odd,
+                TextForm form, bool time, const std::function<void()>& flush) {
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    const float v = values[i];
+    if (std::isnan(v)) continue;
+    if (o < odd.size() && odd[o].first == i) {
+      out += odd[o++].second;
+    } else {
+      out += ValueText(form, time, v);
+    }
+    if ((i & 0xfff) == 0) flush();
+  }
+}
+
+constexpr std::size_t kPiece = 1 << 20;  // the page goes out in pieces of about this size
+
+bool BuildPage(const ReportModel& model, const HtmlReportOptions& options, std::string& out,
+               const std::function<void(std::string&)>& emit) {
+  const std::function<void()> flush = [&] {
+    if (out.size() >= kPiece) {
+      emit(out);
+      out.clear();
+    }
+  };
+  PageData page(model.figures ? TextForm::kShortest : TextForm::kReport);
+  for (CommandSeries& c : page.series.cmd) {
+    c.time.reserve(model.records);
+    c.rssi.reserve(model.records);
+    c.failed.reserve(model.records);
+  }
+  bool complete = model.figures ? CollectCycles(*model.figures, page) : CollectRows(model, page);
+  JournalFold fold;
+  if (options.journal) complete = FoldJournal(*options.journal, page, fold) && complete;
+  const bool wall = options.journal != nullptr;
+  std::vector<int> gaps;
+  if (options.journal) {
+    for (const JournalDetails::Gap& g : options.journal->Gaps()) gaps.push_back(g.cyclesBefore);
+  }
+  const std::size_t n = page.series.size();
+  const ReportSection* create = model.Find("CREATE");
+  const std::string date = create ? create->Value("DATE") : std::string();
+
+  out.reserve(kPiece + (1 << 16));
+  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  out += T(text::kTitle) + " " + Esc(date) + "</title>\n";
+  out += kStyle;
+  out += "</head>\n<body>\n<h1>" + T(text::kTitle) + " <span class=\"date\">" + Esc(date) +
+         "</span></h1>\n";
+  if (model.partial) out += "<p class=\"partial\" id=\"partial\">" + T(text::kPartial) + "</p>\n";
+  VerdictBlock(out, model, page, options.limits);
+
+  out += "<section id=\"summary\"><h2>" + T(text::kSummary) + "</h2><div class=\"tables\">\n";
+  for (const ReportSection& s : model.tail) Table(out, s, s.name != "REPORT_TEST");
+  out += "</div></section>\n";
+
+  NgList(out, page, wall);
+  flush();
+  TimingBlock(out, model, page, options.journal ? &fold : nullptr);
+  if (options.journal) GapsBlock(out, *options.journal);
+  PerTag(out, page);
+
+  out += "<section id=\"charts\"><h2>" + T(text::kCharts) + " <span class=\"hint\">" +
+         std::to_string(n) + " " + T(text::kCycles) + "; " + T(text::kChartHint) + "</span></h2>\n";
+  for (int k = 0; k < kCommandCount; ++k) {
+    const CommandSeries& s = page.series.cmd[k];
+    out += "<div class=\"command\" id=\"cmd-" + std::to_string(k) + "\"><h3>" +
+           std::string(kCommandNames[k]) + "</h3><div class=\"row\">\n";
+    SeriesSvg(out, "time-" + std::to_string(k), k, "time", s.time, s.failed, "ms", gaps);
+    HistogramSvg(out, k, s, MarksOf(model, k));
+    SeriesSvg(out, "rssi-" + std::to_string(k), k, "rssi", s.rssi, s.failed, "RSSI", gaps);
+    out += "</div></div>\n";
+  }
+  out += "</section>\n";
+
+  out += "<section id=\"settings\"><h2>" + T(text::kSettings) + "</h2><div class=\"tables\">\n";
+  for (const ReportSection& s : model.head) Table(out, s, false);
+  out += "</div></section>\n";
+  flush();
+
+  // The per-cycle values the script zooms on, and the NG list's rows for its pages.
+  out += "<script type=\"application/json\" id=\"run-data\">{\"cycles\":" + std::to_string(n) +
+         ",\"commands\":[";
+  for (int k = 0; k < kCommandCount; ++k) {
+    const CommandSeries& s = page.series.cmd[k];
+    if (k > 0) out += ',';
+    out += "{\"name\":\"" + std::string(kCommandNames[k]) + "\",\"time\":\"";
+    SeriesText(out, s.time, page.oddTime[k], page.form, true, flush);
+    out += "\",\"rssi\":\"";
+    SeriesText(out, s.rssi, page.oddRssi[k], page.form, false, flush);
+    out += "\",\"failed\":\"";
+    for (std::size_t i = 0; i < s.failed.size(); ++i) {
+      out += s.failed[i] ? '1' : '0';
+      if ((i & 0xffff) == 0) flush();
+    }
+    out += "\"}";
+  }
+  out += "],\"ng\":[";
+  for (std::size_t i = 0; i < page.ng.size(); ++i) {
+    const NgEntry& g = page.ng[i];
+    if (i > 0) out += ',';
+    out += '[' + std::to_string(g.cycle) + ',' + std::to_string(g.k) + ',';
+    JsonString(out, page.Result(g));
+    out += ',';
+    JsonString(out, CauseText(page, i));
+    for (const std::string& t : {page.NgTime(g), page.NgRssi(g), g.uid}) {
+      out += ',';
+      JsonString(out, t);
+    }
+    if (wall) {
+      out += ',';
+      JsonString(out, page.Note(i) ? page.Note(i)->wall : std::string());
+    }
+    out += ']';
+    flush();
+  }
+  out += "]";
+  if (!gaps.empty()) {
+    out += ",\"gaps\":[";
+    for (std::size_t i = 0; i < gaps.size(); ++i) out += (i ? "," : "") + std::to_string(gaps[i]);
+    out += "]";
+  }
+  out += "}</script>\n<pre id=\"selfcheck\"></pre>\n";
+  out += kScript;
+  out += "</body>\n</html>\n";
+  return complete;
+}
+
+}  // namespace
+
+std::string HtmlReportText(const ReportModel& model, const HtmlReportOptions& options) {
+  std::string page, out;
+  BuildPage(model, options, out, [&](std::string& piece) { page += piece; });
+  return page + out;
+}
+
+bool WriteHtmlReport(const std::string& path, const ReportModel& model,
+                     const HtmlReportOptions& options) {
+  AtomicFileWriter file(path);
+  if (!file.ok()) return false;
+  std::string out;
+  const bool complete =
+      BuildPage(model, options, out, [&](std::string& piece) { file.Write(piece); });
+  // A page without all its records is not written at all: the earlier file stays.
+  return complete && file.Write(out) && file.Commit();
+}
+
+namespace {
+
+constexpr int kTitleCompare = 397, kReports = 398, kSettingsCompare = 399;
+constexpr const char* kRunColors[] = {"#a3e240", "#f7931e", "#cccccc",
+                                      "#3fc1e0", "#e060e0", "#e0e040"};
+
+std::string RunColor(std::size_t i) { return kRunColors[i % std::size(kRunColors)]; }
 
 double PassRatio(const ReportModel& m, int k) {
   const double pass = SummaryFigure(m, "REPORT_RATING", k, 1);
@@ -1149,9 +1538,10 @@ const char kCompareScript[] = R"(<script>
 
 bool BuildCompare(const std::vector<NamedReport>& reports, std::string& out) {
   bool complete = true;
-  std::vector<PageData> pages(reports.size());
+  std::vector<PageData> pages;
   for (std::size_t r = 0; r < reports.size(); ++r) {
     const ReportModel& m = reports[r].model;
+    pages.emplace_back(m.figures ? TextForm::kShortest : TextForm::kReport);
     complete =
         (m.figures ? CollectCycles(*m.figures, pages[r]) : CollectRows(m, pages[r])) && complete;
   }

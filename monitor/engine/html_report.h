@@ -4,6 +4,17 @@
 #include <vector>
 
 #include "monitor/engine/report_model.h"
+#include "monitor/engine/verdict.h"
+
+class JournalDetails;
+
+// What a report's page shows beside the report itself: the limits its verdict is judged by (none
+// given: the pass ratios alone), and the run's journal, with the wall-clock times, round trips,
+// causes of NG and port gaps that a report read from its CSV does not hold.
+struct HtmlReportOptions {
+  VerdictLimits limits;
+  const JournalDetails* journal = nullptr;  // none: what only a journal knows is not known
+};
 
 // The HTML report: one self-contained page (no script, style or font from anywhere else) with
 // the report's header data and settings, its three summary tables and, per command, the charts of
@@ -12,11 +23,12 @@
 // them; a small inline script adds zoom on the series (drag over a range, double-click for the
 // whole run) from the per-cycle values the page carries. Every figure is a text of the model,
 // so the page shows what the CSV of the same report holds, to the digit.
-std::string HtmlReportText(const ReportModel& model);
+std::string HtmlReportText(const ReportModel& model, const HtmlReportOptions& options = {});
 
 // Writes the page to `path` whole or not at all. False when it was not written (or when the
 // model's records could not all be read back).
-bool WriteHtmlReport(const std::string& path, const ReportModel& model);
+bool WriteHtmlReport(const std::string& path, const ReportModel& model,
+                     const HtmlReportOptions& options = {});
 
 // One report of a comparison: its model and the name it goes by (its file's name).
 struct NamedReport {

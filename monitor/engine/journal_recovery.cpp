@@ -5,6 +5,7 @@
 
 #include "base/utf8_path.h"
 #include "monitor/engine/html_report.h"
+#include "monitor/engine/journal_details.h"
 #include "monitor/engine/report_writer.h"
 
 namespace {
@@ -44,14 +45,20 @@ bool ReplacesJournal(const std::string& journal, const std::string& csv) {
   return false;
 }
 
-bool WriteRecoveredReport(const RecoveredRun& run, const std::string& csv, const std::tm& when,
+bool WriteRecoveredReport(const RecoveredRun& run, const std::string& journal,
+                          const std::string& csv, const std::tm& when, const VerdictLimits& limits,
                           std::string& failed) {
   if (!WriteReport(csv, when, run.Report())) {
     failed = csv;
     return false;
   }
   const std::string html = HtmlPathFor(csv);
-  if (!WriteHtmlReport(html, ReportModelOf(run.Report(), when))) {
+  JournalDetails details;
+  HtmlReportOptions page;
+  page.limits = limits;
+  std::string unread;  // without the details the page says that they are not known
+  if (details.Read(journal, unread)) page.journal = &details;
+  if (!WriteHtmlReport(html, ReportModelOf(run.Report(), when), page)) {
     failed = html;
     return false;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "monitor/engine/cycle_record.h"
+#include "monitor/engine/verdict.h"
 
 // A monitoring report as its file lays it out: sections of rows of fields, in file order. The
 // CSV writer, the HTML writer and the reader of report files all go through it, so a report's
@@ -33,6 +34,7 @@ struct ReportFigures {
     double average = 0, deviation = 0;
   };
   Stats time[kCommandCount];  // of the passed commands' times, ms
+  VerdictFigures verdict[kCommandCount];
 };
 
 struct ReportModel {
@@ -43,6 +45,7 @@ struct ReportModel {
   std::vector<ReportSection> tail;       // [REPORT_TIME] to [REPORT_TEST]
   std::optional<ReportFigures> figures;  // a live run's; none for a report read from a file
   bool partial = false;                  // read from a report that was cut short
+  std::size_t records = 0;               // how many records there are; 0 where not known
 
   // The section of that name in the head or the tail; nullptr when there is none.
   const ReportSection* Find(const std::string& name) const;

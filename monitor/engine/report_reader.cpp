@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 
 #include "base/utf8_path.h"
 
@@ -161,25 +163,38 @@ bool ReportFile::Read(const std::string& path, std::string& error, const Options
     error = path + ": cannot be read";
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  if (Parse(text, error, options)) return true;
-  error = path + ": " + error;
+  text_.clear();
+  path_ = path;
+  if (Scan(in, error, options)) return true;
+  error = in.bad() ? path + ": cannot be read" : path + ": " + error;
+  path_.clear();
   return false;
 }
 
 bool ReportFile::Parse(const std::string& text, std::string& error, const Options& options) {
+  path_.clear();
+  text_ = text;
+  std::istringstream in(text_);
+  return Scan(in, error, options);
+}
+
+std::unique_ptr<std::istream> ReportFile::Source() const {
+  if (!path_.empty()) {
+    return std::make_unique<std::ifstream>(PathFromUtf8(path_), std::ios::binary);
+  }
+  return std::make_unique<std::istringstream>(text_);
+}
+
+bool ReportFile::Scan(std::istream& in, std::string& error, const Options& options) {
   model_ = ReportModel{};
-  records_.clear();
+  recordsBegin_ = 0;
+  recordCount_ = 0;
   missing_.clear();
   std::size_t lineNumber = 0;
   auto refuse = [&](const std::string& why) {
     error = "not a monitoring report (line " + std::to_string(lineNumber) + ": " + why + ")";
     model_ = ReportModel{};
-    records_.clear();
+    recordCount_ = 0;
     missing_.clear();
     return false;
   };
@@ -189,14 +204,13 @@ bool ReportFile::Parse(const std::string& text, std::string& error, const Option
   std::vector<std::string> fields;
   std::vector<std::size_t> numberColumns;
   bool allQuoted = true;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t eol = text.find('\n', pos);
+  std::string line;
+  std::streamoff offset = 0;  // where the line read next begins
+  while (std::getline(in, line)) {
     // The last line of a file that ends without a line end: where a copy was cut, if anywhere.
-    const bool torn = eol == std::string::npos;
-    if (torn) eol = text.size();
-    std::string line = text.substr(pos, eol - pos);
-    pos = eol + 1;
+    const bool torn = in.eof();
+    const std::streamoff begin = offset;
+    offset += static_cast<std::streamoff>(line.size()) + (torn ? 0 : 1);
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
@@ -251,13 +265,15 @@ bool ReportFile::Parse(const std::string& text, std::string& error, const Option
                         "\" is no measured value");
         }
       }
-      records_.push_back(line);
+      // The records are read again from the file when the page or a check wants them.
+      if (recordCount_++ == 0) recordsBegin_ = begin;
     } else {
       // A key and its value, even an empty one; a summary row is fitted to its header below.
       if (!allQuoted) DropTrailingEmpty(fields, 2);
       section->rows.push_back(fields);
     }
   }
+  if (in.bad()) return refuse("the file cannot be read to its end");
   ++lineNumber;
   if (model_.head.empty()) return refuse("the file is empty");
   std::string absent;
@@ -284,13 +300,20 @@ bool ReportFile::Parse(const std::string& text, std::string& error, const Option
 
 ReportModel ReportFile::Model() const {
   ReportModel model = model_;
+  model.records = recordCount_;
   model.forEachRecord = [this](const ReportRowVisitor& visit) {
+    if (recordCount_ == 0) return true;
+    const std::unique_ptr<std::istream> in = Source();
+    if (!*in || !in->seekg(recordsBegin_)) return false;
     std::vector<std::string> row;
+    std::string line;
     bool allQuoted = true;
     const std::size_t width = model_.recordHeader.size();
-    for (const std::string& line : records_) {
-      SplitCsvLine(line, row, allQuoted);
-      FitRecord(row, allQuoted, width);
+    for (std::size_t i = 0; i < recordCount_; ++i) {
+      // A file changed since it was read: not the records that were checked.
+      if (!std::getline(*in, line)) return false;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!SplitCsvLine(line, row, allQuoted) || !FitRecord(row, allQuoted, width)) return false;
       visit(row);
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ class ReportFile {
 
   // The report, its records read from this object: valid while it lives and is not read again.
   ReportModel Model() const;
-  std::size_t RecordCount() const { return records_.size(); }
+  std::size_t RecordCount() const { return recordCount_; }
   // A partial read that found the report cut short: what is missing.
   const std::string& Missing() const { return missing_; }
 
@@ -35,8 +37,16 @@ class ReportFile {
   std::vector<std::string> Contradictions() const;
 
  private:
+  bool Scan(std::istream& in, std::string& error, const Options& options);
+  // The file (or the text) again, to read the records from.
+  std::unique_ptr<std::istream> Source() const;
+
   ReportModel model_;
-  std::vector<std::string> records_;  // each record line as the file holds it
+  // The records are not held: they are read again from where they begin, as often as asked.
+  std::string path_;  // the file read; empty for a text parsed
+  std::string text_;  // the text parsed
+  std::streamoff recordsBegin_ = 0;
+  std::size_t recordCount_ = 0;
   std::string missing_;
 };
 

@@ -154,6 +154,7 @@ ReportModel ReportModelOf(const ReportData& data, const std::tm& when) {
   out = &Section(tail, "REPORT_TEST");
   Line(*out, "ELAPSED_TIME", "<" + store.ElapsedText() + ">");
 
+  model.records = store.Records().size();
   ReportFigures& figures = model.figures.emplace();
   figures.forEachCycle = [&store](const ReportFigures::CycleVisitor& visit) {
     return store.Records().ForEach(visit);
@@ -161,6 +162,7 @@ ReportModel ReportModelOf(const ReportData& data, const std::tm& when) {
   for (int k = 0; k < kCommandCount; ++k) {
     const RunningStats& t = store.TimeStats(k);
     figures.time[k] = {t.count, t.Average(), t.Deviation()};
+    figures.verdict[k] = VerdictFiguresOf(store, CommandEnabled(s, k), k);
   }
   return model;
 }

@@ -375,7 +375,7 @@ void CvelkorDlg::OfferRecoveryOf(const std::string& journal) {
   if (!csv) return;
   std::string failed = *csv;
   if (ReplacesJournal(journal, *csv) ||
-      !WriteRecoveredReport(run, *csv, LocalTime(sequencer_->wallClock()), failed)) {
+      !WriteRecoveredReport(run, journal, *csv, LocalTime(sequencer_->wallClock()), {}, failed)) {
     host_->MessageBox(LoadText(str::kReportNotWritten) + failed, LoadText(str::kCaption),
                       MsgButtons::kOk, MsgIcon::kError);
     return;

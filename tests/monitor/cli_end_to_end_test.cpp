@@ -401,18 +401,50 @@ TEST_F(CliEndToEnd, StopAfterFailuresCausesAndJunit) {
 // --html: the HTML report of the same run and moment: the tables of the page its CSV gives (the
 // charts carry the run's numbers at full precision, which the CSV holds rounded).
 TEST_F(CliEndToEnd, HtmlReportBesideTheCsv) {
+  // A limit the write cannot meet: the page's verdict fails it, as the exit status does.
   ASSERT_EQ(Wait(Cli({"--port", port, "--count", "4", "--report", "out.csv", "--html", "out.html",
-                      "--quiet"})),
-            0)
+                      "--max-time", "WRITE=0.1", "--quiet"})),
+            6)
       << Output();
   EXPECT_NE(Output().find("html report: out.html"), std::string::npos) << Output();
   ReportFile csv;
   std::string error;
   ASSERT_TRUE(csv.Read(work + "/out.csv", error)) << error;
   SetStringTable(MonitorStringTable());  // the program's headings
-  auto tables = [](const std::string& html) { return html.substr(0, html.find("id=\"charts\"")); };
-  EXPECT_EQ(tables(ReadText(work + "/out.html")), tables(HtmlReportText(csv.Model())));
-  EXPECT_NE(ReadText(work + "/out.html").find("data-points=\"4\""), std::string::npos);
+  HtmlReportOptions limits;
+  limits.limits.maxTimeMs[kWrite] = 0.1;
+  // The run's page is the CSV's from its summary up to what the journal adds (its verdict names
+  // the store's times, the CSV's page their rounded texts).
+  auto tables = [](const std::string& html) {
+    const std::size_t from = html.find("<section id=\"summary\"");
+    return html.substr(from, html.find("<section id=\"timing\"") - from);
+  };
+  const std::string page = ReadText(work + "/out.html");
+  EXPECT_EQ(tables(page), tables(HtmlReportText(csv.Model(), limits)));
+  EXPECT_NE(page.find("data-points=\"4\""), std::string::npos);
+  EXPECT_NE(page.find("<tr data-command=\"WRITE\" data-verdict=\"fail\">"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"missed\">processing time "), std::string::npos);
+  EXPECT_NE(page.find("<tr data-command=\"READ\" data-verdict=\"pass\">"), std::string::npos);
+  // The journal's round trips are on the run's page, and only there.
+  EXPECT_EQ(page.find("id=\"no-journal\""), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"causes\">"), std::string::npos);
+
+  // tagscope-report takes the same limits for a report of the CSV; a limit it cannot read is a
+  // usage error.
+  const std::string log = folder.File("report.out");
+  EXPECT_EQ(Wait(Spawn({TAGSCOPE_REPORT_PATH, "--min-rssi", "read=255", work + "/out.csv",
+                        work + "/again.html"},
+                       work, log)),
+            0)
+      << ReadText(log);
+  const std::string again = ReadText(work + "/again.html");
+  EXPECT_NE(again.find("<tr data-command=\"READ\" data-verdict=\"fail\">"), std::string::npos);
+  EXPECT_NE(again.find("<td class=\"missed\">RSSI "), std::string::npos);
+  EXPECT_NE(again.find("id=\"no-journal\""), std::string::npos);
+  EXPECT_EQ(Wait(Spawn({TAGSCOPE_REPORT_PATH, "--min-pass", "120", work + "/out.csv"}, work, log)),
+            2);
+  EXPECT_NE(ReadText(log).find("--min-pass needs a percentage"), std::string::npos)
+      << ReadText(log);
 }
 
 TEST_F(CliEndToEnd, DefaultReportNameInTheWorkingFolder) {

@@ -11,7 +11,10 @@
 #include <regex>
 
 #include "monitor/engine/html_report.h"
+#include "monitor/engine/journal_details.h"
 #include "monitor/engine/report_reader.h"
+#include "monitor/engine/run_journal.h"
+#include "monitor/engine/verdict.h"
 #include "run_fixture.h"
 
 namespace {
@@ -281,6 +284,71 @@ TEST_F(ReportRun, AHundredThousandCycleReportStaysUsable) {
     std::filesystem::copy_file(from, std::string(CORVANE_SCREENSHOT_DIR) + "/" + to,
                                std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+// A run's page with its journal and limits, as tagscope-cli writes it: the verdict at the top,
+// and the NG list with its wall-clock column and the journal's causes, checked by the page itself.
+TEST_F(ReportRun, TheVerdictAndTheCausesOfTheNgsInABrowser) {
+  ASSERT_TRUE(Browser::Available()) << "chromium is not installed (make deps installs it)";
+  seq.wallClockMs = [this] { return int64_t{1767225600000} + loop.NowMs(); };
+  seq.monotonicUs = [this] { return static_cast<int64_t>(loop.NowUs()); };
+  RunJournal journal;
+  journal.steadyMs = [this] { return static_cast<int64_t>(loop.NowMs()); };
+  seq.observers.push_back(&journal);
+  ASSERT_TRUE(journal.Create(folder.File("run.journal")));
+  settings.name = "COM3";
+  settings.nextWait = 0;
+  device.faults.tagLeavePercent = 10;
+  device.faults.corruptPercent = 3;
+  Run("200", 100000);
+  ASSERT_EQ(seq.RunState(), RunStateValue::kFinished);
+  JournalDetails details;
+  std::string error;
+  ASSERT_TRUE(details.Read(journal.Path(), error)) << error;
+  HtmlReportOptions options;
+  options.journal = &details;
+  options.limits.minPass = 99;
+  options.limits.maxTimeMs[kRead] = 1000;
+  ASSERT_TRUE(WriteHtmlReport(Html(), ReportModelOf(seq.Report(), LocalTime(1767225600)), options));
+
+  Browser browser(folder);
+  std::string dom, err;
+  ASSERT_EQ(browser.Run(Html(), "--dump-dom", dom, err), 0) << err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>")));
+  const std::string check = m[1];
+  EXPECT_NE(check.find("\"errors\":[]"), std::string::npos) << check;
+  // One verdict row a command, each with its six cells; the inventory misses the pass ratio.
+  std::string expected;
+  for (int k = 0; k < kCommandCount; ++k) {
+    const Verdict v = VerdictOf(seq.Store(), settings, options.limits, k);
+    expected += std::string(expected.empty() ? "" : ",") + "{\"command\":\"" +
+                (k == 0   ? "INVENTORY"
+                 : k == 1 ? "WRITE"
+                          : "READ") +
+                "\",\"verdict\":\"" + (v.pass ? "pass" : "fail") + "\",\"cells\":6}";
+  }
+  EXPECT_NE(check.find("\"verdict\":[" + expected + "]"), std::string::npos) << check;
+  EXPECT_FALSE(VerdictOf(seq.Store(), settings, options.limits, kInventory).pass);
+  // The NG rows have the header's columns, the cause is the journal's and the time is there.
+  ASSERT_TRUE(std::regex_search(
+      check, m,
+      std::regex("\"ngColumns\":\\{\"head\":(\\d+),\"row\":(\\d+),\"cause\":\"([^\"]*)\","
+                 "\"wall\":true\\}")))
+      << check;
+  EXPECT_EQ(m[1], "8");
+  EXPECT_EQ(m[2], "8");
+  const std::string cause = m[3];
+  int known = 0;
+  for (int k = 0; k < kCommandCount; ++k) known += seq.Store().Causes(k).count(cause) > 0;
+  EXPECT_GT(known, 0) << cause;
+  EXPECT_EQ(err.find("CONSOLE"), std::string::npos) << err;
+  std::filesystem::create_directories(CORVANE_SCREENSHOT_DIR);
+  const std::string png = std::string(CORVANE_SCREENSHOT_DIR) + "/html_report_verdict.png";
+  std::string out;
+  EXPECT_EQ(browser.Run(Html(), "--window-size=1440,1500 --screenshot=" + Quote(png), out, err), 0)
+      << err;
+  EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 }  // namespace
