@@ -5,6 +5,7 @@
 #include "monitor/engine/json_text.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/monitor_settings.h"
+#include "protocol/commands.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ void SeriesProperties(std::string& out, const std::string& prefix, const Running
   }
 }
 
-double TimeSeconds(unsigned units) { return TimeOfUnits(static_cast<uint16_t>(units)) / 1000.0; }
+double TimeSeconds(unsigned units) {
+  return ProcessingTimeMs(static_cast<uint16_t>(units)) / 1000.0;
+}
 double Rssi(unsigned v) { return v; }
 
 }  // namespace

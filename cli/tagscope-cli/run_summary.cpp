@@ -13,6 +13,7 @@
 #include "monitor/engine/json_text.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/settings/monitor_settings.h"
+#include "protocol/commands.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ bool IsNumber(const std::string& text) {
     if (i == fraction) return false;
   }
   return i == text.size();
-}
-
-std::string Before(const std::string& text, const std::string& mark) {
-  return text.substr(0, text.find(mark));
 }
 
 // The settings as the file holds them, section by section, in the file's order of keys.
@@ -78,7 +75,7 @@ std::vector<std::string> CommandsBelow(const TestSequencer& seq, const MonitorSe
     const int exec = store.Executions(k), pass = store.Successes(k);
     const bool under = exec == 0 ? percent > 0 : pass * 100.0 < percent * exec;
     if (!under) continue;
-    const std::string ratio = Before(store.Texts(k).ratio, "％");
+    const std::string ratio = store.RatingFields(k)[2];
     below.push_back(std::string(kNames[k]) + " " + (ratio.empty() ? "-" : ratio) + "% (" +
                     std::to_string(pass) + "/" + std::to_string(exec) + ")");
   }
@@ -106,7 +103,7 @@ std::string Figures(const RunningStats& stats, const SampleHistogram& h, double 
   return out + "}";
 }
 
-double TimeValue(unsigned units) { return TimeOfUnits(static_cast<uint16_t>(units)); }
+double TimeValue(unsigned units) { return ProcessingTimeMs(static_cast<uint16_t>(units)); }
 double RssiValue(unsigned rssi) { return rssi; }
 
 std::string RoundTrips(const RoundTripStats& r) {
@@ -198,8 +195,7 @@ bool WriteSummaryJson(const std::string& path, const TestSequencer& seq,
          ", \"port_gaps\": " + PortGaps(seq.Gaps()) + ",\n";
   out += "  \"commands\": {\n";
   for (int k = 0; k < kCommandCount; ++k) {
-    const MeasurementStore::DisplayTexts& t = store.Texts(k);
-    const std::string ratio = Before(t.ratio, "％");
+    const std::string ratio = store.RatingFields(k)[2];
     out += "    " + Quoted(kNames[k]) +
            ": {\"enabled\": " + (CommandEnabled(settings, k) ? "true" : "false") +
            ", \"executions\": " + std::to_string(store.Executions(k)) +

@@ -15,6 +15,7 @@
 #include "monitor/engine/journal_details.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/run_charts.h"
+#include "protocol/commands.h"
 
 namespace {
 
@@ -172,8 +173,8 @@ std::string ValueText(TextForm form, bool time, float v) {
 std::string NgTimeText(TextForm form, float v) {
   if (std::isnan(v)) return {};
   if (form == TextForm::kReport) return ReportTimeText(v);
-  const long units = std::lround(v / TimeOfUnits(1));
-  return FormatTime(TimeOfUnits(static_cast<uint16_t>(std::clamp(units, 0L, 65535L))));
+  const long units = std::lround(v / ProcessingTimeMs(1));
+  return FormatTime(ProcessingTimeMs(static_cast<uint16_t>(std::clamp(units, 0L, 65535L))));
 }
 std::string NgRssiText(float v) { return std::isnan(v) ? std::string() : Num(v, 0); }
 
@@ -281,7 +282,7 @@ struct PageData {
         f.time[k].Add(m.time);
         time[k].Add(m.time);
         if (!v.maxTimeMs || m.timeMs > *v.maxTimeMs) v.maxTimeMs = m.timeMs;
-        const long u = std::lround(m.time / TimeOfUnits(1));
+        const long u = std::lround(m.time / ProcessingTimeMs(1));
         units[static_cast<std::size_t>(k)].Add(static_cast<unsigned>(std::clamp(u, 0L, 65535L)));
       }
       if (!std::isnan(m.rssi)) {
@@ -336,12 +337,12 @@ bool CollectCycles(const ReportFigures& figures, PageData& page) {
       const CycleRecord::Command& rc = r.cmd[k];
       CycleInput::Command& m = c.cmd[k];
       m.result = ResultText(rc.result);
-      m.time = rc.hasTime ? static_cast<float>(TimeOfUnits(rc.timeUnits)) : kNone;
-      m.timeMs = rc.hasTime ? TimeOfUnits(rc.timeUnits) : kNone;
+      m.time = rc.hasTime ? static_cast<float>(ProcessingTimeMs(rc.timeUnits)) : kNone;
+      m.timeMs = rc.hasTime ? ProcessingTimeMs(rc.timeUnits) : kNone;
       m.rssi = rc.hasRssi ? static_cast<float>(rc.rssi) : kNone;
       // The chart data carry the full value; the NG list shows the CSV's text.
       m.timeText = rc.hasTime ? Shortest(m.time) : std::string();
-      m.timeShown = rc.hasTime ? FormatTime(TimeOfUnits(rc.timeUnits)) : std::string();
+      m.timeShown = rc.hasTime ? FormatTime(ProcessingTimeMs(rc.timeUnits)) : std::string();
       m.rssiText = rc.hasRssi ? std::to_string(rc.rssi) : std::string();
     }
     page.Add(c);
@@ -1121,9 +1122,10 @@ void TimingBlock(std::string& out, const ReportModel& model, PageData& page, Jou
     if (u.Count() > 0) {
       out += "<td>" + FormatTime(device.Average()) + "</td>";
       for (const double p : {50.0, 95.0}) {
-        out += "<td>" + FormatTime(TimeOfUnits(static_cast<uint16_t>(u.Percentile(p)))) + "</td>";
+        out +=
+            "<td>" + FormatTime(ProcessingTimeMs(static_cast<uint16_t>(u.Percentile(p)))) + "</td>";
       }
-      out += "<td>" + FormatTime(TimeOfUnits(static_cast<uint16_t>(u.Max()))) + "</td>";
+      out += "<td>" + FormatTime(ProcessingTimeMs(static_cast<uint16_t>(u.Max()))) + "</td>";
     } else {
       out += "<td></td><td></td><td></td><td></td>";
     }

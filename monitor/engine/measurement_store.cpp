@@ -57,8 +57,6 @@ std::string FormatTime(double x) {
   return "9999";
 }
 
-double TimeOfUnits(uint16_t units) { return ProcessingTimeMs(units); }
-
 std::string FormatElapsed(uint32_t ms) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60,
@@ -78,7 +76,7 @@ std::string CycleRecord::Field(int i) const {
     case 0:
       return ResultText(c.result);
     case 1:
-      return c.hasTime ? FormatTime(TimeOfUnits(c.timeUnits)) : std::string();
+      return c.hasTime ? FormatTime(ProcessingTimeMs(c.timeUnits)) : std::string();
     case 2:
       return c.hasRssi ? Int(c.rssi) : std::string();
     case 3:
@@ -200,7 +198,7 @@ void MeasurementStore::ResetRun() {
 }
 
 void MeasurementStore::RecordTime(int k, uint16_t units) {
-  const double v = TimeOfUnits(units);
+  const double v = ProcessingTimeMs(units);
   const CmdResult result = current_.cmd[k].result;
   const std::string text = FormatTime(v);
   SetColor(ctl::kTime[k], k, ResultColor(result));

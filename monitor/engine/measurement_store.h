@@ -13,8 +13,6 @@ class View;
 
 // Number format F of times and their statistics.
 std::string FormatTime(double ms);
-// Milliseconds of a processing-time answer (units of 244.14 us).
-double TimeOfUnits(uint16_t units);
 // "%02d:%02d:%02d.%03d"; the hours are not limited to two digits.
 std::string FormatElapsed(uint32_t ms);
 

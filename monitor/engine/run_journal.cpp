@@ -10,6 +10,7 @@
 #include "base/utf8_path.h"
 #include "monitor/engine/json_text.h"
 #include "monitor/engine/sequencer.h"
+#include "protocol/commands.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string CommandJson(const CycleRecord::Command& c, const CycleDetail::Comman
   out += c.result == CmdResult::kNone ? "null" : JsonQuoted(ResultText(c.result));
   if (c.hasTime) {
     out += Member("time_units", Int(c.timeUnits));
-    out += Member("time_ms", JsonNumber(TimeOfUnits(c.timeUnits)));
+    out += Member("time_ms", JsonNumber(ProcessingTimeMs(c.timeUnits)));
   }
   if (d.roundTripUs >= 0) out += Member("round_trip_ms", JsonNumber(d.roundTripUs / 1000.0));
   if (c.hasRssi) {

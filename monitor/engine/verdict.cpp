@@ -8,6 +8,7 @@
 #include "monitor/engine/json_text.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/settings/monitor_settings.h"
+#include "protocol/commands.h"
 
 bool VerdictLimits::Any() const {
   if (minPass) return true;
@@ -56,7 +57,7 @@ VerdictFigures VerdictFiguresOf(const MeasurementStore& store, bool enabled, int
   f.executions = store.Executions(k);
   f.passes = store.Successes(k);
   const SampleHistogram& times = store.TimeHistogram(k);
-  if (times.Count() > 0) f.maxTimeMs = TimeOfUnits(static_cast<uint16_t>(times.Max()));
+  if (times.Count() > 0) f.maxTimeMs = ProcessingTimeMs(static_cast<uint16_t>(times.Max()));
   const SampleHistogram& rssi = store.RssiHistogram(k);
   if (rssi.Count() > 0) f.minRssi = static_cast<int>(rssi.Min());
   return f;

@@ -12,6 +12,7 @@
 #include "monitor/engine/report_reader.h"
 #include "monitor/engine/report_writer.h"
 #include "monitor/engine/run_charts.h"
+#include "protocol/commands.h"
 #include "resources/string_tables.h"
 #include "run_fixture.h"
 
@@ -350,7 +351,7 @@ TEST(RunChartsTest, HistogramBinsAreWholeTimeUnitsAndCountEveryMeasuredTime) {
   std::vector<float> v;
   std::vector<uint8_t> failed;
   for (int units : {16, 16, 17, 19, 19, 19}) {
-    v.push_back(static_cast<float>(TimeOfUnits(static_cast<uint16_t>(units))));
+    v.push_back(static_cast<float>(ProcessingTimeMs(static_cast<uint16_t>(units))));
     failed.push_back(units == 17);
   }
   v.push_back(std::numeric_limits<float>::quiet_NaN());
@@ -522,7 +523,7 @@ TEST(HtmlReportFigures, ALiveRunsChartsTakeTheStoresValuesNotTheRoundedTexts) {
     return true;
   };
   RunningStats stats;
-  for (const CycleRecord& r : records) stats.Add(TimeOfUnits(r.cmd[kInventory].timeUnits));
+  for (const CycleRecord& r : records) stats.Add(ProcessingTimeMs(r.cmd[kInventory].timeUnits));
   figures.time[kInventory] = {stats.count, stats.Average(), stats.Deviation()};
 
   const std::string html = HtmlReportText(model);

@@ -8,6 +8,7 @@
 
 #include "base/recording_view.h"
 #include "monitor/engine/control_ids.h"
+#include "protocol/commands.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(NumberFormat, TimesByMagnitude) {
   } cases[] = {{0, "0.000"},     {1, "0.244"},    {41, "10.01"},   {410, "100.1"},
                {4096, "1000.0"}, {40955, "9998"}, {40961, "9999"}, {65535, "9999"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatTime(TimeOfUnits(c.units)), c.text) << c.units;
+    EXPECT_EQ(FormatTime(ProcessingTimeMs(c.units)), c.text) << c.units;
   }
 }
 

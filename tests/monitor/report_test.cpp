@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "monitor/engine/report_reader.h"
+#include "protocol/commands.h"
 #include "resources/string_tables.h"
 #include "run_fixture.h"
 
@@ -344,7 +345,7 @@ TEST(LongReportTest, StreamedFileIsTheWholeTextWithEveryRecord) {
     char uid[17];
     std::snprintf(uid, sizeof uid, "E00000000000%02X%02X", ((n - 1) >> 8) & 0xFF, (n - 1) & 0xFF);
     const std::string line = "\r\n\"" + std::to_string(n) + "\",\"" + uid + "\",\"OK\",\"" +
-                             FormatTime(TimeOfUnits(uint16_t(n - 1))) + "\"";
+                             FormatTime(ProcessingTimeMs(uint16_t(n - 1))) + "\"";
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_NE(text.find("\r\n\"" + std::to_string(count) + "\","), std::string::npos);
