@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "base/console_output.h"
 #include "base/path_join.h"
 #include "base/string_table.h"
 #include "base/utf8_args.h"
@@ -71,7 +72,7 @@ std::string UnusedCsvPath(const std::string& journal) {
 
 int Recover(const std::vector<std::string>& args) {
   if (args.size() < 2 || args.size() > 3 || args[1].empty()) {
-    std::fputs(kUsage, stderr);
+    PutText(stderr, kUsage);
     return kExitUsage;
   }
   const std::string& journal = args[1];
@@ -81,29 +82,29 @@ int Recover(const std::vector<std::string>& args) {
   for (const std::string& out : {csv, html}) {
     if (out == journal ||
         std::filesystem::equivalent(PathFromUtf8(out), PathFromUtf8(journal), same)) {
-      std::fprintf(stderr, "tagscope-report: the report would replace the journal: %s\n",
-                   journal.c_str());
+      PrintText(stderr, "tagscope-report: the report would replace the journal: %s\n",
+                journal.c_str());
       return kExitUsage;
     }
   }
   RecoveredRun run;
   std::string error;
   if (!run.Read(journal, error)) {
-    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+    PrintText(stderr, "tagscope-report: %s\n", error.c_str());
     return kExitNotReport;
   }
   const std::tm when = LocalTime(std::time(nullptr));
   if (!WriteReport(csv, when, run.Report())) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", csv.c_str());
+    PrintText(stderr, "tagscope-report: %s: cannot be written\n", csv.c_str());
     return kExitNotWritten;
   }
   if (!WriteHtmlReport(html, ReportModelOf(run.Report(), when))) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", html.c_str());
+    PrintText(stderr, "tagscope-report: %s: cannot be written\n", html.c_str());
     return kExitNotWritten;
   }
-  std::printf("%s: %d cycles%s\n%s\n", csv.c_str(), run.Cycles(),
-              run.Ended() ? " (the run had ended in order and written its own report)" : "",
-              html.c_str());
+  PrintText(stdout, "%s: %d cycles%s\n%s\n", csv.c_str(), run.Cycles(),
+            run.Ended() ? " (the run had ended in order and written its own report)" : "",
+            html.c_str());
   return kExitWritten;
 }
 
@@ -112,18 +113,18 @@ int Recover(const std::vector<std::string>& args) {
 bool ReadReport(const std::string& csv, const ReportFile::Options& reading, ReportFile& report) {
   std::string error;
   if (!report.Read(csv, error, reading)) {
-    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+    PrintText(stderr, "tagscope-report: %s\n", error.c_str());
     return false;
   }
   if (!report.Missing().empty()) {
-    std::fprintf(stderr, "tagscope-report: %s: cut short, read as partial (missing: %s)\n",
-                 csv.c_str(), report.Missing().c_str());
+    PrintText(stderr, "tagscope-report: %s: cut short, read as partial (missing: %s)\n",
+              csv.c_str(), report.Missing().c_str());
   }
   // A hand-edited report is shown as it is, with word of what does not add up.
   for (const std::string& c : report.Contradictions()) {
-    std::fprintf(stderr,
-                 "tagscope-report: %s: warning: the summary does not agree with the records: %s\n",
-                 csv.c_str(), c.c_str());
+    PrintText(stderr,
+              "tagscope-report: %s: warning: the summary does not agree with the records: %s\n",
+              csv.c_str(), c.c_str());
   }
   return true;
 }
@@ -160,15 +161,14 @@ int Overview(const std::string& folder, std::string output, const ReportFile::Op
     reports.push_back(std::move(report));
   }
   if (batches.empty()) {
-    std::fprintf(stderr, "tagscope-report: %s: no monitoring report in the folder\n",
-                 folder.c_str());
+    PrintText(stderr, "tagscope-report: %s: no monitoring report in the folder\n", folder.c_str());
     return kExitNotReport;
   }
   if (!WriteHtmlOverview(output, batches)) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+    PrintText(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
     return kExitNotWritten;
   }
-  std::printf("%s: %zu batches\n", output.c_str(), batches.size());
+  PrintText(stdout, "%s: %zu batches\n", output.c_str(), batches.size());
   return kExitWritten;
 }
 
@@ -179,12 +179,12 @@ int main(int argc, char** argv) {
   UseUtf8Console();
   std::string language, languageError;
   if (!TakeLanguageOption(args, language, languageError)) {
-    std::fprintf(stderr, "tagscope-report: %s\n%s", languageError.c_str(), kUsage);
+    PrintText(stderr, "tagscope-report: %s\n%s", languageError.c_str(), kUsage);
     return kExitUsage;
   }
   InstallMonitorTexts(TextLanguageAtStart(language, "debug.ini"));
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
+    PutText(stdout, kUsage);
     return kExitWritten;
   }
   if (!args.empty() && args[0] == "--recover") return Recover(args);
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
   }
   // CSV [HTML], CSV -o HTML, or CSV CSV [CSV ...] -o HTML (the comparison).
   if (usage || files.empty() || (output.empty() && files.size() > 2)) {
-    std::fputs(kUsage, stderr);
+    PutText(stderr, kUsage);
     return kExitUsage;
   }
   std::error_code folderError;
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   if (!compare) files.resize(1);
   for (const std::string& csv : files) {
     if (SameFile(output, csv)) {
-      std::fprintf(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
+      PrintText(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
       return kExitUsage;
     }
   }
@@ -233,16 +233,16 @@ int main(int argc, char** argv) {
       named.push_back(NamedReport{FileName(files[i]), reports[i]->Model()});
     }
     if (!WriteHtmlCompare(output, named)) {
-      std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+      PrintText(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
       return kExitNotWritten;
     }
-    std::printf("%s: %zu reports compared\n", output.c_str(), files.size());
+    PrintText(stdout, "%s: %zu reports compared\n", output.c_str(), files.size());
     return kExitWritten;
   }
   if (!WriteHtmlReport(output, reports[0]->Model())) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+    PrintText(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
     return kExitNotWritten;
   }
-  std::printf("%s: %zu cycles\n", output.c_str(), reports[0]->RecordCount());
+  PrintText(stdout, "%s: %zu cycles\n", output.c_str(), reports[0]->RecordCount());
   return kExitWritten;
 }
