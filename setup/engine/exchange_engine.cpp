@@ -100,10 +100,8 @@ uint32_t ExchangeEngine::ResponseTimeoutMs(int baudIndex) {
 }
 
 std::string ExchangeEngine::ErrorMessage(int request, uint8_t setting, uint8_t status) {
-  std::string reason;
-  if (status >= 1 && status <= 15) reason = LoadText(140 + status);
-  if (status == 224) reason = LoadText(153);
-  if (status == 255) reason = LoadText(155);
+  const int reasonId = ResultCodeTextId(status);
+  const std::string reason = reasonId != 0 ? LoadText(reasonId) : std::string();
   if (request == setup_request::kHostResponseWrite)
     return LoadText(168) + LoadText(162 + setting) + reason;
   if (request == setup_request::kHostReceivingWrite)
