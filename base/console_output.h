@@ -12,8 +12,10 @@
 // Writes `text` to `stream` (stdout, stderr).
 void PutText(std::FILE* stream, std::string_view text);
 
-// printf to `stream` through PutText.
-#if defined(__GNUC__)
+// printf to `stream` through PutText. MinGW's C++ formats as GNU does (%zu), not as msvcrt.
+#if defined(__MINGW32__)
+__attribute__((format(gnu_printf, 2, 3)))
+#elif defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))
 #endif
 void PrintText(std::FILE* stream, const char* format, ...);
