@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/console_output.h"
+
 uint64_t SteadyUs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
@@ -140,7 +142,7 @@ uint32_t ConsoleHost::Now() { return SteadyMs(); }
 MsgResult ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
                                   MsgButtons buttons, MsgIcon icon) {
   if (onMessage) return onMessage(text, caption, buttons, icon);
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  PrintText(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   switch (buttons) {
     case MsgButtons::kOk:
     case MsgButtons::kOkCancel:

@@ -9,8 +9,10 @@
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // Makes the console show the program's UTF-8 output as text. A Windows console reads output in
-// its own code page (a Japanese message came out as mojibake), so its output code page is UTF-8
-// while the program runs and goes back to what it was at exit; elsewhere there is nothing to do.
+// its own code page (a Japanese message came out as mojibake), so std::cout and std::cerr on a
+// console write through WriteConsoleW (console_output.h, where PutText and PrintText do the same
+// for C stdio), and for anything else written to it the output code page is UTF-8 while the
+// program runs and goes back to what it was at exit; elsewhere there is nothing to do.
 void UseUtf8Console();
 
 // An environment variable as UTF-8 ("" when it is not set). On Windows the narrow environment is

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "base/console_output.h"
 #include "base/utf8_args.h"
 #include "base/wide_text_win32.h"
 
@@ -33,6 +34,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 }
 
 void UseUtf8Console() {
+  RouteStreamsThroughConsole();
   // Without a console (output redirected to a file or pipe) the bytes pass through unchanged.
   const UINT current = GetConsoleOutputCP();
   if (current == 0 || current == CP_UTF8 || previousOutputCodePage != 0) return;

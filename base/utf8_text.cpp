@@ -66,6 +66,17 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// Calls `unit` with the one or two UTF-16 code units of `cp`.
+template <typename Unit>
+void ForEachUtf16Unit(char32_t cp, Unit unit) {
+  if (cp >= 0x10000) {
+    unit(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    unit(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  } else {
+    unit(static_cast<uint16_t>(cp));
+  }
+}
+
 void AppendUnit(std::string& out, uint16_t unit, bool bigEndian) {
   const char high = static_cast<char>(unit >> 8);
   const char low = static_cast<char>(unit & 0xFF);
@@ -117,13 +128,27 @@ std::string Utf16BytesFromUtf8(const std::string& utf8, bool bigEndian) {
   std::string out;
   out.reserve(utf8.size() * 2);
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t cp = NextCodePoint(utf8, i);
-    if (cp >= 0x10000) {
-      AppendUnit(out, static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)), bigEndian);
-      AppendUnit(out, static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)), bigEndian);
-    } else {
-      AppendUnit(out, static_cast<uint16_t>(cp), bigEndian);
-    }
+    ForEachUtf16Unit(NextCodePoint(utf8, i), [&](uint16_t u) { AppendUnit(out, u, bigEndian); });
+  }
+  return out;
+}
+
+std::u16string Utf16FromUtf8Piece(std::string& held, std::string_view piece) {
+  std::string text = std::move(held);
+  held.clear();
+  text.append(piece);
+  // A lead byte among the last four whose sequence runs past the end starts a character that
+  // the next piece completes; stray continuation bytes before it are no UTF-8 and go out now.
+  std::size_t end = text.size();
+  std::size_t k = end;
+  while (k > 0 && end - k < 3 && IsContinuation(static_cast<unsigned char>(text[k - 1]))) --k;
+  if (k > 0 && SequenceLength(static_cast<unsigned char>(text[k - 1])) > end - (k - 1)) end = k - 1;
+  held = text.substr(end);
+  text.resize(end);
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    ForEachUtf16Unit(NextCodePoint(text, i), [&](uint16_t u) { out += static_cast<char16_t>(u); });
   }
   return out;
 }

@@ -62,6 +62,13 @@ std::string_view ResultCodeText(uint8_t status) {
   }
 }
 
+int ResultCodeTextId(uint8_t status) {
+  if (status >= 0x01 && status <= 0x0F) return 140 + status;
+  if (status == 0xE0) return 153;  // as 0x0D, a fatal error
+  if (status == 0xFF) return 155;  // as 0x0F, an undefined command
+  return 0;
+}
+
 uint8_t InventoryFlags(bool highDataRate, bool doubleSubCarrier) {
   return static_cast<uint8_t>(0x24 + ReadFlags(highDataRate, doubleSubCarrier));
 }

@@ -67,6 +67,10 @@ inline constexpr uint8_t kStatusTagCommandAccepted = 0x80;
 // "\n(...)" reason text of a status; empty for success and for codes without a text.
 std::string_view ResultCodeText(uint8_t status);
 
+// The id of that reason text in the setting program's string table (141 to 155), so that it
+// follows the language; 0 for success and for codes without a text.
+int ResultCodeTextId(uint8_t status);
+
 // Success or 0x80, as the monitoring program takes the answers to inventory and block commands.
 constexpr bool IsTagCommandAccepted(uint8_t status) {
   return status == kStatusSuccess || status == kStatusTagCommandAccepted;

@@ -124,5 +124,13 @@ export CORVANE_TEST_VANISHING_PORT=COM22
 
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600
+# Output to a console: Wine gives a program a console only when it runs on a terminal, which
+# ctest's pipes are not (there the test is skipped); `script` runs it on one.
+script -qec "wine bin/windows_platform_tests.exe --gtest_filter='ConsoleOutput.*' \
+  > '$run/console-output.log' 2>&1" /dev/null > /dev/null ||
+  { cat "$run/console-output.log"; exit 1; }
+grep -q '^\[       OK \] ConsoleOutput.AConsoleShows' "$run/console-output.log" ||
+  { cat "$run/console-output.log"; echo "the console test did not run on a console" >&2; exit 1; }
+echo "Console output: ConsoleOutput tests passed on a console of their own"
 # The programs as a user drives them, with the report compared against the console runner's.
 "$here/wine-e2e.sh" "$build" "$host_bin" "$run"

@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -138,4 +140,66 @@ inline std::vector<std::string> Overflows(QWidget* translated, QWidget* japanese
     }
   }
   return out;
+}
+
+// Every text a widget paints itself (the chart window draws all of its captions), as its painter
+// hands them over: a paint device whose engine keeps the texts and draws nothing.
+class TextRecordingDevice : public QPaintDevice {
+ public:
+  explicit TextRecordingDevice(QSize size) : size_(size) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  const std::vector<QString>& Texts() const { return engine_.texts; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmWidthMM:
+        return size_.width() * 254 / 960;
+      case PdmHeightMM:
+        return size_.height() * 254 / 960;
+      case PdmNumColors:
+        return 0x7fffffff;
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 0;
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    Engine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override {
+      texts.push_back(item.text());
+    }
+    Type type() const override { return User; }
+    std::vector<QString> texts;
+  };
+  QSize size_;
+  mutable Engine engine_;
+};
+
+inline std::vector<QString> PaintedTexts(QWidget& widget) {
+  TextRecordingDevice device(widget.size());
+  widget.render(&device);
+  return device.Texts();
 }

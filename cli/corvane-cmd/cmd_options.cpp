@@ -140,12 +140,15 @@ CmdParse ParseCmdArgs(const std::vector<std::string>& args) {
 
 std::string CmdUsage() {
   return "usage: corvane-cmd --port NAME [--baud B] [--data 7|8] [--parity none|odd|even]\n"
-         "                   [--stop 1|2] [--id N] [--timeout MS] [--trace DIR] CMD [BYTE ...]\n"
+         "                   [--stop 1|2] [--id N] [--timeout MS] [--trace DIR] [--lang en|ja]\n"
+         "                   CMD [BYTE ...]\n"
          "Sends one request to a Corvane R/W and prints the frame sent, the line received and\n"
          "its decoded fields. CMD and BYTEs are hexadecimal (FF, 0xff; 0102A0 is 01 02 A0).\n"
          "Defaults: 115200 bit/s, 8 data bits, no parity, 1 stop bit, device ID 0, the\n"
          "response-time allowance of the bit rate. --trace keeps the frame trace rs485.log in "
          "DIR.\n"
+         "--lang: the language of the device's error texts (else CORVANE_LANG, else debug.ini\n"
+         "[DEBUG] LANG; Japanese by default).\n"
          "Exit status: 0 status 0, 1 another status, 2 usage or port error, 3 no answer in time,\n"
          "4 a bad line.\n";
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/string_table.h"
 #include "cli/corvane-cmd/cmd_options.h"
 #include "protocol/config_commands.h"
 #include "setup/engine/setting_rows.h"
@@ -133,9 +134,11 @@ std::string HexBytes(std::span<const uint8_t> bytes) {
 std::string StatusText(uint8_t status) {
   std::string text = "status " + Hex0x(status);
   if (status == kStatusSuccess) return text + " (success)";
-  std::string_view reason = ResultCodeText(status);
-  if (!reason.empty() && reason.front() == '\n') reason.remove_prefix(1);
-  if (!reason.empty()) text += " " + std::string(reason);
+  // The setting program's text, in the language installed.
+  const int reasonId = ResultCodeTextId(status);
+  std::string reason = reasonId != 0 ? LoadText(reasonId) : std::string();
+  if (!reason.empty() && reason.front() == '\n') reason.erase(0, 1);
+  if (!reason.empty()) text += " " + reason;
   return text;
 }
 

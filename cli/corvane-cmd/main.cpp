@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console_output.h"
 #include "base/event_loop.h"
 #include "base/utf8_args.h"
 #include "cli/corvane-cmd/cmd_options.h"
@@ -12,12 +13,13 @@
 #include "link/device_frame.h"
 #include "link/serial_link.h"
 #include "protocol/commands.h"
+#include "resources/string_tables.h"
 
 namespace {
 
 void PrintLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
+  PutText(stdout, line);
+  PutText(stdout, "\n");
   std::fflush(stdout);
 }
 
@@ -81,13 +83,20 @@ class Exchange {
 
 int main(int argc, char** argv) {
   UseUtf8Console();
-  const CmdParse parse = ParseCmdArgs(Utf8Arguments(argc, argv));
+  std::vector<std::string> args = Utf8Arguments(argc, argv);
+  std::string language, languageError;
+  if (!TakeLanguageOption(args, language, languageError)) {
+    PrintText(stderr, "corvane-cmd: %s\n%s", languageError.c_str(), CmdUsage().c_str());
+    return kExitUsage;
+  }
+  InstallSetupTexts(TextLanguageAtStart(language, "debug.ini"));
+  const CmdParse parse = ParseCmdArgs(args);
   if (parse.kind == CmdParse::Kind::kHelp) {
-    std::fputs(CmdUsage().c_str(), stdout);
+    PutText(stdout, CmdUsage());
     return kExitStatusZero;
   }
   if (parse.kind == CmdParse::Kind::kError) {
-    std::fprintf(stderr, "corvane-cmd: %s\n%s", parse.error.c_str(), CmdUsage().c_str());
+    PrintText(stderr, "corvane-cmd: %s\n%s", parse.error.c_str(), CmdUsage().c_str());
     return kExitUsage;
   }
   const CmdRequest& request = parse.request;
@@ -104,9 +113,9 @@ int main(int argc, char** argv) {
   });
   if (!opened) {
     // The system's reason on a line of its own: a missing, a busy and a forbidden port differ.
-    std::fprintf(stderr, "corvane-cmd: cannot open the port %s\n", request.port.c_str());
+    PrintText(stderr, "corvane-cmd: cannot open the port %s\n", request.port.c_str());
     const std::string reason = link.OpenFailureReason();
-    if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+    if (!reason.empty()) PrintText(stderr, "%s\n", reason.c_str());
     return kExitUsage;
   }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 #include "base/atomic_file.h"
@@ -49,6 +50,18 @@ std::string OneLine(std::string text) {
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
     text.replace(at, 1, " ");
   return text;
+}
+
+// The program's own message, indented, as its window shows it. A port error keeps the system's
+// reason on a line of its own after the program's text; any other message is one line.
+void PutMessage(std::ostream& out, const std::string& text) {
+  const std::size_t end = text.find('\n');
+  if (end != std::string::npos &&
+      std::string_view(text).substr(0, end).ends_with(LoadText(setup_str::kCannotOpen))) {
+    out << "  " << text.substr(0, end) << "\n  " << OneLine(text.substr(end + 1)) << std::endl;
+    return;
+  }
+  out << "  " << OneLine(text) << std::endl;
 }
 
 std::string Quoted(const std::string& text) {
@@ -351,11 +364,13 @@ int TagprepRunner::Exchange(int request) {
   if (!engine_->Request(request)) {
     const std::string why = host_->messages.empty() ? "not started" : host_->messages.back();
     const bool badId = why == LoadText(setup_str::kPanelIdRange);
-    const bool noOpen = why.ends_with(LoadText(setup_str::kCannotOpen));
+    // The message's first line: the system's reason may follow it.
+    const bool noOpen =
+        std::string_view(why).substr(0, why.find('\n')).ends_with(LoadText(setup_str::kCannotOpen));
     Fail(head + (badId    ? "the device ID is outside 0 to 254"
                  : noOpen ? "the port " + values_.panel.portName + " cannot be opened"
                           : "not started"));
-    if (!host_->messages.empty()) out_ << "  " << OneLine(why) << std::endl;
+    if (!host_->messages.empty()) PutMessage(out_, why);
     return badId ? kTagprepUsage : kTagprepNoDevice;
   }
   runUntil_([this] { return ended_; });
@@ -385,7 +400,7 @@ int TagprepRunner::Exchange(int request) {
   } else {
     Fail(line);
     // The program's own message, as its window would show it: on a line of its own.
-    if (!host_->messages.empty()) out_ << "  " << OneLine(host_->messages.back()) << std::endl;
+    if (!host_->messages.empty()) PutMessage(out_, host_->messages.back());
   }
   return ExitCodeOf(lastOutcome_);
 }
@@ -787,7 +802,7 @@ int TagprepRunner::Survey(const TagprepOptions& o) {
     if (!engine_->FirmwareCheck()) {
       if (progress != nullptr) *progress << "\n";
       Fail("survey: the port " + panel.portName + " cannot be used");
-      if (!host_->messages.empty()) out_ << "  " << OneLine(host_->messages.back()) << std::endl;
+      if (!host_->messages.empty()) PutMessage(out_, host_->messages.back());
       return kTagprepNoDevice;
     }
     runUntil_([this] { return ended_; });
@@ -839,7 +854,7 @@ bool TagprepRunner::WaitForUnit(bool present) {
     if (!answered && lastOutcome_ == ExchangeOutcome::kNotStarted) {
       if (progress != nullptr) *progress << "\n";
       Fail("the port " + values_.panel.portName + " cannot be used");
-      if (!host_->messages.empty()) out_ << "  " << OneLine(host_->messages.back()) << std::endl;
+      if (!host_->messages.empty()) PutMessage(out_, host_->messages.back());
       return false;
     }
     if (answered == present) {

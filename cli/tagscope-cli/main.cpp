@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/console_output.h"
 #include "base/debug_trace.h"
 #include "base/event_loop.h"
 #include "base/output_target.h"
@@ -57,7 +58,7 @@ void Show(Host& host, int textId, const std::string& prefix = std::string()) {
                   MsgIcon::kNone);
 }
 
-void Complain(const std::string& text) { std::fprintf(stderr, "tagscope-cli: %s\n", text.c_str()); }
+void Complain(const std::string& text) { PrintText(stderr, "tagscope-cli: %s\n", text.c_str()); }
 
 bool InRun(const TestSequencer& seq) {
   return seq.RunState() == RunStateValue::kRunning ||
@@ -198,7 +199,7 @@ class ConsecutiveFailures : public RunObserver {
     if (hit_ || count_ < limit_) return;
     hit_ = true;
     seq_.OnButton(ctl::kStop);
-    std::fprintf(stderr, "stopping after this cycle: %d consecutive failed cycles\n", count_);
+    PrintText(stderr, "stopping after this cycle: %d consecutive failed cycles\n", count_);
     std::fflush(stderr);
   }
 
@@ -232,7 +233,7 @@ class PortGapNotes : public RunObserver {
 
  private:
   static void Say(const std::string& text) {
-    std::fprintf(stderr, "\n%s\n", text.c_str());
+    PrintText(stderr, "\n%s\n", text.c_str());
     std::fflush(stderr);
   }
   int seconds_;
@@ -277,22 +278,22 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = Utf8Arguments(argc, argv);
   std::string language;
   if (!TakeLanguageOption(args, language, error)) {
-    std::fprintf(stderr, "tagscope-cli: %s\n%s", error.c_str(), CliUsage());
+    PrintText(stderr, "tagscope-cli: %s\n%s", error.c_str(), CliUsage());
     return kExitUsage;
   }
   InstallMonitorTexts(TextLanguageAtStart(language, "debug.ini"));
   if (args.empty()) {
-    std::fputs(CliUsage(), stderr);
+    PutText(stderr, CliUsage());
     return kExitUsage;
   }
   std::vector<const char*> utf8Argv{"tagscope-cli"};
   for (const std::string& arg : args) utf8Argv.push_back(arg.c_str());
   if (!ParseCliOptions(static_cast<int>(utf8Argv.size()), utf8Argv.data(), options, error)) {
-    std::fprintf(stderr, "tagscope-cli: %s\n%s", error.c_str(), CliUsage());
+    PrintText(stderr, "tagscope-cli: %s\n%s", error.c_str(), CliUsage());
     return kExitUsage;
   }
   if (options.help) {
-    std::fputs(CliHelp(), stdout);
+    PutText(stdout, CliHelp());
     return kExitFinished;
   }
 
@@ -418,7 +419,7 @@ int main(int argc, char** argv) {
   // The run goes on after a batch report that failed; its records go into the next one.
   seq.onAutoReport = [&host](const std::string& path, bool written) {
     if (written) {
-      std::fprintf(stderr, "report: %s\n", path.c_str());
+      PrintText(stderr, "report: %s\n", path.c_str());
     } else {
       host.MessageBox(LoadText(str::kReportNotWritten) + path + LoadText(str::kReportKept),
                       LoadText(str::kCaption), MsgButtons::kOk, MsgIcon::kWarning);
@@ -456,21 +457,21 @@ int main(int argc, char** argv) {
       seq.OnButton(ctl::kStop);
       stopSent = true;
       // Said at once: with long waits between commands the cycle may take many seconds more.
-      if (progress) std::printf("\n");
+      if (progress) PutText(stdout, "\n");
       std::fflush(stdout);
       drawn = 0;
-      std::fputs("stopping after this cycle…\n", stderr);
+      PutText(stderr, "stopping after this cycle…\n");
       std::fflush(stderr);
     }
     if (progress) {
       const std::string line = ProgressLine(seq);
-      std::printf("\r%s%s", line.c_str(),
-                  std::string(drawn > line.size() ? drawn - line.size() : 0, ' ').c_str());
+      PrintText(stdout, "\r%s%s", line.c_str(),
+                std::string(drawn > line.size() ? drawn - line.size() : 0, ' ').c_str());
       std::fflush(stdout);
       drawn = line.size();
     }
   }
-  if (progress) std::printf("\n");
+  if (progress) PutText(stdout, "\n");
   link.Close();
 
   const bool failed = seq.RunState() == RunStateValue::kIdle;
@@ -496,13 +497,12 @@ int main(int argc, char** argv) {
   } else if (debug.infinite != 0) {
     Complain("the last batch holds no cycle: no report of it");
   }
-  std::fputs(SummaryText(seq, written).c_str(), stdout);
+  PutText(stdout, SummaryText(seq, written));
   if (reported && !options.htmlPath.empty() && !written.empty()) {
-    std::printf("html report: %s\n", options.htmlPath.c_str());
+    PrintText(stdout, "html report: %s\n", options.htmlPath.c_str());
   }
-  std::fputs(EndOfRunText(seq, debug.infinite != 0, paused, stoppedByRule, failed, !written.empty())
-                 .c_str(),
-             stdout);
+  PutText(stdout,
+          EndOfRunText(seq, debug.infinite != 0, paused, stoppedByRule, failed, !written.empty()));
   journal.Ended(written);
   const VerdictLimits& limits = options.limits;
   int status = kExitFinished;
@@ -564,7 +564,7 @@ int main(int argc, char** argv) {
   if (!journal.Healthy()) Complain("the journal " + journal.Path() + " could not be written whole");
   if (options.keepJournal || !allReported) {
     journal.Close();
-    std::printf("journal: %s\n", journal.Path().c_str());
+    PrintText(stdout, "journal: %s\n", journal.Path().c_str());
   } else if (!journal.Remove()) {
     Complain("the journal " + journal.Path() + " could not be removed");
   }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "base/console_output.h"
 #include "base/path_join.h"
 #include "base/string_table.h"
 #include "base/utf8_args.h"
@@ -56,30 +57,30 @@ const char kUsage[] =
 
 int Recover(const std::vector<std::string>& args, const VerdictLimits& limits) {
   if (args.size() < 2 || args.size() > 3 || args[1].empty()) {
-    std::fputs(kUsage, stderr);
+    PutText(stderr, kUsage);
     return kExitUsage;
   }
   const std::string& journal = args[1];
   const std::string csv = args.size() == 3 ? args[2] : UnusedRecoveryPath(journal);
   if (ReplacesJournal(journal, csv)) {
-    std::fprintf(stderr, "tagscope-report: the report would replace the journal: %s\n",
-                 journal.c_str());
+    PrintText(stderr, "tagscope-report: the report would replace the journal: %s\n",
+              journal.c_str());
     return kExitUsage;
   }
   RecoveredRun run;
   std::string error;
   if (!run.Read(journal, error)) {
-    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+    PrintText(stderr, "tagscope-report: %s\n", error.c_str());
     return kExitNotReport;
   }
   std::string failed;
   if (!WriteRecoveredReport(run, journal, csv, LocalTime(std::time(nullptr)), limits, failed)) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", failed.c_str());
+    PrintText(stderr, "tagscope-report: %s: cannot be written\n", failed.c_str());
     return kExitNotWritten;
   }
-  std::printf("%s: %d cycles%s\n%s\n", csv.c_str(), run.Cycles(),
-              run.Ended() ? " (the run had ended in order and written its own report)" : "",
-              HtmlPathFor(csv).c_str());
+  PrintText(stdout, "%s: %d cycles%s\n%s\n", csv.c_str(), run.Cycles(),
+            run.Ended() ? " (the run had ended in order and written its own report)" : "",
+            HtmlPathFor(csv).c_str());
   return kExitWritten;
 }
 
@@ -88,18 +89,18 @@ int Recover(const std::vector<std::string>& args, const VerdictLimits& limits) {
 bool ReadReport(const std::string& csv, const ReportFile::Options& reading, ReportFile& report) {
   std::string error;
   if (!report.Read(csv, error, reading)) {
-    std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+    PrintText(stderr, "tagscope-report: %s\n", error.c_str());
     return false;
   }
   if (!report.Missing().empty()) {
-    std::fprintf(stderr, "tagscope-report: %s: cut short, read as partial (missing: %s)\n",
-                 csv.c_str(), report.Missing().c_str());
+    PrintText(stderr, "tagscope-report: %s: cut short, read as partial (missing: %s)\n",
+              csv.c_str(), report.Missing().c_str());
   }
   // A hand-edited report is shown as it is, with word of what does not add up.
   for (const std::string& c : report.Contradictions()) {
-    std::fprintf(stderr,
-                 "tagscope-report: %s: warning: the summary does not agree with the records: %s\n",
-                 csv.c_str(), c.c_str());
+    PrintText(stderr,
+              "tagscope-report: %s: warning: the summary does not agree with the records: %s\n",
+              csv.c_str(), c.c_str());
   }
   return true;
 }
@@ -136,15 +137,14 @@ int Overview(const std::string& folder, std::string output, const ReportFile::Op
     reports.push_back(std::move(report));
   }
   if (batches.empty()) {
-    std::fprintf(stderr, "tagscope-report: %s: no monitoring report in the folder\n",
-                 folder.c_str());
+    PrintText(stderr, "tagscope-report: %s: no monitoring report in the folder\n", folder.c_str());
     return kExitNotReport;
   }
   if (!WriteHtmlOverview(output, batches)) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+    PrintText(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
     return kExitNotWritten;
   }
-  std::printf("%s: %zu batches\n", output.c_str(), batches.size());
+  PrintText(stdout, "%s: %zu batches\n", output.c_str(), batches.size());
   return kExitWritten;
 }
 
@@ -155,12 +155,12 @@ int main(int argc, char** argv) {
   UseUtf8Console();
   std::string language, languageError;
   if (!TakeLanguageOption(args, language, languageError)) {
-    std::fprintf(stderr, "tagscope-report: %s\n%s", languageError.c_str(), kUsage);
+    PrintText(stderr, "tagscope-report: %s\n%s", languageError.c_str(), kUsage);
     return kExitUsage;
   }
   InstallMonitorTexts(TextLanguageAtStart(language, "debug.ini"));
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
+    PutText(stdout, kUsage);
     return kExitWritten;
   }
   // The limits, wherever they stand.
@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (i + 1 >= args.size() || !TakeVerdictOption(args[i], args[i + 1], limits, error)) {
-      std::fprintf(stderr, "tagscope-report: %s\n%s",
-                   (error.empty() ? args[i] + " needs a value" : error).c_str(), kUsage);
+      PrintText(stderr, "tagscope-report: %s\n%s",
+                (error.empty() ? args[i] + " needs a value" : error).c_str(), kUsage);
       return kExitUsage;
     }
     args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
@@ -198,29 +198,28 @@ int main(int argc, char** argv) {
   }
   // CSV [HTML], CSV -o HTML, or CSV CSV [CSV ...] -o HTML (the comparison).
   if (usage || files.empty() || (output.empty() && files.size() > 2)) {
-    std::fputs(kUsage, stderr);
+    PutText(stderr, kUsage);
     return kExitUsage;
   }
   std::error_code folderError;
   if (files.size() == 1 && std::filesystem::is_directory(PathFromUtf8(files[0]), folderError)) {
     if (limits.Any()) {
-      std::fprintf(stderr,
-                   "tagscope-report: --min-pass, --max-time and --min-rssi judge one report\n");
+      PrintText(stderr,
+                "tagscope-report: --min-pass, --max-time and --min-rssi judge one report\n");
       return kExitUsage;
     }
     return Overview(files[0], output, reading);
   }
   const bool compare = !output.empty() && files.size() > 1;
   if (compare && limits.Any()) {
-    std::fprintf(stderr,
-                 "tagscope-report: --min-pass, --max-time and --min-rssi judge one report\n");
+    PrintText(stderr, "tagscope-report: --min-pass, --max-time and --min-rssi judge one report\n");
     return kExitUsage;
   }
   if (output.empty()) output = files.size() == 2 ? files[1] : HtmlPathFor(files[0]);
   if (!compare) files.resize(1);
   for (const std::string& csv : files) {
     if (SameFile(output, csv)) {
-      std::fprintf(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
+      PrintText(stderr, "tagscope-report: the HTML would replace the CSV: %s\n", csv.c_str());
       return kExitUsage;
     }
   }
@@ -235,18 +234,18 @@ int main(int argc, char** argv) {
       named.push_back(NamedReport{FileName(files[i]), reports[i]->Model()});
     }
     if (!WriteHtmlCompare(output, named)) {
-      std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+      PrintText(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
       return kExitNotWritten;
     }
-    std::printf("%s: %zu reports compared\n", output.c_str(), files.size());
+    PrintText(stdout, "%s: %zu reports compared\n", output.c_str(), files.size());
     return kExitWritten;
   }
   HtmlReportOptions page;
   page.limits = limits;
   if (!WriteHtmlReport(output, reports[0]->Model(), page)) {
-    std::fprintf(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
+    PrintText(stderr, "tagscope-report: %s: cannot be written\n", output.c_str());
     return kExitNotWritten;
   }
-  std::printf("%s: %zu cycles\n", output.c_str(), reports[0]->RecordCount());
+  PrintText(stdout, "%s: %zu cycles\n", output.c_str(), reports[0]->RecordCount());
   return kExitWritten;
 }

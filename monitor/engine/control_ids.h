@@ -92,4 +92,5 @@ inline constexpr int kChartTime = 352;
 inline constexpr int kChartHistogram = 353;
 inline constexpr int kChartCycles = 354;
 inline constexpr int kChartCount = 355;
+inline constexpr int kChartAverage = 356;
 }  // namespace str

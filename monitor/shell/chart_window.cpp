@@ -205,7 +205,7 @@ void DrawHistogram(QPainter& p, const QRectF& box, const Histogram& h, const Run
   }
   if (!marked) return;
   const double values[3] = {average, average - sigma3, average + sigma3};
-  const char* names[3] = {"avg", "-3σ", "+3σ"};
+  const QString names[3] = {Q(LoadText(str::kChartAverage)), "-3σ", "+3σ"};
   for (int i = 0; i < 3; ++i) {
     const double x = a.X(values[i]);
     p.setPen(QPen(i == 0 ? QColor(Qt::white) : kFailed, 1, Qt::DashLine));
@@ -218,7 +218,7 @@ void DrawHistogram(QPainter& p, const QRectF& box, const Histogram& h, const Run
   std::vector<MarkLabel> labels(3);
   for (int i = 0; i < 3; ++i) {
     labels[i].lineX = a.X(values[i]);
-    labels[i].width = metrics.horizontalAdvance(QString::fromUtf8(names[i])) + 4;
+    labels[i].width = metrics.horizontalAdvance(names[i]) + 4;
     labels[i].side = i == 0 ? 0 : i == 1 ? -1 : 1;
   }
   PlaceMarkLabels(labels, a.plot.left() + 1, a.plot.right() - 1);
@@ -230,7 +230,7 @@ void DrawHistogram(QPainter& p, const QRectF& box, const Histogram& h, const Run
                    rowHeight);
     p.fillRect(r, plate);
     p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, QString::fromUtf8(names[i]));
+    p.drawText(r, Qt::AlignCenter, names[i]);
   }
 }
 

@@ -59,11 +59,9 @@ void ExchangeEngine::SetTrace(int traceSwitch, const std::string& folder) {
 }
 
 std::string ExchangeEngine::ErrorMessage(int request, uint8_t setting, uint8_t status) {
-  std::string reason;
   namespace t = setup_str;
-  if (status >= 1 && status <= 15) reason = LoadText(t::kResultReasonBase + status);
-  if (status == 224) reason = LoadText(t::kFatalError);
-  if (status == 255) reason = LoadText(t::kUndefinedCommand);
+  const int reasonId = ResultCodeTextId(status);
+  const std::string reason = reasonId != 0 ? LoadText(reasonId) : std::string();
   if (request == setup_request::kHostResponseWrite)
     return LoadText(t::kResponseSendingError) + LoadText(t::kHostSettingName + setting) + reason;
   if (request == setup_request::kHostReceivingWrite)

@@ -61,4 +61,42 @@ TEST(Utf16Test, CrossesBothWaysInBothByteOrders) {
             "b");
 }
 
+// A console gets the programs' output in the pieces they write it in: a character may be split
+// anywhere, and the pieces together must read as the whole text does.
+TEST(Utf16PieceTest, EveryCutReadsAsTheWholeText) {
+  const std::string text = "A\xC3\xA9" + kPort + "\xF0\x9F\x98\x80" + "\xFF\x80" + "\xE3\x83" + "z";
+  const std::string whole = Utf16BytesFromUtf8(text, false);
+  const auto asBytes = [](const std::u16string& units) {
+    std::string bytes;
+    for (char16_t u : units) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    return bytes;
+  };
+  for (std::size_t a = 0; a <= text.size(); ++a) {
+    for (std::size_t b = a; b <= text.size(); ++b) {
+      std::string held;
+      std::u16string out = Utf16FromUtf8Piece(held, std::string_view(text).substr(0, a));
+      out += Utf16FromUtf8Piece(held, std::string_view(text).substr(a, b - a));
+      out += Utf16FromUtf8Piece(held, std::string_view(text).substr(b));
+      EXPECT_EQ(asBytes(out), whole) << "cut at " << a << " and " << b;
+      EXPECT_EQ(held, "") << "cut at " << a << " and " << b;
+    }
+  }
+}
+
+TEST(Utf16PieceTest, HoldsOnlyTheStartOfACharacter) {
+  std::string held;
+  // "ポ" (E3 83 9D) one byte at a time: nothing shows until its last byte.
+  EXPECT_EQ(Utf16FromUtf8Piece(held, "a\xE3"), u"a");
+  EXPECT_EQ(held, "\xE3");
+  EXPECT_EQ(Utf16FromUtf8Piece(held, "\x83"), u"");
+  EXPECT_EQ(Utf16FromUtf8Piece(held, "\x9D"), u"\u30DD");
+  EXPECT_EQ(held, "");
+  // Continuation bytes with no lead byte are no start of anything: they are not held back.
+  EXPECT_EQ(Utf16FromUtf8Piece(held, "\x83\x83\x83\x83"), u"\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(held, "");
+  // A started character that the next piece does not continue is a bad byte, then the text.
+  EXPECT_EQ(Utf16FromUtf8Piece(held, "\xF0\x9F"), u"");
+  EXPECT_EQ(Utf16FromUtf8Piece(held, "\n"), u"\uFFFD\uFFFD\n");
+}
+
 }  // namespace

@@ -11,7 +11,9 @@
 #include "../monitor/run_fixture.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/shell/main_background.h"
+#include "resources/string_tables.h"
 #include "tagscope_rig.h"
+#include "tests/layout_language_check.h"
 
 namespace {
 
@@ -202,6 +204,33 @@ class ChartPictures : public RunFixture {
 // Every NG cycle is a red mark at its cycle in the time and the RSSI series (a dot at its value,
 // or a bar at the foot of the plot where the cycle has none), and there is no red elsewhere: a
 // run with a tag leaving the field and spoiled answers.
+// The chart window draws every text itself. Built in English, none of them is Japanese (the
+// Japanese one shows that the recorder sees them: its own words are Japanese).
+TEST_F(ChartPictures, InEnglishItDrawsNoJapanese) {
+  Shown(30, "chart_window_ja.png");
+  const std::vector<QString> japanese = PaintedTexts(*chart);
+  EXPECT_TRUE(std::any_of(japanese.begin(), japanese.end(), HasJapanese));
+
+  TextLanguageScope scope(InstallMonitorTexts, TextLanguage::kEnglish);
+  CChartWindow english(seq.Store());
+  english.resize(1180, 760);
+  english.Refresh();
+  std::vector<QString> texts = PaintedTexts(english);
+  ASSERT_GT(texts.size(), japanese.size() / 2);
+  texts.push_back(english.windowTitle());
+  std::vector<QString> left;
+  std::copy_if(texts.begin(), texts.end(), std::back_inserter(left), HasJapanese);
+  EXPECT_EQ(left, std::vector<QString>{});
+  const auto drawn = [&](const QString& text) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const QString& t) { return t.contains(text); });
+  };
+  EXPECT_TRUE(drawn("avg"));
+  EXPECT_TRUE(drawn("Processing time distribution"));
+  EXPECT_TRUE(drawn("Cycle"));
+  Picture(english, "chart_window_en.png");
+}
+
 TEST_F(ChartPictures, EveryNgCycleIsARedMarkAtItsCycle) {
   device.faults.tagLeavePercent = 15;
   device.faults.corruptPercent = 4;

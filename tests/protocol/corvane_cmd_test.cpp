@@ -6,6 +6,7 @@
 #include "cli/corvane-cmd/cmd_options.h"
 #include "cli/corvane-cmd/cmd_output.h"
 #include "protocol/commands.h"
+#include "resources/string_tables.h"
 #include "response_builder.h"
 
 namespace {
@@ -115,10 +116,20 @@ TEST(CmdOutput, ReceivedLinesOfATrace) {
 }
 
 TEST(CmdOutput, StatusTextsAndExitCodes) {
+  InstallSetupTexts(TextLanguage::kJapanese);
   EXPECT_EQ(StatusText(0x00), "status 0x00 (success)");
   EXPECT_EQ(StatusText(0x0F), "status 0x0F (未定義コマンド)");
   EXPECT_EQ(StatusText(0xE0), "status 0xE0 (致命的なエラー)");
   EXPECT_EQ(StatusText(0x42), "status 0x42");
+  // The texts come from the setting program's table: every status reads as the protocol's list.
+  for (int status = 0; status <= 0xFF; ++status) {
+    const int id = ResultCodeTextId(static_cast<uint8_t>(status));
+    EXPECT_EQ(id != 0 ? LoadText(id) : std::string(), ResultCodeText(static_cast<uint8_t>(status)))
+        << status;
+  }
+  InstallSetupTexts(TextLanguage::kEnglish);
+  EXPECT_EQ(StatusText(0x0F), "status 0x0F (Undefined command)");
+  InstallSetupTexts(TextLanguage::kJapanese);
   EXPECT_EQ(ExitCodeForAnswer(Answer(1, kCmdRssi, 0)), kExitStatusZero);
   EXPECT_EQ(ExitCodeForAnswer(Answer(1, kCmdRssi, 0x80)), kExitOtherStatus);
   // Eight bytes: a frame without a status byte.

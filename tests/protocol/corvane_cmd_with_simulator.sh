@@ -48,6 +48,10 @@ check 0 '^line settings 115200 bit/s, 8 data bits, no parity, 1 stop bit' --port
 check 0 '^processing time ' --port "$port" --id 3 F1
 check 0 '^setting 24 value ' --port "$port" --id 3 A8 18
 check 1 '^status 0x' --port "$port" --id 3 33
+# The device's error text follows the language, the line around it stays as scripts read it.
+check 1 '^status 0x0F (Undefined command)$' --lang en --port "$port" --id 3 33
+check 1 '^status 0x0F (未定義コマンド)$' --port "$port" --id 3 33
+check 2 '^corvane-cmd: --lang needs en or ja: fr$' --lang fr --port "$port" --id 3 33
 check 3 '^no answer within 130 ms' --port "$port" --id 4 FF 00
 
 start_sim corrupt --id 3 --fault corrupt=100

@@ -736,6 +736,23 @@ TEST_F(TagprepCliTest, EveryCommandEndsWithPassOrFailAndOneLanguagePerLine) {
   }
 }
 
+// A port that cannot be opened: the FAIL line says so in English, the program's message follows
+// and the system's reason comes on a line of its own, as in the window.
+TEST_F(TagprepCliTest, APortThatCannotBeOpenedKeepsTheSystemsReasonOnItsOwnLine) {
+  DeviceModel device;
+  CliRig rig(device);
+  rig.link.failingPorts = {"COM7"};
+  rig.link.failingPortReason = "Permission denied";
+  EXPECT_EQ(rig.Run({"factory", "--port", "COM7"}), kTagprepNoDevice) << rig.out.str();
+  const std::string out = rig.out.str();
+  EXPECT_NE(out.find("the port COM7 cannot be opened\n"
+                     "  COM7がオープンできません\n"
+                     "  Permission denied\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(rig.LastLine(), "FAIL: factory settings (24): the port COM7 cannot be opened") << out;
+}
+
 TEST_F(TagprepCliTest, ANoAnswerSaysWhichDeviceAnsweredInstead) {
   DeviceModel device;
   CliRig rig(device);
