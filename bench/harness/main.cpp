@@ -4,7 +4,8 @@
 //
 //   corvane-bench [--cycles N] [--wire-cycles N] [--long-cycles N] [--peer-cycles N]
 //                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--gui PATH]
-//                 [--work DIR] [--no-spin] [--only gui|latency]
+//                 [--work DIR] [--no-spin]
+//                 [--only turnaround|hops|floor|peer|wire|journal|latency|long|gui]
 //   corvane-bench host --port P [--baud B] [--cycles N] [--next-wait MS] [--report FILE]
 //
 // Prints one figure a line, "name: value unit".
@@ -294,6 +295,8 @@ int HostMain(int argc, char** argv) {
       options.hopsPath = v;
     } else if (arg == "--direct-write") {
       options.directWrite = std::atoi(v) != 0;
+    } else if (arg == "--journal") {
+      options.journalPath = v;
     } else {
       return 2;
     }
@@ -303,9 +306,13 @@ int HostMain(int argc, char** argv) {
               r.runSeconds);
   for (int k = 0; k < 3; ++k) std::printf("pass_%d: %d/%d\n", k, r.successes[k], r.executions[k]);
   std::printf("rss_before_report_kb: %ld\n", r.peakRssKbBeforeReport);
+  if (!options.journalPath.empty()) {
+    std::printf("journal_ok: %d\njournal_us: %.0f\njournal_max_us: %.0f\n",
+                r.journalHealthy ? 1 : 0, r.journalUs, r.journalMaxUs);
+  }
   if (r.reportSeconds >= 0)
     std::printf("report_s: %.6f\nreport_written: %d\n", r.reportSeconds, r.reportWritten ? 1 : 0);
-  return r.finished ? 0 : 1;
+  return r.finished && (options.journalPath.empty() || r.journalHealthy) ? 0 : 1;
 }
 
 // The options of a run and the command lines of its hosts, shared by every figure family.
@@ -319,10 +326,8 @@ struct Bench {
   std::string cli;
   std::string gui;
   std::string work = std::filesystem::temp_directory_path().string();
-  // --only gui: the window's figures alone (while working on the window).
-  bool onlyGui = false;
-  // --only latency: what an adapter's latency timer costs, alone.
-  bool onlyLatency = false;
+  // --only FAMILY: one family of figures alone (while working on what it measures).
+  std::string only;
   std::string self;
   std::string baud = std::to_string(kBenchBaud);
 
@@ -400,10 +405,8 @@ bool ParseOptions(int argc, char** argv, Bench& bench) {
       bench.gui = v;
     } else if (arg == "--work") {
       bench.work = v;
-    } else if (arg == "--only" && v == "gui") {
-      bench.onlyGui = true;
-    } else if (arg == "--only" && v == "latency") {
-      bench.onlyLatency = true;
+    } else if (arg == "--only") {
+      bench.only = v;
     } else {
       std::fprintf(stderr, "corvane-bench: unknown option %s\n", arg.c_str());
       return false;
@@ -578,6 +581,41 @@ void WireFigures(const Bench& bench) {
   Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
 }
 
+// What the run's journal costs a cycle: our engine host with the journal (a line appended per
+// cycle, the disk synced once a second, as the console runner does) over the same host without
+// it, in five interleaved pairs; answers at once (where the cycle is shortest and a cost shows
+// most) and on the wire.
+void JournalFigures(const Bench& bench) {
+  const std::filesystem::path journal = std::filesystem::path(bench.work) / "corvane-bench.journal";
+  for (const bool wireTime : {false, true}) {
+    const int n = wireTime ? bench.wireCycles : bench.cycles;
+    std::vector<double> shares, maxUs;
+    const PairedRatio r = RunPairs(
+        5,
+        [&] {
+          std::error_code ec;
+          std::filesystem::remove(journal, ec);
+          return RunSession(wireTime, bench.Engine(n, {"--journal", journal.string()}));
+        },
+        [&] { return RunSession(wireTime, bench.Engine(n, {})); },
+        [&](const Session& with, const Session& without) {
+          const double us = Field(with.child.out, "journal_us").value_or(0);
+          const double runUs = Field(with.child.out, "run_s").value_or(0) * 1e6;
+          if (runUs > 0) shares.push_back(us / runUs);
+          maxUs.push_back(Field(with.child.out, "journal_max_us").value_or(0));
+          return with.figures.cycleUs / without.figures.cycleUs;
+        });
+    const std::string w = wireTime ? "_wire" : "";
+    if (!r.ok) {
+      PrintMissing(("journal_cost" + w).c_str(), "a run failed");
+      continue;
+    }
+    Print(("journal_cost" + w).c_str(), r.median - 1, "");
+    Print(("journal_share" + w).c_str(), Percentile(shares, 0.5), "");
+    Print(("journal_max_us" + w).c_str(), Percentile(maxUs, 0.5), "us");
+  }
+}
+
 // What a USB adapter's latency timer costs a cycle: on the wire, our host, the answers held as an
 // adapter holds them at 16 ms (the common default) and at 1 ms (what the low-latency flag gets
 // from ftdi_sio), against none, three interleaved pairs each.
@@ -737,20 +775,25 @@ int main(int argc, char** argv) {
   if (std::getenv("CORVANE_BENCH_NO_RT")) gRealtime = false;
   Bench bench;
   if (!ParseOptions(argc, argv, bench)) return 2;
+  const std::pair<const char*, void (*)(const Bench&)> families[] = {
+      {"turnaround", TurnaroundFigures},
+      {"hops", HopFigures},
+      {"floor", FloorFigures},
+      {"peer", PeerFigures},
+      {"wire", WireFigures},
+      {"journal", JournalFigures},
+      {"latency", LatencyFigures},
+      {"long", LongRunFigures},
+      {"gui", GuiFigures}};
+  bool known = bench.only.empty();
+  for (const auto& [name, figures] : families) known = known || bench.only == name;
+  if (!known) {
+    std::fprintf(stderr, "corvane-bench: no figures called %s\n", bench.only.c_str());
+    return 2;
+  }
   Print("cores", std::thread::hardware_concurrency(), "");
-  if (bench.onlyLatency) {
-    LatencyFigures(bench);
-    return 0;
+  for (const auto& [name, figures] : families) {
+    if (bench.only.empty() || bench.only == name) figures(bench);
   }
-  if (!bench.onlyGui) {
-    TurnaroundFigures(bench);
-    HopFigures(bench);
-    FloorFigures(bench);
-    PeerFigures(bench);
-    WireFigures(bench);
-    LatencyFigures(bench);
-    LongRunFigures(bench);
-  }
-  GuiFigures(bench);
   return 0;
 }
