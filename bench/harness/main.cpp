@@ -448,18 +448,31 @@ PairedRatio RunPairs(int pairs, const std::function<Session()>& first,
   return result;
 }
 
-// Turnaround of our side: no wire time, so the answers arrive whole and at once.
+// Turnaround of our side: no wire time, so the answers arrive whole and at once. Our host and the
+// floor host in five interleaved pairs: turnaround_over_floor is the median ratio of their
+// turnaround medians; the other figures come from our host's session in the pair of the median.
 void TurnaroundFigures(const Bench& bench) {
-  const Session ours = RunSession(false, bench.Host(bench.cycles, ""));
-  if (!ours.ok || ours.figures.turnaroundUs.empty()) {
+  std::vector<Session> ours;
+  const PairedRatio r = RunPairs(
+      5, [&] { return RunSession(false, bench.Host(bench.cycles, "")); },
+      [&] { return RunSession(false, bench.Floor(bench.cycles)); },
+      [&](const Session& o, const Session& f) {
+        ours.push_back(o);
+        return Percentile(o.figures.turnaroundUs, 0.5) / Percentile(f.figures.turnaroundUs, 0.5);
+      });
+  if (!r.ok || ours.empty()) {
     PrintMissing("turnaround_us_median", "the engine run failed");
     return;
   }
-  Print("turnaround_us_median", Percentile(ours.figures.turnaroundUs, 0.5), "us");
-  Print("turnaround_us_p99", Percentile(ours.figures.turnaroundUs, 0.99), "us");
-  Print("turnaround_us_max", Percentile(ours.figures.turnaroundUs, 1.0), "us");
-  Print("turnaround_us_mean", Mean(ours.figures.turnaroundUs), "us");
-  Print("cycle_us_nowire", ours.figures.cycleUs, "us");
+  const std::size_t median = static_cast<std::size_t>(
+      std::find(r.ratios.begin(), r.ratios.end(), r.median) - r.ratios.begin());
+  const Session& s = ours[median < ours.size() ? median : 0];
+  Print("turnaround_over_floor", r.median, "");
+  Print("turnaround_us_median", Percentile(s.figures.turnaroundUs, 0.5), "us");
+  Print("turnaround_us_p99", Percentile(s.figures.turnaroundUs, 0.99), "us");
+  Print("turnaround_us_max", Percentile(s.figures.turnaroundUs, 1.0), "us");
+  Print("turnaround_us_mean", Mean(s.figures.turnaroundUs), "us");
+  Print("cycle_us_nowire", s.figures.cycleUs, "us");
 }
 
 // Where a turnaround goes, hop by hop, with our engine host timing its own side; answers at once
@@ -551,11 +564,14 @@ void PeerFigures(const Bench& bench) {
 // come from the session of our host in the pair of the median ratio.
 void WireFigures(const Bench& bench) {
   std::vector<Session> ours;
+  std::vector<double> turnaroundRatios;
   const PairedRatio r = RunPairs(
       5, [&] { return RunSession(true, bench.Host(bench.wireCycles, "")); },
       [&] { return RunSession(true, bench.Floor(bench.wireCycles)); },
       [&](const Session& o, const Session& f) {
         ours.push_back(o);
+        turnaroundRatios.push_back(Percentile(o.figures.turnaroundUs, 0.5) /
+                                   Percentile(f.figures.turnaroundUs, 0.5));
         return o.figures.cycleUs / f.figures.cycleUs;
       });
   if (!r.ok) {
@@ -564,6 +580,7 @@ void WireFigures(const Bench& bench) {
     return;
   }
   Print("cycle_over_floor_wire", r.median, "");
+  Print("turnaround_wire_over_floor", Percentile(turnaroundRatios, 0.5), "");
   const std::size_t median = static_cast<std::size_t>(
       std::find(r.ratios.begin(), r.ratios.end(), r.median) - r.ratios.begin());
   const Session& wire = ours[median < ours.size() ? median : 0];
