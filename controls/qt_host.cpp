@@ -4,11 +4,19 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include "base/event_loop.h"
 #include "controls/paint_pacer.h"
+
+#ifdef __linux__
+#include <sys/eventfd.h>
+#include <unistd.h>
+#endif
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -69,10 +77,96 @@ void PostToThreadOf(QObject* receiver, std::function<void()> task) {
   QMetaObject::invokeMethod(receiver, std::move(task), Qt::QueuedConnection);
 }
 
+// Tasks posted to the GUI thread: a queue, and one eventfd under a socket notifier of the GUI
+// thread that says the queue has something. A task costs its place in the queue and, when the
+// queue was empty, one write; the GUI thread's event loop wakes up once for what is queued.
+class QtHost::Inbox {
+ public:
+  explicit Inbox(QObject* receiver) : receiver_(receiver) {
+#ifdef __linux__
+    fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd_ >= 0) {
+      notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+      QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+    }
+#endif
+  }
+  ~Inbox() {
+    notifier_.reset();
+#ifdef __linux__
+    if (fd_ >= 0) ::close(fd_);
+#endif
+  }
+
+  // Any thread.
+  void Post(std::function<void()> task) {
+    if (fd_ < 0) {
+      PostToThreadOf(receiver_, std::move(task));
+      return;
+    }
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+      wake = !signalled_;
+      signalled_ = true;
+    }
+    if (wake) Signal();
+  }
+
+ private:
+  void Signal() {
+#ifdef __linux__
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+#endif
+  }
+
+  // GUI thread: runs the tasks queued so far, in order. Those they post in turn wait for the next
+  // pass of the event loop, as queued events do, so that timers and repaints come in between. A
+  // task may run an event loop of its own (a message box): while it does, the tasks behind it are
+  // signalled again, so that loop runs them.
+  void Drain() {
+#ifdef __linux__
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
+#endif
+    std::size_t batch = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      batch = tasks_.size();
+    }
+    for (; batch > 0; --batch) {
+      std::function<void()> task;
+      bool more = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tasks_.empty()) break;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+        more = !tasks_.empty();
+      }
+      if (more) Signal();
+      task();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    signalled_ = !tasks_.empty();
+    if (signalled_) Signal();
+  }
+
+  QObject* receiver_;
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+  bool signalled_ = false;  // the eventfd has a wake-up the GUI thread has not read yet
+};
+
 QtHost::QtHost(QWidget* window, std::function<void(int)> onTimer)
     : onTimer(std::move(onTimer)),
       window_(window),
       receiver_(window),
+      inbox_(std::make_unique<Inbox>(window)),
       paints_(std::make_unique<PaintPacer>(window)) {}
 
 QtHost::~QtHost() = default;
@@ -184,4 +278,4 @@ std::optional<std::string> QtHost::SaveFileDialog(const FileDialogRequest& reque
   return RunFileDialog(request, true);
 }
 
-void QtHost::Post(std::function<void()> task) { PostToThreadOf(receiver_, std::move(task)); }
+void QtHost::Post(std::function<void()> task) { inbox_->Post(std::move(task)); }

@@ -72,9 +72,12 @@ class QtHost : public Host {
   std::optional<std::string> RunFileDialog(const FileDialogRequest& request, bool save);
   int Run(QDialog& dialog);
 
+  class Inbox;
+
   QPointer<QWidget> window_;
   // Posting may come from the link's read thread, which the window joins before it goes.
   QObject* receiver_;
+  std::unique_ptr<Inbox> inbox_;
   std::map<int, std::unique_ptr<QTimer>> timers_;
   std::unique_ptr<PaintPacer> paints_;
 };

@@ -1,7 +1,5 @@
 #include "protocol/commands.h"
 
-#include <cstdio>
-
 #include "protocol/line_lists.h"
 
 namespace {
@@ -198,11 +196,12 @@ std::optional<Uid> ReadUid(ResponseBytes r) {
 }
 
 std::string UidText(const Uid& uid) {
-  std::string text;
-  char pair[3];
-  for (std::size_t i = uid.size(); i-- > 0;) {
-    std::snprintf(pair, sizeof pair, "%02X", uid[i]);
-    text += pair;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text(2 * uid.size(), '0');
+  for (std::size_t i = 0; i < uid.size(); ++i) {
+    const uint8_t byte = uid[uid.size() - 1 - i];
+    text[2 * i] = kHex[byte >> 4];
+    text[2 * i + 1] = kHex[byte & 0x0F];
   }
   return text;
 }

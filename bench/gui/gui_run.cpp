@@ -95,11 +95,14 @@ int main(int argc, char** argv) {
   TimedApplication application(argc, argv);
   std::setlocale(LC_ALL, "");
   SetStringTable(MonitorStringTable());
-  // A message box would wait for a click nobody gives.
-  QtHost::messageHook() = [](const std::string& text, const std::string& caption, MsgButtons,
-                             MsgIcon) {
+  // A message box would wait for a click nobody gives. A question is answered No: the window's
+  // question whether to save the run before it closes (at the end of the bench's run) must let
+  // it close, or the quit is refused and asked again for ever.
+  QtHost::messageHook() = [](const std::string& text, const std::string& caption,
+                             MsgButtons buttons, MsgIcon) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return MsgResult::kOk;
+    return buttons == MsgButtons::kYesNo || buttons == MsgButtons::kYesNoCancel ? MsgResult::kNo
+                                                                                : MsgResult::kOk;
   };
 
   CvelkorDlg::Options options;

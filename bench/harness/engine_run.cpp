@@ -16,6 +16,7 @@
 #include "link/device_frame.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
+#include "monitor/engine/run_journal.h"
 #include "monitor/engine/sequencer.h"
 #include "resources/string_tables.h"
 
@@ -56,6 +57,38 @@ class TimingLink : public Link {
   Link& inner_;
 };
 
+// The journal as the sequencer sees it, with the time each of its cycle lines took on the loop
+// thread (building, appending and, once a second, the disk sync).
+class TimedJournal : public RunObserver {
+ public:
+  explicit TimedJournal(RunObserver& inner) : inner_(inner) {}
+  void RunStarted(const TestSequencer& seq) override { inner_.RunStarted(seq); }
+  void Prepared(const TestSequencer& seq) override { inner_.Prepared(seq); }
+  void CycleEnded(const TestSequencer& seq, const CycleRecord& record,
+                  const CycleDetail& detail) override {
+    const uint64_t start = NowUs();
+    inner_.CycleEnded(seq, record, detail);
+    const uint64_t took = NowUs() - start;
+    totalUs += took;
+    if (took > maxUs) maxUs = took;
+  }
+  void BatchReported(const TestSequencer& seq, const std::string& path) override {
+    inner_.BatchReported(seq, path);
+  }
+  void PortLost(const TestSequencer& seq, const PortGap& gap) override {
+    inner_.PortLost(seq, gap);
+  }
+  void PortGapEnded(const TestSequencer& seq, const PortGap& gap) override {
+    inner_.PortGapEnded(seq, gap);
+  }
+
+  uint64_t totalUs = 0;
+  uint64_t maxUs = 0;
+
+ private:
+  RunObserver& inner_;
+};
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -93,6 +126,12 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
   host.onMessage = [](const std::string&, const std::string&, MsgButtons, MsgIcon) {
     return MsgResult::kOk;
   };
+  RunJournal journal;
+  TimedJournal timedJournal(journal);
+  if (!options.journalPath.empty()) {
+    if (!journal.Create(options.journalPath)) return result;
+    seq.observers.push_back(&timedJournal);
+  }
 
   LineSettings line;
   line.baud = options.baud;
@@ -122,6 +161,12 @@ EngineRunResult RunEngine(const EngineRunOptions& options) {
       3'600'000);
   result.runSeconds = SecondsSince(start);
   link.Close();
+  if (!options.journalPath.empty()) {
+    result.journalHealthy = journal.Healthy();
+    result.journalUs = static_cast<double>(timedJournal.totalUs);
+    result.journalMaxUs = static_cast<double>(timedJournal.maxUs);
+    journal.Remove();
+  }
   if (link.directFd >= 0) close(link.directFd);
   host.onTimer = nullptr;
 

@@ -19,6 +19,9 @@ struct EngineRunOptions {
   // An experiment, not the shipped path: requests are written to the port from the loop thread
   // itself (non-blocking, through a descriptor of our own), without the writer thread's hand-off.
   bool directWrite = false;
+  // When not empty: the run's journal is written there, as the console runner writes it (the
+  // file must not exist yet; it is removed after the run).
+  std::string journalPath;
 };
 
 struct EngineRunResult {
@@ -30,6 +33,11 @@ struct EngineRunResult {
   double reportSeconds = -1;  // time WriteReport took, -1 when no report was asked for
   bool reportWritten = false;
   long peakRssKbBeforeReport = 0;  // the process's peak resident size when the run had ended
+  // With a journal: every line was written; the time its cycle lines took on the loop thread,
+  // in all and the longest one.
+  bool journalHealthy = false;
+  double journalUs = 0;
+  double journalMaxUs = 0;
 };
 
 EngineRunResult RunEngine(const EngineRunOptions& options);

@@ -4,7 +4,8 @@
 //
 //   corvane-bench [--cycles N] [--wire-cycles N] [--long-cycles N] [--peer-cycles N]
 //                 [--peer SCRIPT] [--python PATH] [--tagscope-cli PATH] [--gui PATH]
-//                 [--tagscope-report PATH] [--work DIR] [--no-spin] [--only gui|latency|report]
+//                 [--tagscope-report PATH] [--work DIR] [--no-spin]
+//                 [--only turnaround|hops|floor|peer|wire|journal|latency|long|report|gui]
 //   corvane-bench host --port P [--baud B] [--cycles N] [--next-wait MS] [--report FILE]
 //
 // Prints one figure a line, "name: value unit".
@@ -299,6 +300,8 @@ int HostMain(int argc, char** argv) {
       options.hopsPath = v;
     } else if (arg == "--direct-write") {
       options.directWrite = std::atoi(v) != 0;
+    } else if (arg == "--journal") {
+      options.journalPath = v;
     } else {
       return 2;
     }
@@ -308,9 +311,13 @@ int HostMain(int argc, char** argv) {
               r.runSeconds);
   for (int k = 0; k < 3; ++k) std::printf("pass_%d: %d/%d\n", k, r.successes[k], r.executions[k]);
   std::printf("rss_before_report_kb: %ld\n", r.peakRssKbBeforeReport);
+  if (!options.journalPath.empty()) {
+    std::printf("journal_ok: %d\njournal_us: %.0f\njournal_max_us: %.0f\n",
+                r.journalHealthy ? 1 : 0, r.journalUs, r.journalMaxUs);
+  }
   if (r.reportSeconds >= 0)
     std::printf("report_s: %.6f\nreport_written: %d\n", r.reportSeconds, r.reportWritten ? 1 : 0);
-  return r.finished ? 0 : 1;
+  return r.finished && (options.journalPath.empty() || r.journalHealthy) ? 0 : 1;
 }
 
 // The options of a run and the command lines of its hosts, shared by every figure family.
@@ -325,12 +332,8 @@ struct Bench {
   std::string gui;
   std::string report;  // tagscope-report
   std::string work = std::filesystem::temp_directory_path().string();
-  // --only gui: the window's figures alone (while working on the window).
-  bool onlyGui = false;
-  // --only latency: what an adapter's latency timer costs, alone.
-  bool onlyLatency = false;
-  // --only report: the HTML page of a long report, alone.
-  bool onlyReport = false;
+  // --only FAMILY: one family of figures alone (while working on what it measures).
+  std::string only;
   std::string self;
   std::string baud = std::to_string(kBenchBaud);
 
@@ -410,12 +413,8 @@ bool ParseOptions(int argc, char** argv, Bench& bench) {
       bench.report = v;
     } else if (arg == "--work") {
       bench.work = v;
-    } else if (arg == "--only" && v == "gui") {
-      bench.onlyGui = true;
-    } else if (arg == "--only" && v == "latency") {
-      bench.onlyLatency = true;
-    } else if (arg == "--only" && v == "report") {
-      bench.onlyReport = true;
+    } else if (arg == "--only") {
+      bench.only = v;
     } else {
       std::fprintf(stderr, "corvane-bench: unknown option %s\n", arg.c_str());
       return false;
@@ -457,18 +456,31 @@ PairedRatio RunPairs(int pairs, const std::function<Session()>& first,
   return result;
 }
 
-// Turnaround of our side: no wire time, so the answers arrive whole and at once.
+// Turnaround of our side: no wire time, so the answers arrive whole and at once. Our host and the
+// floor host in five interleaved pairs: turnaround_over_floor is the median ratio of their
+// turnaround medians; the other figures come from our host's session in the pair of the median.
 void TurnaroundFigures(const Bench& bench) {
-  const Session ours = RunSession(false, bench.Host(bench.cycles, ""));
-  if (!ours.ok || ours.figures.turnaroundUs.empty()) {
+  std::vector<Session> ours;
+  const PairedRatio r = RunPairs(
+      5, [&] { return RunSession(false, bench.Host(bench.cycles, "")); },
+      [&] { return RunSession(false, bench.Floor(bench.cycles)); },
+      [&](const Session& o, const Session& f) {
+        ours.push_back(o);
+        return Percentile(o.figures.turnaroundUs, 0.5) / Percentile(f.figures.turnaroundUs, 0.5);
+      });
+  if (!r.ok || ours.empty()) {
     PrintMissing("turnaround_us_median", "the engine run failed");
     return;
   }
-  Print("turnaround_us_median", Percentile(ours.figures.turnaroundUs, 0.5), "us");
-  Print("turnaround_us_p99", Percentile(ours.figures.turnaroundUs, 0.99), "us");
-  Print("turnaround_us_max", Percentile(ours.figures.turnaroundUs, 1.0), "us");
-  Print("turnaround_us_mean", Mean(ours.figures.turnaroundUs), "us");
-  Print("cycle_us_nowire", ours.figures.cycleUs, "us");
+  const std::size_t median = static_cast<std::size_t>(
+      std::find(r.ratios.begin(), r.ratios.end(), r.median) - r.ratios.begin());
+  const Session& s = ours[median < ours.size() ? median : 0];
+  Print("turnaround_over_floor", r.median, "");
+  Print("turnaround_us_median", Percentile(s.figures.turnaroundUs, 0.5), "us");
+  Print("turnaround_us_p99", Percentile(s.figures.turnaroundUs, 0.99), "us");
+  Print("turnaround_us_max", Percentile(s.figures.turnaroundUs, 1.0), "us");
+  Print("turnaround_us_mean", Mean(s.figures.turnaroundUs), "us");
+  Print("cycle_us_nowire", s.figures.cycleUs, "us");
 }
 
 // Where a turnaround goes, hop by hop, with our engine host timing its own side; answers at once
@@ -560,11 +572,14 @@ void PeerFigures(const Bench& bench) {
 // come from the session of our host in the pair of the median ratio.
 void WireFigures(const Bench& bench) {
   std::vector<Session> ours;
+  std::vector<double> turnaroundRatios;
   const PairedRatio r = RunPairs(
       5, [&] { return RunSession(true, bench.Host(bench.wireCycles, "")); },
       [&] { return RunSession(true, bench.Floor(bench.wireCycles)); },
       [&](const Session& o, const Session& f) {
         ours.push_back(o);
+        turnaroundRatios.push_back(Percentile(o.figures.turnaroundUs, 0.5) /
+                                   Percentile(f.figures.turnaroundUs, 0.5));
         return o.figures.cycleUs / f.figures.cycleUs;
       });
   if (!r.ok) {
@@ -573,6 +588,7 @@ void WireFigures(const Bench& bench) {
     return;
   }
   Print("cycle_over_floor_wire", r.median, "");
+  Print("turnaround_wire_over_floor", Percentile(turnaroundRatios, 0.5), "");
   const std::size_t median = static_cast<std::size_t>(
       std::find(r.ratios.begin(), r.ratios.end(), r.median) - r.ratios.begin());
   const Session& wire = ours[median < ours.size() ? median : 0];
@@ -588,6 +604,41 @@ void WireFigures(const Bench& bench) {
         (wire.figures.wireUs + wire.figures.hostUsPerCycle) / wire.figures.wireUs, "");
   Print("sim_late_us_median", Percentile(wire.figures.simLateUs, 0.5), "us");
   Print("sim_late_us_mean", Mean(wire.figures.simLateUs), "us");
+}
+
+// What the run's journal costs a cycle: our engine host with the journal (a line appended per
+// cycle, the disk synced once a second, as the console runner does) over the same host without
+// it, in five interleaved pairs; answers at once (where the cycle is shortest and a cost shows
+// most) and on the wire.
+void JournalFigures(const Bench& bench) {
+  const std::filesystem::path journal = std::filesystem::path(bench.work) / "corvane-bench.journal";
+  for (const bool wireTime : {false, true}) {
+    const int n = wireTime ? bench.wireCycles : bench.cycles;
+    std::vector<double> shares, maxUs;
+    const PairedRatio r = RunPairs(
+        5,
+        [&] {
+          std::error_code ec;
+          std::filesystem::remove(journal, ec);
+          return RunSession(wireTime, bench.Engine(n, {"--journal", journal.string()}));
+        },
+        [&] { return RunSession(wireTime, bench.Engine(n, {})); },
+        [&](const Session& with, const Session& without) {
+          const double us = Field(with.child.out, "journal_us").value_or(0);
+          const double runUs = Field(with.child.out, "run_s").value_or(0) * 1e6;
+          if (runUs > 0) shares.push_back(us / runUs);
+          maxUs.push_back(Field(with.child.out, "journal_max_us").value_or(0));
+          return with.figures.cycleUs / without.figures.cycleUs;
+        });
+    const std::string w = wireTime ? "_wire" : "";
+    if (!r.ok) {
+      PrintMissing(("journal_cost" + w).c_str(), "a run failed");
+      continue;
+    }
+    Print(("journal_cost" + w).c_str(), r.median - 1, "");
+    Print(("journal_share" + w).c_str(), Percentile(shares, 0.5), "");
+    Print(("journal_max_us" + w).c_str(), Percentile(maxUs, 0.5), "us");
+  }
 }
 
 // What a USB adapter's latency timer costs a cycle: on the wire, our host, the answers held as an
@@ -782,25 +833,26 @@ int main(int argc, char** argv) {
   if (std::getenv("CORVANE_BENCH_NO_RT")) gRealtime = false;
   Bench bench;
   if (!ParseOptions(argc, argv, bench)) return 2;
+  const std::pair<const char*, void (*)(const Bench&)> families[] = {
+      {"turnaround", TurnaroundFigures},
+      {"hops", HopFigures},
+      {"floor", FloorFigures},
+      {"peer", PeerFigures},
+      {"wire", WireFigures},
+      {"journal", JournalFigures},
+      {"latency", LatencyFigures},
+      {"long", LongRunFigures},
+      {"report", ReportPageFigures},
+      {"gui", GuiFigures}};
+  bool known = bench.only.empty();
+  for (const auto& [name, figures] : families) known = known || bench.only == name;
+  if (!known) {
+    std::fprintf(stderr, "corvane-bench: no figures called %s\n", bench.only.c_str());
+    return 2;
+  }
   Print("cores", std::thread::hardware_concurrency(), "");
-  if (bench.onlyLatency) {
-    LatencyFigures(bench);
-    return 0;
+  for (const auto& [name, figures] : families) {
+    if (bench.only.empty() || bench.only == name) figures(bench);
   }
-  if (bench.onlyReport) {
-    ReportPageFigures(bench);
-    return 0;
-  }
-  if (!bench.onlyGui) {
-    TurnaroundFigures(bench);
-    HopFigures(bench);
-    FloorFigures(bench);
-    PeerFigures(bench);
-    WireFigures(bench);
-    LatencyFigures(bench);
-    LongRunFigures(bench);
-    ReportPageFigures(bench);
-  }
-  GuiFigures(bench);
   return 0;
 }

@@ -55,10 +55,24 @@ std::string IsoLocalTime(int64_t msSinceEpoch) {
   if (const std::tm* l = std::localtime(&t)) local = *l;
   const int64_t offsetMin = (SecondsOf(local) - seconds) / 60;
   const int64_t absMin = offsetMin < 0 ? -offsetMin : offsetMin;
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, static_cast<int>(ms), offsetMin < 0 ? '-' : '+',
-                static_cast<int>(absMin / 60), static_cast<int>(absMin % 60));
-  return text;
+  // Written without printf: the journal has one of these on every cycle.
+  const auto digits = [](char* out, int64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  };
+  // The year as "%04d" writes it; a zone's offset is less than a day, so two digits of hours.
+  const int year = local.tm_year + 1900;
+  std::string text = std::to_string(year < 0 ? -static_cast<int64_t>(year) : year);
+  if (text.size() < (year < 0 ? 3u : 4u)) text.insert(0, (year < 0 ? 3u : 4u) - text.size(), '0');
+  if (year < 0) text.insert(0, 1, '-');
+  char rest[] = "-00-00T00:00:00.000+00:00";
+  digits(rest + 1, local.tm_mon + 1, 2);
+  digits(rest + 4, local.tm_mday, 2);
+  digits(rest + 7, local.tm_hour, 2);
+  digits(rest + 10, local.tm_min, 2);
+  digits(rest + 13, local.tm_sec, 2);
+  digits(rest + 16, ms, 3);
+  rest[19] = offsetMin < 0 ? '-' : '+';
+  digits(rest + 20, absMin / 60 % 100, 2);
+  digits(rest + 23, absMin % 60, 2);
+  return text.append(rest, sizeof rest - 1);
 }

@@ -1,8 +1,8 @@
 #include "monitor/engine/measurement_store.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "base/view.h"
 #include "monitor/engine/control_ids.h"
@@ -10,10 +10,19 @@
 
 namespace {
 
-std::string Printf(const char* format, double value) {
+// `value` with `decimals` digits after the point, as printf's "%.Nf" writes it (a value is
+// shown on every answer: this is the engine's most frequent text).
+std::string Fixed(double value, int decimals) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, r.ptr);
+}
+
+// Two digits of `value` (0..99) at `out`.
+void TwoDigits(char* out, unsigned value) {
+  out[0] = static_cast<char>('0' + value / 10 % 10);
+  out[1] = static_cast<char>('0' + value % 10);
 }
 
 std::string Int(int value) { return std::to_string(value); }
@@ -50,18 +59,23 @@ uint32_t ResultColor(CmdResult result) {
 }
 
 std::string FormatTime(double x) {
-  if (x < 10) return Printf("%.3f", x);
-  if (x < 100) return Printf("%.2f", x);
-  if (x < 1000) return Printf("%.1f", x);
+  if (x < 10) return Fixed(x, 3);
+  if (x < 100) return Fixed(x, 2);
+  if (x < 1000) return Fixed(x, 1);
   if (x < 10000) return Int(static_cast<int>(x));
   return "9999";
 }
 
 std::string FormatElapsed(uint32_t ms) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60,
-                ms / 1000 % 60, ms % 1000);
-  return buffer;
+  // "%02u:%02u:%02u.%03u": the hours take as many digits as they need (at least two).
+  std::string text = std::to_string(ms / 3600000);
+  if (text.size() < 2) text.insert(0, 1, '0');
+  char rest[10] = {':', 0, 0, ':', 0, 0, '.', 0, 0, 0};
+  TwoDigits(rest + 1, ms / 60000 % 60);
+  TwoDigits(rest + 4, ms / 1000 % 60);
+  rest[7] = static_cast<char>('0' + ms % 1000 / 100);
+  TwoDigits(rest + 8, ms % 100);
+  return text.append(rest, sizeof rest);
 }
 
 std::string CycleRecord::Field(int i) const {
@@ -230,8 +244,8 @@ void MeasurementStore::RecordRssi(int k, uint8_t d0, uint8_t d1, uint8_t d2, uin
     rssiHistogram_[k].Add(d0);
     mark_.rssiAdded[k] = d0;
     DisplayTexts& t = texts_[k];
-    t.rssiAverage = Printf("%.2f", s.Average());
-    t.rssiDeviation = Printf("%.2f", s.Deviation());
+    t.rssiAverage = Fixed(s.Average(), 2);
+    t.rssiDeviation = Fixed(s.Deviation(), 2);
     view_.SetText(ctl::kRssiAverage[k], t.rssiAverage);
     view_.SetText(ctl::kRssiDeviation[k], t.rssiDeviation);
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "base/path_join.h"
 #include "base/profile_file.h"
@@ -25,20 +26,40 @@ std::string Member(const char* key, const std::string& json) {
   return std::string(",\"") + key + "\":" + json;
 }
 
-std::string CommandJson(const CycleRecord::Command& c, const CycleDetail::Command& d) {
-  std::string out = "{\"result\":";
+// Appends `,"key":` to `out`.
+void Key(std::string& out, const char* key) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+}
+
+// Appends one command of a cycle line to `out`: built in place, as the line is written on every
+// cycle.
+void AppendCommand(std::string& out, const CycleRecord::Command& c, const CycleDetail::Command& d) {
+  out += "{\"result\":";
   out += c.result == CmdResult::kNone ? "null" : JsonQuoted(ResultText(c.result));
   if (c.hasTime) {
-    out += Member("time_units", Int(c.timeUnits));
-    out += Member("time_ms", JsonNumber(ProcessingTimeMs(c.timeUnits)));
+    Key(out, "time_units");
+    out += Int(c.timeUnits);
+    Key(out, "time_ms");
+    out += JsonNumber(ProcessingTimeMs(c.timeUnits));
   }
-  if (d.roundTripUs >= 0) out += Member("round_trip_ms", JsonNumber(d.roundTripUs / 1000.0));
+  if (d.roundTripUs >= 0) {
+    Key(out, "round_trip_ms");
+    out += JsonNumber(d.roundTripUs / 1000.0);
+  }
   if (c.hasRssi) {
-    out += Member("rssi", Int(c.rssi)) + Member("input", Int(c.input)) +
-           Member("rssi_m", Int(c.rssiM)) + Member("rssi_a", Int(c.rssiA));
+    for (const auto& [key, value] : {std::pair{"rssi", c.rssi}, std::pair{"input", c.input},
+                                     std::pair{"rssi_m", c.rssiM}, std::pair{"rssi_a", c.rssiA}}) {
+      Key(out, key);
+      out += Int(value);
+    }
   }
-  if (!d.cause.empty()) out += Member("cause", JsonQuoted(d.cause));
-  return out + "}";
+  if (!d.cause.empty()) {
+    Key(out, "cause");
+    out += JsonQuoted(d.cause);
+  }
+  out += '}';
 }
 
 std::string SettingsText(const MonitorSettings& settings, int testCount) {
@@ -67,10 +88,11 @@ bool RunJournal::Create(const std::string& path) {
   return healthy_;
 }
 
-void RunJournal::Line(const std::string& json) {
+void RunJournal::Line(std::string json) {
   if (!healthy_) return;
+  json += '\n';
   std::string why;
-  if (!file_.Append(json + "\n", why)) {
+  if (!file_.Append(json, why)) {
     healthy_ = false;
     return;
   }
@@ -99,15 +121,24 @@ void RunJournal::Prepared(const TestSequencer& seq) {
 
 void RunJournal::CycleEnded(const TestSequencer& seq, const CycleRecord& record,
                             const CycleDetail& detail) {
-  std::string line = "{\"type\":\"cycle\"" + Member("n", Int(seq.Store().CyclesDone())) +
-                     Member("start", JsonQuoted(IsoLocalTime(detail.wallStartMs))) +
-                     Member("elapsed_ms", Int(detail.elapsedMs)) +
-                     Member("uid", record.hasUid ? JsonQuoted(record.Field(0)) : "null");
+  std::string line;
+  line.reserve(512);
+  line += "{\"type\":\"cycle\"";
+  Key(line, "n");
+  line += Int(seq.Store().CyclesDone());
+  Key(line, "start");
+  line += JsonQuoted(IsoLocalTime(detail.wallStartMs));
+  Key(line, "elapsed_ms");
+  line += Int(detail.elapsedMs);
+  Key(line, "uid");
+  line += record.hasUid ? JsonQuoted(record.Field(0)) : "null";
   for (int k = 0; k < kCommandCount; ++k) {
     if (record.cmd[k].result == CmdResult::kNone && detail.cmd[k].cause.empty()) continue;
-    line += Member(kCommandKeys[k], CommandJson(record.cmd[k], detail.cmd[k]));
+    Key(line, kCommandKeys[k]);
+    AppendCommand(line, record.cmd[k], detail.cmd[k]);
   }
-  Line(line + "}");
+  line += '}';
+  Line(std::move(line));
 }
 
 void RunJournal::BatchReported(const TestSequencer&, const std::string& path) {

@@ -56,7 +56,7 @@ class RunJournal : public RunObserver {
   std::function<int64_t()> steadyMs;
 
  private:
-  void Line(const std::string& json);
+  void Line(std::string json);
 
   LockedAppend file_;
   std::string path_;

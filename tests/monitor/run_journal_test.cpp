@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -289,6 +291,34 @@ TEST(SampleHistogram, NearestRankPercentiles) {
   h.Add(1000);  // beyond the histogram: its last value
   EXPECT_EQ(h.Max(), 255u);
 }
+
+#ifndef _WIN32
+// The wall-clock times of the journal in the zone of the machine, with its offset (zones set by
+// POSIX TZ strings).
+TEST(CycleDetail, IsoLocalTimeInTheLocalZone) {
+  const char* before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  struct Case {
+    const char* zone;
+    int64_t ms;
+    const char* text;
+  } cases[] = {{"JST-9", 0, "1970-01-01T09:00:00.000+09:00"},
+               {"JST-9", -1, "1970-01-01T08:59:59.999+09:00"},
+               {"NST3:30", 1767312000123, "2026-01-01T20:30:00.123-03:30"},
+               {"UTC0", 253402300799999, "9999-12-31T23:59:59.999+00:00"}};
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(IsoLocalTime(c.ms), c.text) << c.zone << " " << c.ms;
+  }
+  if (before) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+#endif
 
 TEST(JsonText, ReadsWhatItWrites) {
   for (const std::string& text : {std::string("plain"), std::string("q\"b\\s\r\n\t\x01"),
