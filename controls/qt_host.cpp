@@ -7,16 +7,12 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <deque>
+#include <mutex>
 
 #include "base/event_loop.h"
 #include "controls/paint_pacer.h"
-
-#ifdef __linux__
-#include <sys/eventfd.h>
-#include <unistd.h>
-#endif
-#include <deque>
-#include <mutex>
+#include "controls/wake_fd.h"
 
 namespace {
 
@@ -83,24 +79,15 @@ void PostToThreadOf(QObject* receiver, std::function<void()> task) {
 class QtHost::Inbox {
  public:
   explicit Inbox(QObject* receiver) : receiver_(receiver) {
-#ifdef __linux__
-    fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd_ >= 0) {
-      notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    if (wake_.Valid()) {
+      notifier_ = std::make_unique<QSocketNotifier>(wake_.Fd(), QSocketNotifier::Read);
       QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
     }
-#endif
-  }
-  ~Inbox() {
-    notifier_.reset();
-#ifdef __linux__
-    if (fd_ >= 0) ::close(fd_);
-#endif
   }
 
   // Any thread.
   void Post(std::function<void()> task) {
-    if (fd_ < 0) {
+    if (!wake_.Valid()) {
       PostToThreadOf(receiver_, std::move(task));
       return;
     }
@@ -115,22 +102,14 @@ class QtHost::Inbox {
   }
 
  private:
-  void Signal() {
-#ifdef __linux__
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
-#endif
-  }
+  void Signal() { wake_.Signal(); }
 
   // GUI thread: runs the tasks queued so far, in order. Those they post in turn wait for the next
   // pass of the event loop, as queued events do, so that timers and repaints come in between. A
   // task may run an event loop of its own (a message box): while it does, the tasks behind it are
   // signalled again, so that loop runs them.
   void Drain() {
-#ifdef __linux__
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
-#endif
+    wake_.Clear();
     std::size_t batch = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -155,8 +134,8 @@ class QtHost::Inbox {
   }
 
   QObject* receiver_;
-  int fd_ = -1;
-  std::unique_ptr<QSocketNotifier> notifier_;
+  WakeFd wake_;
+  std::unique_ptr<QSocketNotifier> notifier_;  // goes before the descriptor it watches
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
   bool signalled_ = false;  // the eventfd has a wake-up the GUI thread has not read yet
