@@ -30,6 +30,18 @@ std::string LoadText(int id) {
   return it->text;
 }
 
+std::string FilledText(int id, const std::vector<std::string>& values) {
+  std::string text = LoadText(id);
+  std::size_t from = 0;
+  for (const std::string& v : values) {
+    const std::size_t at = text.find('%', from);
+    if (at == std::string::npos || at + 1 >= text.size()) break;
+    text.replace(at, 2, v);
+    from = at + v.size();
+  }
+  return text;
+}
+
 void SetLayoutTable(const LayoutTable* table) { g_layout.store(table); }
 
 std::string LayoutText(std::string_view japanese) {

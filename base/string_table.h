@@ -36,6 +36,9 @@ void SetStringTable(const StringTable* table);
 // The text of the installed string table, or an empty text when the id is missing.
 std::string LoadText(int id);
 
+// The text of `id` with its "%s" and "%d" filled with `values`, in the order given.
+std::string FilledText(int id, const std::vector<std::string>& values);
+
 // Makes `table` the one LayoutText reads; nullptr (the default) keeps the layouts' Japanese.
 void SetLayoutTable(const LayoutTable* table);
 

@@ -13,6 +13,7 @@
 #include "base/atomic_file.h"
 #include "base/string_table.h"
 #include "monitor/engine/journal_details.h"
+#include "monitor/engine/json_text.h"
 #include "monitor/engine/measurement_store.h"
 #include "monitor/engine/run_charts.h"
 #include "protocol/commands.h"
@@ -32,7 +33,8 @@ constexpr int kCycles = 354, kTitle = 360, kSummary = 361, kNgList = 362, kPerTa
               kRssi = 376, kPartial = 396, kClock = 379, kStart = 402, kVerdict = 406,
               kNoLimits = 407, kMissed = 408, kTiming = 409, kDeviceTime = 410, kRoundTrip = 411,
               kGaps = 412, kEnd = 413, kLostPort = 414, kReturnedPort = 415, kNoJournal = 416,
-              kNotBack = 417, kLimits = 418;
+              kNotBack = 417, kLimits = 418, kMissedRatio = 419, kMissedTime = 420,
+              kMissedRssi = 421;
 // The sections of the report in file order, and the text that names each.
 constexpr const char* kSections[] = {"CREATE",        "RS485",      "MODULE",      "UART",
                                      "RF_SETTING",    "CMD_COMMON", "CMD_WRITE",   "CMD_READ",
@@ -1064,6 +1066,24 @@ std::string LimitsText(const VerdictLimits& limits) {
   return out;
 }
 
+// A limit missed, in the page's language.
+std::string MissedText(const VerdictMiss& m) {
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%g", m.limit);
+  switch (m.kind) {
+    case VerdictMiss::Kind::kPassRatio:
+      return Esc(FilledText(
+          text::kMissedRatio,
+          {std::to_string(m.passes), std::to_string(m.executions), std::string(limit) + "%"}));
+    case VerdictMiss::Kind::kTime:
+      return Esc(FilledText(text::kMissedTime, {JsonNumber(m.measured), limit}));
+    case VerdictMiss::Kind::kRssi:
+      return Esc(
+          FilledText(text::kMissedRssi, {std::to_string(static_cast<int>(m.measured)), limit}));
+  }
+  return std::string();
+}
+
 // PASS or FAIL per enabled command against the limits given, each limit missed named; without
 // limits, the pass ratios alone.
 void VerdictBlock(std::string& out, const ReportModel& model, const PageData& page,
@@ -1090,7 +1110,7 @@ void VerdictBlock(std::string& out, const ReportModel& model, const PageData& pa
            "</td><td>" + std::to_string(f.executions) + "</td>";
     if (judged) {
       std::string missed;
-      for (const std::string& m : v.failures) missed += (missed.empty() ? "" : "; ") + Esc(m);
+      for (const VerdictMiss& m : v.misses) missed += (missed.empty() ? "" : "; ") + MissedText(m);
       out += "<td class=\"missed\">" + missed + "</td>";
     }
     out += "</tr>\n";

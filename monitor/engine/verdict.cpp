@@ -18,6 +18,29 @@ bool VerdictLimits::Any() const {
   return false;
 }
 
+namespace {
+
+std::string MissText(const VerdictMiss& m) {
+  char text[96];
+  switch (m.kind) {
+    case VerdictMiss::Kind::kPassRatio:
+      std::snprintf(text, sizeof text, "pass ratio %d/%d below %g%%", m.passes, m.executions,
+                    m.limit);
+      break;
+    case VerdictMiss::Kind::kTime:
+      std::snprintf(text, sizeof text, "processing time %s ms above %g ms",
+                    JsonNumber(m.measured).c_str(), m.limit);
+      break;
+    case VerdictMiss::Kind::kRssi:
+      std::snprintf(text, sizeof text, "RSSI %d below %d", static_cast<int>(m.measured),
+                    static_cast<int>(m.limit));
+      break;
+  }
+  return text;
+}
+
+}  // namespace
+
 Verdict VerdictOf(const VerdictFigures& f, const VerdictLimits& limits, int k) {
   Verdict v;
   v.enabled = f.enabled;
@@ -25,23 +48,30 @@ Verdict VerdictOf(const VerdictFigures& f, const VerdictLimits& limits, int k) {
   if (limits.minPass) {
     if (f.executions == 0 ? *limits.minPass > 0
                           : f.passes * 100.0 < *limits.minPass * f.executions) {
-      char text[96];
-      std::snprintf(text, sizeof text, "pass ratio %d/%d below %g%%", f.passes, f.executions,
-                    *limits.minPass);
-      v.failures.push_back(text);
+      VerdictMiss m;
+      m.kind = VerdictMiss::Kind::kPassRatio;
+      m.limit = *limits.minPass;
+      m.passes = f.passes;
+      m.executions = f.executions;
+      v.misses.push_back(m);
     }
   }
   if (limits.maxTimeMs[k] && f.maxTimeMs && *f.maxTimeMs > *limits.maxTimeMs[k]) {
-    char text[96];
-    std::snprintf(text, sizeof text, "processing time %s ms above %g ms",
-                  JsonNumber(*f.maxTimeMs).c_str(), *limits.maxTimeMs[k]);
-    v.failures.push_back(text);
+    VerdictMiss m;
+    m.kind = VerdictMiss::Kind::kTime;
+    m.measured = *f.maxTimeMs;
+    m.limit = *limits.maxTimeMs[k];
+    v.misses.push_back(m);
   }
   if (limits.minRssi[k] && f.minRssi && *f.minRssi < *limits.minRssi[k]) {
-    v.failures.push_back("RSSI " + std::to_string(*f.minRssi) + " below " +
-                         std::to_string(*limits.minRssi[k]));
+    VerdictMiss m;
+    m.kind = VerdictMiss::Kind::kRssi;
+    m.measured = *f.minRssi;
+    m.limit = *limits.minRssi[k];
+    v.misses.push_back(m);
   }
-  v.pass = v.failures.empty();
+  for (const VerdictMiss& m : v.misses) v.failures.push_back(MissText(m));
+  v.pass = v.misses.empty();
   return v;
 }
 

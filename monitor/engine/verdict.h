@@ -28,10 +28,21 @@ struct VerdictFigures {
   std::optional<int> minRssi;       // the lowest RSSI of a passed command
 };
 
-// A command's verdict: passed when it meets every limit; each limit missed, as a text.
+// One limit a command missed: what was measured beside what was asked.
+struct VerdictMiss {
+  enum class Kind { kPassRatio, kTime, kRssi };
+  Kind kind = Kind::kPassRatio;
+  double measured = 0;             // the longest time, or the lowest RSSI
+  double limit = 0;                // percent, milliseconds or RSSI
+  int passes = 0, executions = 0;  // of a missed pass ratio
+};
+
+// A command's verdict: passed when it meets every limit; each limit missed, and the same as a
+// text in the stable English of the console, the JSON summary and the JUnit file.
 struct Verdict {
   bool enabled = false;
   bool pass = true;
+  std::vector<VerdictMiss> misses;
   std::vector<std::string> failures;
 };
 Verdict VerdictOf(const VerdictFigures& figures, const VerdictLimits& limits, int k);

@@ -318,19 +318,6 @@ std::string CvelkorDlg::JournalNotice() const { return notice_->Standing().toStd
 
 namespace {
 
-// The text of string `id` with its "%s" and "%d" filled in the order given.
-std::string Filled(int id, const std::vector<std::string>& values) {
-  std::string text = LoadText(id);
-  std::size_t from = 0;
-  for (const std::string& v : values) {
-    const std::size_t at = text.find('%', from);
-    if (at == std::string::npos || at + 1 >= text.size()) break;
-    text.replace(at, 2, v);
-    from = at + v.size();
-  }
-  return text;
-}
-
 // "2026-01-05T10:20:30.123+09:00" as the report writes its dates: "2026/01/05 10:20:30".
 std::string ShownTime(const std::string& iso) {
   if (iso.size() < 19) return iso;
@@ -361,7 +348,7 @@ void CvelkorDlg::OfferRecoveryOf(const std::string& journal) {
     return;
   }
   if (run.Ended()) return;
-  const std::string question = Filled(
+  const std::string question = FilledText(
       str::kRecoverQuestion, {ShownTime(run.Start()), std::to_string(run.Cycles()), journal});
   if (host_->MessageBox(question, LoadText(str::kCaption), MsgButtons::kYesNo,
                         MsgIcon::kQuestion) != MsgResult::kYes) {

@@ -423,7 +423,9 @@ TEST_F(CliEndToEnd, HtmlReportBesideTheCsv) {
   EXPECT_EQ(tables(page), tables(HtmlReportText(csv.Model(), limits)));
   EXPECT_NE(page.find("data-points=\"4\""), std::string::npos);
   EXPECT_NE(page.find("<tr data-command=\"WRITE\" data-verdict=\"fail\">"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"missed\">processing time "), std::string::npos);
+  // The limit missed, in the page's language (the program's default, Japanese).
+  const std::string missedTime = LoadText(420).substr(0, LoadText(420).find('%'));
+  EXPECT_NE(page.find("<td class=\"missed\">" + missedTime), std::string::npos);
   EXPECT_NE(page.find("<tr data-command=\"READ\" data-verdict=\"pass\">"), std::string::npos);
   // The journal's round trips are on the run's page, and only there.
   EXPECT_EQ(page.find("id=\"no-journal\""), std::string::npos);

@@ -90,6 +90,8 @@ TEST_F(PageOfARun, TheVerdictAtTheTopIsTheStoresVerdictOfEachLimit) {
   strict.minPass = 100;
   time.maxTimeMs[kWrite] = 0.1;
   rssi.minRssi[kInventory] = 255;
+  // In English the page names each limit missed in the words of the console and the JSON.
+  SetStringTable(MonitorStringTableEn());
   for (const VerdictLimits* limits : {&none, &loose, &strict, &time, &rssi}) {
     std::vector<VerdictRow> expected;
     for (int k = 0; k < kCommandCount; ++k) {
@@ -116,11 +118,13 @@ TEST_F(PageOfARun, TheVerdictAtTheTopIsTheStoresVerdictOfEachLimit) {
     }
     EXPECT_EQ(fromCsv, expectedOfCsv);
   }
-  // What was missed is said, and only where limits were given is there a verdict.
+  // In Japanese, in Japanese; and only where limits were given is there a verdict.
+  SetStringTable(MonitorStringTable());
   HtmlReportOptions strictPage;
   strictPage.limits = strict;
-  EXPECT_NE(VerdictRows(HtmlReportText(Live(), strictPage))[0].missed.find("pass ratio"),
-            std::string::npos);
+  EXPECT_EQ(VerdictRows(HtmlReportText(Live(), strictPage))[0].missed,
+            FilledText(419, {std::to_string(seq.Store().Successes(kInventory)),
+                             std::to_string(seq.Store().Executions(kInventory)), "100%"}));
   EXPECT_EQ(HtmlReportText(Live()).find(">FAIL<"), std::string::npos);
   EXPECT_NE(HtmlReportText(Live()).find(LoadText(407)), std::string::npos);
 }
