@@ -14,16 +14,12 @@ CEtcInit::CEtcInit(SetupValues& values, const PageServices& services, QWidget* p
       {"機器本体 LED設定",
        {7, 4, 438, 66},
        "状態",
-       c::kEtcLedResult,
-       c::kEtcLedWriteButton,
-       c::kEtcLedReadButton,
+       {c::kEtcLedResult, c::kEtcLedWriteButton, c::kEtcLedReadButton},
        {EditRow("結果保持時間", 34, "ms", v.ledHoldTime, c::kEtcLedShown)}},
       {"機器本体 RX Input 動的切替時 RSSI 結果表示設定",
        {7, 76, 438, 66},
        "状態",
-       c::kEtcRssiResult,
-       c::kEtcRssiWriteButton,
-       c::kEtcRssiReadButton,
+       {c::kEtcRssiResult, c::kEtcRssiWriteButton, c::kEtcRssiReadButton},
        {rssi}},
   });
 }

@@ -6,8 +6,6 @@ CIdInit::CIdInit(SetupValues& values, const PageServices& services, QWidget* par
   LayOut({{"装置ID 変更",
            {7, 4, 438, 66},
            "実行結果",
-           c::kResult,
-           c::kWriteButton,
-           0,
+           {c::kResult, c::kWriteButton, 0},
            {EditRow("装置ID", 30, "", values.id.newId, c::kIdShown)}}});
 }

@@ -8,9 +8,7 @@ CIso2::CIso2(SetupValues& values, const PageServices& services, QWidget* parent)
   LayOut({{"機器本体 ISO15693 RF給電OFF/ON制御設定",
            {7, 4, 438, 82},
            "状態",
-           c::kResult,
-           c::kWriteButton,
-           c::kIso2ReadButton,
+           {c::kResult, c::kWriteButton, c::kIso2ReadButton},
            {EditRow("RF給電OFF時間", 30, "ms", v.rfOffTime, c::kIso2RfOffShown),
             EditRow("RF給電ON後の待ち時間", 30, "ms", v.rfOnWait, c::kIso2RfOnShown)}}});
 }

@@ -141,11 +141,12 @@ void SetupPage::LayOut(const std::vector<GroupLayout>& groups, const PageColumns
     Group("実行結果", {c.outBoxLeft, boxTop, c.outBoxWidth, boxHeight});
     const int first = boxTop + 14;
     Text(g.resultText, {c.outTextLeft, first + 2, c.textWidth, 8});
-    Result(g.resultLabel, {c.labelLeft, first, c.labelWidth, 12});
+    Result(g.controls.resultLabel, {c.labelLeft, first, c.labelWidth, 12});
     const auto buttons = [&] {
-      DeviceButton(g.writeButton, {c.buttonLeft, first - 1, 44, 14}, "機器書込");
-      if (g.readButton != 0)
-        DeviceButton(g.readButton, {c.buttonLeft, first + kRowStep - 1, 44, 14}, "機器読出");
+      DeviceButton(g.controls.writeButton, {c.buttonLeft, first - 1, 44, 14}, "機器書込");
+      if (g.controls.readButton != 0)
+        DeviceButton(g.controls.readButton, {c.buttonLeft, first + kRowStep - 1, 44, 14},
+                     "機器読出");
     };
     if (g.buttonsFirst) buttons();
     int y = first;

@@ -78,13 +78,16 @@ inline GroupRow ComboRow(const char* text, int width, const char* unit, int id,
 // One group of a page: its frame, the result label with the text before it, the write button,
 // the read button (0 for none) and its settings. The first row is 26 units below the frame's
 // top, with the result label on the right; rows are 16 units apart.
+struct GroupControls {
+  int resultLabel;
+  int writeButton;
+  int readButton;
+};
 struct GroupLayout {
   const char* title;
   QRect frame;
   const char* resultText;
-  int resultLabel;
-  int writeButton;
-  int readButton;
+  GroupControls controls;
   std::vector<GroupRow> rows;
   bool buttonsFirst = false;  // the buttons come before the inputs in the tab order
 };
