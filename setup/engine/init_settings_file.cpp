@@ -234,12 +234,16 @@ bool InitSettingsFile::LoadPath(const std::string& path) {
   return true;
 }
 
-bool InitSettingsFile::Load() {
+FileDialogRequest InitSettingsFile::DialogRequest(int filterText) const {
   FileDialogRequest r;
-  r.filter = LoadText(setup_str::kLoadFilter);
+  r.filter = LoadText(filterText);
   r.defaultExt = "ini";
   r.initialPath = path_;
-  const auto chosen = host_.OpenFileDialog(r);
+  return r;
+}
+
+bool InitSettingsFile::Load() {
+  const auto chosen = host_.OpenFileDialog(DialogRequest(setup_str::kLoadFilter));
   if (!chosen) return false;
   return LoadPath(*chosen);
 }
@@ -247,11 +251,7 @@ bool InitSettingsFile::Load() {
 bool InitSettingsFile::Save() {
   lastValidation_ = values_.ValidateAll();
   if (!ShowValidation(host_, lastValidation_)) return false;
-  FileDialogRequest r;
-  r.filter = LoadText(setup_str::kSaveFilter);
-  r.defaultExt = "ini";
-  r.initialPath = path_;
-  const auto chosen = host_.SaveFileDialog(r);
+  const auto chosen = host_.SaveFileDialog(DialogRequest(setup_str::kSaveFilter));
   if (!chosen) return false;
   path_ = *chosen;
   if (!SaveInitSettingsFile(path_, values_, initVersion_)) {

@@ -9,6 +9,7 @@
 #include "setup/engine/page_values.h"
 
 class Host;
+struct FileDialogRequest;
 
 // The initial-settings file (TAGPREP.ini): every value of the panel and the pages, in sections
 // BASE, COM, CHANGE_COM, ID, RF, ISO, ISO2, HOST, ETC. Line settings are stored as values
@@ -77,6 +78,9 @@ class InitSettingsFile {
   // Reads the file at `path` (which becomes the current path); a refused file shows text
   // `refusedText`.
   bool ReadFile(const std::string& path, int refusedText);
+  // What the load and save dialogs show: the filter of text `filterText`, ".ini" and the current
+  // path.
+  FileDialogRequest DialogRequest(int filterText) const;
 
   Host& host_;
   SetupValues& values_;

@@ -130,6 +130,44 @@ QPushButton* SetupPage::DeviceButton(int id, QRect du, const char* caption) {
   return Button(id, du, caption, [this, id] { Press(id); });
 }
 
+void SetupPage::LayOut(const std::vector<GroupLayout>& groups, const PageColumns& c) {
+  constexpr int kRowStep = 16;
+  for (const GroupLayout& g : groups) {
+    // Each box holds the result label's row and one row per setting.
+    const int boxTop = g.frame.top() + 12;
+    const int boxHeight = static_cast<int>(g.rows.size() + 1) * kRowStep + 16;
+    Group(g.title, g.frame);
+    Group("変更値", {14, boxTop, c.inBoxWidth, boxHeight});
+    Group("実行結果", {c.outBoxLeft, boxTop, c.outBoxWidth, boxHeight});
+    const int first = boxTop + 14;
+    Text(g.resultText, {c.outTextLeft, first + 2, c.textWidth, 8});
+    Result(g.controls.resultLabel, {c.labelLeft, first, c.labelWidth, 12});
+    const auto buttons = [&] {
+      DeviceButton(g.controls.writeButton, {c.buttonLeft, first - 1, 44, 14}, "機器書込");
+      if (g.controls.readButton != 0)
+        DeviceButton(g.controls.readButton, {c.buttonLeft, first + kRowStep - 1, 44, 14},
+                     "機器読出");
+    };
+    if (g.buttonsFirst) buttons();
+    int y = first;
+    for (const GroupRow& r : g.rows) {
+      const bool unit = *r.unit != '\0';
+      Text(r.text, {22, y + 2, c.textWidth, 8});
+      const QRect input{c.inputLeft, y, r.inputWidth, 12};
+      if (r.number != nullptr)
+        Edit(input, *r.number);
+      else
+        Combo(r.comboId, input, r.items, *r.position);
+      if (unit) Text(r.unit, {c.inputLeft + r.inputWidth + 3, y + 2, 20, 8});
+      y += kRowStep;
+      Text(r.shownText != nullptr ? r.shownText : r.text, {c.outTextLeft, y + 2, c.textWidth, 8});
+      Result(r.shownLabel, {c.labelLeft, y, c.labelWidth, 12});
+      if (unit) Text(r.unit, {c.unitLeft, y + 2, 20, 8});
+    }
+    if (!g.buttonsFirst) buttons();
+  }
+}
+
 void SetupPage::Press(int id) {
   if (services_.host == nullptr || services_.values == nullptr) return;
   const ButtonPress press =

@@ -22,7 +22,6 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 // What a page needs of the main dialog: the message boxes, the way to post an exchange request
@@ -37,6 +36,61 @@ struct PageServices {
 // The font of the pages and of the current-settings panel ("MS Shell Dlg" 8 point), with a
 // Japanese face standing in where the described one is missing.
 QFont PageFont();
+
+// The columns of a page's groups, in dialog units: each group has a "変更値" box (texts, inputs,
+// units, buttons) on the left and a "実行結果" box (texts, result labels, units) on the right.
+struct PageColumns {
+  int textWidth = 80;  // the texts before the inputs and the result labels
+  int inputLeft = 104;
+  int buttonLeft = 170;
+  int outTextLeft = 234;
+  int labelLeft = 316;
+  int labelWidth = 64;
+  int unitLeft = 383;  // the units after the result labels
+  int inBoxWidth = 206;
+  int outBoxLeft = 226;
+  int outBoxWidth = 212;
+};
+
+// One setting of a group: its text, its input and unit in the "変更値" box, and the same text with
+// the value label that shows the device's value and the unit one row lower in the "実行結果" box.
+struct GroupRow {
+  const char* text;
+  int inputWidth;
+  const char* unit;  // "" when the setting has none
+  int shownLabel;
+  NumberField* number = nullptr;  // an edit box; without one, a combo box:
+  int comboId = 0;
+  std::vector<std::string> items = {};
+  int* position = nullptr;
+  const char* shownText = nullptr;  // the text in the "実行結果" box where it differs
+};
+
+inline GroupRow EditRow(const char* text, int width, const char* unit, NumberField& field,
+                        int shownLabel) {
+  return {text, width, unit, shownLabel, &field};
+}
+inline GroupRow ComboRow(const char* text, int width, const char* unit, int id,
+                         std::vector<std::string> items, int& position, int shownLabel) {
+  return {text, width, unit, shownLabel, nullptr, id, std::move(items), &position};
+}
+
+// One group of a page: its frame, the result label with the text before it, the write button,
+// the read button (0 for none) and its settings. The first row is 26 units below the frame's
+// top, with the result label on the right; rows are 16 units apart.
+struct GroupControls {
+  int resultLabel;
+  int writeButton;
+  int readButton;
+};
+struct GroupLayout {
+  const char* title;
+  QRect frame;
+  const char* resultText;
+  GroupControls controls;
+  std::vector<GroupRow> rows;
+  bool buttonsFirst = false;  // the buttons come before the inputs in the tab order
+};
 
 // One child window of the setting program's main dialog: a setting page or the current-settings
 // panel. It builds its controls from their dialog-unit rectangles in the page font, keeps them
@@ -66,6 +120,8 @@ class SetupPage : public QWidget {
   QPushButton* DeviceButton(int id, QRect du, const char* caption);
   CStaticEx* Result(int id, QRect du);
   QCheckBox* Check(int id, QRect du, const char* caption, bool& value);
+  // Builds the groups, one after the other, in the columns given.
+  void LayOut(const std::vector<GroupLayout>& groups, const PageColumns& columns = {});
 
   // Shows more of the values after the controls above have shown theirs (ShowValues).
   void AlsoShow(std::function<void()> show) { showers_.push_back(std::move(show)); }
@@ -85,23 +141,6 @@ class SetupPage : public QWidget {
   std::map<int, QWidget*> controls_;
   std::vector<std::function<void()>> showers_;
 };
-
-// Columns and rows shared by the groups of the pages, in dialog units: each group has a "変更値"
-// box (texts, inputs, units, buttons) on the left and a "実行結果" box (texts, result labels,
-// units) on the right; rows are 16 units apart, `y` is the top of a row's input control.
-namespace page_grid {
-inline constexpr int kRowStep = 16;
-inline QRect InText(int y) { return {22, y + 2, 80, 8}; }
-inline QRect InEdit(int y, int width = 40) { return {104, y, width, 12}; }
-inline QRect InUnit(int y, int right) { return {right + 3, y + 2, 20, 8}; }
-inline QRect ButtonAt(int y) { return {170, y - 1, 44, 14}; }
-inline QRect OutText(int y) { return {234, y + 2, 80, 8}; }
-inline QRect OutLabel(int y) { return {316, y, 64, 12}; }
-inline QRect OutUnit(int y) { return {383, y + 2, 20, 8}; }
-// The "変更値" and "実行結果" boxes of a group whose boxes start at `top` and hold `rows` rows.
-inline QRect InBox(int top, int rows) { return {14, top, 206, rows * kRowStep + 16}; }
-inline QRect OutBox(int top, int rows) { return {226, top, 212, rows * kRowStep + 16}; }
-}  // namespace page_grid
 
 // The combo-box items of the line settings: "600" ... "230,400", "7"/"8", "none"/"odd"/"even",
 // "1"/"2".

@@ -123,22 +123,19 @@ INSTANTIATE_TEST_SUITE_P(Values, OutOfList, ::testing::ValuesIn(kOutOfList),
 TEST(UnknownCodes, AreShownAsTheirNumbers) {
   struct Case {
     int request;
-    uint8_t setting;
-    std::vector<uint8_t> value;
+    std::vector<uint8_t> answer;  // the setting number, then its value bytes
     W window;
     std::vector<std::pair<int, std::string>> labels;
   };
   const Case cases[] = {
-      {7, 17, {3, 0}, W::kRf, {{1042, "3/0"}}}, {7, 17, {1, 9}, W::kRf, {{1042, "1/9"}}},
-      {7, 17, {2, 4}, W::kRf, {{1042, "2/4"}}}, {6, 18, {5, 7}, W::kRf, {{1044, "5"}, {1037, "7"}}},
-      {12, 24, {5}, W::kEtc, {{1077, "5"}}},
+      {7, {17, 3, 0}, W::kRf, {{1042, "3/0"}}}, {7, {17, 1, 9}, W::kRf, {{1042, "1/9"}}},
+      {7, {17, 2, 4}, W::kRf, {{1042, "2/4"}}}, {6, {18, 5, 7}, W::kRf, {{1044, "5"}, {1037, "7"}}},
+      {12, {24, 5}, W::kEtc, {{1077, "5"}}},
   };
   for (const Case& c : cases) {
     SetupRig rig;
     rig.device.replyOverride = [&](uint8_t id, uint8_t cmd, const std::vector<uint8_t>&) {
-      std::vector<uint8_t> data = {c.setting};
-      data.insert(data.end(), c.value.begin(), c.value.end());
-      return std::optional<std::string>(EncodeResponse(id, cmd, 0, data));
+      return std::optional<std::string>(EncodeResponse(id, cmd, 0, c.answer));
     };
     ASSERT_TRUE(rig.Run(c.request));
     for (const auto& [label, text] : c.labels)

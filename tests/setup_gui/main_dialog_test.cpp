@@ -167,4 +167,28 @@ TEST(MainDialog, EnterAndEscapeNeitherPressAButtonNorCloseTheWindow) {
   EXPECT_FALSE(dlg.isVisible());
 }
 
+// Tab walks a page's inputs and buttons in the order of its layout: the inputs, then the buttons
+// of each group, except on the host page, whose groups start with their buttons.
+TEST(MainDialog, TabWalksEveryPageInTheOrderOfItsLayout) {
+  GuiRig rig;
+  const std::vector<int> orders[] = {
+      {1008, 1009, 1010, 1011, 1012},
+      {1020, 1012},
+      {1043, 1034, 1033, 1035, 1038, 1039, 1040},
+      {1051, 1038, 1043, 1049, 1050, 1045, 1046},
+      {1076, 1077, 1012, 1078},
+      {1028, 1027, 1023, 1024, 1025, 1035, 1036, 1026, 1033, 1034},
+      {1068, 1069, 1070, 1081, 1074, 1075},
+      {1012},
+  };
+  for (int tab = 0; tab < 8; ++tab) {
+    SetupPage* page = rig.dialog->Page(tab);
+    std::vector<int> walked;
+    for (QWidget* w = page->nextInFocusChain(); page->isAncestorOf(w); w = w->nextInFocusChain())
+      if ((w->focusPolicy() & Qt::TabFocus) != 0 && w->parentWidget() == page)
+        walked.push_back(w->objectName().toInt());
+    EXPECT_EQ(walked, orders[tab]) << "tab " << tab;
+  }
+}
+
 }  // namespace
