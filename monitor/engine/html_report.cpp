@@ -14,13 +14,11 @@
 #include "base/string_table.h"
 #include "monitor/engine/journal_details.h"
 #include "monitor/engine/measurement_store.h"
+#include "monitor/engine/record_columns.h"
 #include "monitor/engine/run_charts.h"
 #include "protocol/commands.h"
 
 namespace {
-
-constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
-constexpr const char* kPrefixes[kCommandCount] = {"I_", "W_", "R_"};
 
 // Texts of the page (the monitoring program's string table).
 namespace text {
@@ -296,12 +294,12 @@ struct PageData {
 
 // The records' texts, as the CSV holds them.
 bool CollectRows(const ReportModel& model, PageData& page) {
+  constexpr RecordField kFields[] = {RecordField::kResult, RecordField::kTime, RecordField::kRssi};
   int column[kCommandCount][3];  // result, time, RSSI; -1 where the header has none
   for (int k = 0; k < kCommandCount; ++k) {
-    const char* names[3] = {"RESULT", "TIME", "RSSI"};
     for (int j = 0; j < 3; ++j) {
       const auto& h = model.recordHeader;
-      const auto it = std::find(h.begin(), h.end(), kPrefixes[k] + std::string(names[j]));
+      const auto it = std::find(h.begin(), h.end(), ColumnName(k, kFields[j]));
       column[k][j] = it == h.end() ? -1 : static_cast<int>(it - h.begin());
     }
   }
@@ -329,21 +327,23 @@ bool CollectRows(const ReportModel& model, PageData& page) {
 
 // A live run's records: the texts as the CSV writes them, the numbers at full precision.
 bool CollectCycles(const ReportFigures& figures, PageData& page) {
-  const float kNone = std::numeric_limits<float>::quiet_NaN();
+  const CommandColumn& result = ColumnOf(RecordField::kResult);
+  const CommandColumn& time = ColumnOf(RecordField::kTime);
+  const CommandColumn& rssi = ColumnOf(RecordField::kRssi);
   CycleInput c;
   return figures.forEachCycle([&](const CycleRecord& r) {
     c.uid = r.Field(0);
     for (int k = 0; k < kCommandCount; ++k) {
       const CycleRecord::Command& rc = r.cmd[k];
       CycleInput::Command& m = c.cmd[k];
-      m.result = ResultText(rc.result);
-      m.time = rc.hasTime ? static_cast<float>(ProcessingTimeMs(rc.timeUnits)) : kNone;
-      m.timeMs = rc.hasTime ? ProcessingTimeMs(rc.timeUnits) : kNone;
-      m.rssi = rc.hasRssi ? static_cast<float>(rc.rssi) : kNone;
+      m.result = result.text(rc);
+      m.timeMs = time.value(rc);
+      m.time = static_cast<float>(m.timeMs);
+      m.rssi = static_cast<float>(rssi.value(rc));
       // The chart data carry the full value; the NG list shows the CSV's text.
       m.timeText = rc.hasTime ? Shortest(m.time) : std::string();
-      m.timeShown = rc.hasTime ? FormatTime(ProcessingTimeMs(rc.timeUnits)) : std::string();
-      m.rssiText = rc.hasRssi ? std::to_string(rc.rssi) : std::string();
+      m.timeShown = time.text(rc);
+      m.rssiText = rssi.text(rc);
     }
     page.Add(c);
   });

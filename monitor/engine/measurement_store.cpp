@@ -64,30 +64,6 @@ std::string FormatElapsed(uint32_t ms) {
   return buffer;
 }
 
-std::string CycleRecord::Field(int i) const {
-  if (i == 0) {
-    if (!hasUid) return {};
-    Uid u;
-    std::copy(uid.begin(), uid.end(), u.begin());
-    return UidText(u);
-  }
-  const Command& c = cmd[(i - 1) / 6];
-  switch ((i - 1) % 6) {
-    case 0:
-      return ResultText(c.result);
-    case 1:
-      return c.hasTime ? FormatTime(ProcessingTimeMs(c.timeUnits)) : std::string();
-    case 2:
-      return c.hasRssi ? Int(c.rssi) : std::string();
-    case 3:
-      return c.hasRssi ? std::string(c.input == 0 ? "IN1" : "IN2") : std::string();
-    case 4:
-      return c.hasRssi ? Int(c.rssiM) : std::string();
-    default:
-      return c.hasRssi ? Int(c.rssiA) : std::string();
-  }
-}
-
 void RunningStats::Add(double x) {
   ++count;
   sum += x;

@@ -9,13 +9,13 @@
 #include "base/profile_file.h"
 #include "base/utf8_path.h"
 #include "monitor/engine/json_text.h"
+#include "monitor/engine/record_columns.h"
 #include "monitor/engine/sequencer.h"
 #include "protocol/commands.h"
 
 namespace {
 
 constexpr int kFormat = 1;
-constexpr const char* kCommandKeys[kCommandCount] = {"I", "W", "R"};
 // The disk is synced at most this often; every line reaches the system at once all the same.
 constexpr int64_t kSyncPeriodMs = 1000;
 
@@ -25,17 +25,23 @@ std::string Member(const char* key, const std::string& json) {
   return std::string(",\"") + key + "\":" + json;
 }
 
+const char* Key(RecordField f) { return ColumnOf(f).journalKey; }
+
+// A command's object of a cycle line: the values of its record columns (the result always, null
+// when it did not run; the others as measured), the time in ms beside its units and the round
+// trip after it, and the cause of an NG.
 std::string CommandJson(const CycleRecord::Command& c, const CycleDetail::Command& d) {
-  std::string out = "{\"result\":";
-  out += c.result == CmdResult::kNone ? "null" : JsonQuoted(ResultText(c.result));
-  if (c.hasTime) {
-    out += Member("time_units", Int(c.timeUnits));
-    out += Member("time_ms", JsonNumber(ProcessingTimeMs(c.timeUnits)));
-  }
-  if (d.roundTripUs >= 0) out += Member("round_trip_ms", JsonNumber(d.roundTripUs / 1000.0));
-  if (c.hasRssi) {
-    out += Member("rssi", Int(c.rssi)) + Member("input", Int(c.input)) +
-           Member("rssi_m", Int(c.rssiM)) + Member("rssi_a", Int(c.rssiA));
+  std::string out = "{";
+  for (const CommandColumn& column : kCommandColumns) {
+    if (column.field == RecordField::kResult) {
+      out += std::string("\"") + column.journalKey +
+             "\":" + (column.measured(c) ? JsonQuoted(column.text(c)) : "null");
+      continue;
+    }
+    if (column.measured(c)) out += Member(column.journalKey, Int(column.raw(c)));
+    if (column.field != RecordField::kTime) continue;
+    if (column.measured(c)) out += Member("time_ms", JsonNumber(column.value(c)));
+    if (d.roundTripUs >= 0) out += Member("round_trip_ms", JsonNumber(d.roundTripUs / 1000.0));
   }
   if (!d.cause.empty()) out += Member("cause", JsonQuoted(d.cause));
   return out + "}";
@@ -105,7 +111,7 @@ void RunJournal::CycleEnded(const TestSequencer& seq, const CycleRecord& record,
                      Member("uid", record.hasUid ? JsonQuoted(record.Field(0)) : "null");
   for (int k = 0; k < kCommandCount; ++k) {
     if (record.cmd[k].result == CmdResult::kNone && detail.cmd[k].cause.empty()) continue;
-    line += Member(kCommandKeys[k], CommandJson(record.cmd[k], detail.cmd[k]));
+    line += Member(kCommandLetters[k], CommandJson(record.cmd[k], detail.cmd[k]));
   }
   Line(line + "}");
 }
@@ -312,23 +318,24 @@ bool RecoveredRun::Apply(const JsonValue& v, std::string& error) {
   const bool enabled[kCommandCount] = {true, settings_.write.enable != 0,
                                        settings_.read.enable != 0};
   for (int k = 0; k < kCommandCount; ++k) {
-    const JsonValue* c = Member(v, kCommandKeys[k], JsonValue::Kind::kObject);
-    const std::optional<CmdResult> result = ResultOf(c ? c->Find("result") : nullptr);
+    const JsonValue* c = Member(v, kCommandLetters[k], JsonValue::Kind::kObject);
+    const std::optional<CmdResult> result =
+        ResultOf(c ? c->Find(Key(RecordField::kResult)) : nullptr);
     if (!result) {
-      error = std::string("the result of ") + kCommandKeys[k] + " is none of the report's";
+      error = std::string("the result of ") + kCommandLetters[k] + " is none of the report's";
       return false;
     }
     store_.SetResult(k, *result);
     if (c) {
-      if (const std::optional<int64_t> units = IntMember(*c, "time_units", 0, 65535)) {
+      if (const std::optional<int64_t> units = IntMember(*c, Key(RecordField::kTime), 0, 65535)) {
         store_.RecordTime(k, static_cast<uint16_t>(*units));
       }
-      const std::optional<int64_t> rssi = IntMember(*c, "rssi", 0, 255);
-      if (rssi) {
-        store_.RecordRssi(k, static_cast<uint8_t>(*rssi),
-                          static_cast<uint8_t>(IntMember(*c, "input", 0, 255).value_or(0)),
-                          static_cast<uint8_t>(IntMember(*c, "rssi_m", 0, 255).value_or(0)),
-                          static_cast<uint8_t>(IntMember(*c, "rssi_a", 0, 255).value_or(0)));
+      const auto byte = [&](RecordField f) {
+        return static_cast<uint8_t>(IntMember(*c, Key(f), 0, 255).value_or(0));
+      };
+      if (IntMember(*c, Key(RecordField::kRssi), 0, 255)) {
+        store_.RecordRssi(k, byte(RecordField::kRssi), byte(RecordField::kInput),
+                          byte(RecordField::kRssiM), byte(RecordField::kRssiA));
       }
       if (const JsonValue* rt = Member(*c, "round_trip_ms", JsonValue::Kind::kNumber)) {
         store_.RecordRoundTrip(k, static_cast<int64_t>(rt->number * 1000.0 + 0.5));

@@ -6,6 +6,7 @@
 
 #include "controls/drawn_icon.h"
 #include "controls/layout_caption.h"
+#include "monitor/engine/cycle_record.h"
 
 namespace {
 
@@ -54,8 +55,6 @@ void Rule(QPainter& p, int x1, int x2, int y) {
   p.drawLine(x1, y, x2, y);
 }
 
-const char* const kRows[3] = {"INVENTORY", "WRITE", "READ"};
-
 }  // namespace
 
 QPixmap DrawMainBackground(const QFont& face, std::vector<DrawnCaption>* drawn) {
@@ -95,7 +94,7 @@ QPixmap DrawMainBackground(const QFont& face, std::vector<DrawnCaption>* drawn) 
   Text(p, QRect(535, 180, 95, 20), "3σ", column, kLightGrey, Qt::AlignCenter);
   const int timeRules[3] = {238, 302, 365};
   for (int i = 0; i < 3; ++i) {
-    Text(p, QRect(18, timeRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
+    Text(p, QRect(18, timeRules[i] - 30, 140, 28), kCommandNames[i], row, kLightGrey);
     Rule(p, 14, 619, timeRules[i]);
   }
 
@@ -108,7 +107,7 @@ QPixmap DrawMainBackground(const QFont& face, std::vector<DrawnCaption>* drawn) 
   Text(p, QRect(333, 474, 100, 20), "標準偏差 σ", column, kLightGrey, Qt::AlignCenter);
   const int panelRules[3] = {530, 593, 657};
   for (int i = 0; i < 3; ++i) {
-    Text(p, QRect(18, panelRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
+    Text(p, QRect(18, panelRules[i] - 30, 140, 28), kCommandNames[i], row, kLightGrey);
     Rule(p, 14, 451, panelRules[i]);
   }
 
@@ -118,7 +117,7 @@ QPixmap DrawMainBackground(const QFont& face, std::vector<DrawnCaption>* drawn) 
   Text(p, QRect(645, 474, 208, 20), "成功回数", column, kLightGrey, Qt::AlignCenter);
   Text(p, QRect(844, 474, 100, 20), "成功率", column, kLightGrey, Qt::AlignCenter);
   for (int i = 0; i < 3; ++i) {
-    Text(p, QRect(502, panelRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
+    Text(p, QRect(502, panelRules[i] - 30, 140, 28), kCommandNames[i], row, kLightGrey);
     Rule(p, 498, 933, panelRules[i]);
   }
   g_drawn = nullptr;
