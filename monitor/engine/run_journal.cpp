@@ -214,18 +214,9 @@ bool ParseUid(const std::string& text, std::array<uint8_t, 8>& uid) {
 
 }  // namespace
 
-RecoveredRun::RecoveredRun() : store_(view_) {}
-
-ReportData RecoveredRun::Report() const {
-  ReportData data;
-  data.settings = &settings_;
-  data.store = &store_;
-  data.versionText = versionText_;
-  data.firmwareText = firmware_;
-  data.rssiSelection = rssiSelection_;
-  data.testCount = testCount_;
-  data.aux = aux_;
-  return data;
+RecoveredRun::RecoveredRun() : store_(view_) {
+  report_.settings = &settings_;
+  report_.store = &store_;
 }
 
 bool RecoveredRun::Read(const std::string& path, std::string& error) {
@@ -283,20 +274,22 @@ bool RecoveredRun::Apply(const JsonValue& v, std::string& error) {
       return false;
     }
     ReadSettingsKeys(ProfileDocument::Parse(settings->text), settings_);
-    testCount_ = static_cast<int>(*count);
+    report_.testCount = static_cast<int>(*count);
     if (const JsonValue* version = Member(v, "version", JsonValue::Kind::kString)) {
-      versionText_ = version->text;
+      report_.versionText = version->text;
     }
-    if (const JsonValue* aux = Member(v, "aux", JsonValue::Kind::kBool)) aux_ = aux->boolean;
+    if (const JsonValue* aux = Member(v, "aux", JsonValue::Kind::kBool)) report_.aux = aux->boolean;
     if (const JsonValue* start = Member(v, "start", JsonValue::Kind::kString)) start_ = start->text;
     store_.ResetRun();
     started_ = true;
     return true;
   }
   if (type->text == "device") {
-    if (const JsonValue* fw = Member(v, "firmware", JsonValue::Kind::kString)) firmware_ = fw->text;
+    if (const JsonValue* fw = Member(v, "firmware", JsonValue::Kind::kString)) {
+      report_.firmwareText = fw->text;
+    }
     if (const std::optional<int64_t> sel = IntMember(v, "rssi_selection", 0, 255)) {
-      rssiSelection_ = static_cast<int>(*sel);
+      report_.rssiSelection = static_cast<int>(*sel);
     }
     return true;
   }
