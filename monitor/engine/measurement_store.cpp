@@ -18,6 +18,15 @@ std::string Printf(const char* format, double value) {
 
 std::string Int(int value) { return std::to_string(value); }
 
+// A passed command's sample: into its figures and its histogram, and remembered so that a
+// discarded cycle can take it out again.
+void AddSample(RunningStats& figures, SampleHistogram& histogram, int& added, double value,
+               unsigned sample) {
+  figures.Add(value);
+  histogram.Add(sample);
+  added = static_cast<int>(sample);
+}
+
 }  // namespace
 
 const char* ResultText(CmdResult result) {
@@ -137,6 +146,13 @@ void MeasurementStore::SetColor(int id, int slot, uint32_t color) {
   view_.SetBackColor(id, color);
 }
 
+CmdResult MeasurementStore::ShowAnswer(int k, int id, int slot, const std::string& text) {
+  const CmdResult result = current_.cmd[k].result;
+  SetColor(id, slot, ResultColor(result));
+  view_.SetText(id, text);
+  return result;
+}
+
 void MeasurementStore::ResetRun() {
   ++generation_;
   for (int k = 0; k < kCommandCount; ++k) {
@@ -175,15 +191,9 @@ void MeasurementStore::ResetRun() {
 
 void MeasurementStore::RecordTime(int k, uint16_t units) {
   const double v = ProcessingTimeMs(units);
-  const CmdResult result = current_.cmd[k].result;
-  const std::string text = FormatTime(v);
-  SetColor(ctl::kTime[k], k, ResultColor(result));
-  view_.SetText(ctl::kTime[k], text);
-  if (result == CmdResult::kOk) {
-    RunningStats& s = time_[k];
-    s.Add(v);
-    timeHistogram_[k].Add(units);
-    mark_.timeAdded[k] = units;
+  if (ShowAnswer(k, ctl::kTime[k], k, FormatTime(v)) == CmdResult::kOk) {
+    const RunningStats& s = time_[k];
+    AddSample(time_[k], timeHistogram_[k], mark_.timeAdded[k], v, units);
     DisplayTexts& t = texts_[k];
     t.timeAverage = FormatTime(s.Average());
     t.timeDeviation = FormatTime(s.Deviation());
@@ -197,14 +207,9 @@ void MeasurementStore::RecordTime(int k, uint16_t units) {
 }
 
 void MeasurementStore::RecordRssi(int k, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
-  const CmdResult result = current_.cmd[k].result;
-  SetColor(ctl::kRssi[k], kCommandCount + k, ResultColor(result));
-  view_.SetText(ctl::kRssi[k], Int(d0));
-  if (result == CmdResult::kOk) {
-    RunningStats& s = rssi_[k];
-    s.Add(d0);
-    rssiHistogram_[k].Add(d0);
-    mark_.rssiAdded[k] = d0;
+  if (ShowAnswer(k, ctl::kRssi[k], kCommandCount + k, Int(d0)) == CmdResult::kOk) {
+    const RunningStats& s = rssi_[k];
+    AddSample(rssi_[k], rssiHistogram_[k], mark_.rssiAdded[k], d0, d0);
     DisplayTexts& t = texts_[k];
     t.rssiAverage = Printf("%.2f", s.Average());
     t.rssiDeviation = Printf("%.2f", s.Deviation());
