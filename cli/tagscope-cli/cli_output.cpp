@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
-
 std::string Row(const std::string& a, const std::string& b, const std::string& c,
                 const std::string& d = std::string()) {
   char line[160];
@@ -44,17 +42,17 @@ std::string SummaryText(const TestSequencer& seq, const std::string& reportPath)
   std::string out = "[REPORT_TIME]\n" + Row("COMMAND", "AVERAGE", "SIGMA", "3_SIGMA");
   for (int k = 0; k < kCommandCount; ++k) {
     const MeasurementStore::DisplayTexts& t = store.Texts(k);
-    out += Row(kNames[k], t.timeAverage, t.timeDeviation, t.timeDeviation3);
+    out += Row(kCommandNames[k], t.timeAverage, t.timeDeviation, t.timeDeviation3);
   }
   out += "\n[REPORT_RSSI]\n" + Row("COMMAND", "AVERAGE", "SIGMA");
   for (int k = 0; k < kCommandCount; ++k) {
     const MeasurementStore::DisplayTexts& t = store.Texts(k);
-    out += Row(kNames[k], t.rssiAverage, t.rssiDeviation);
+    out += Row(kCommandNames[k], t.rssiAverage, t.rssiDeviation);
   }
   out += "\n[REPORT_RATING]\n" + Row("COMMAND", "PASS", "EXEC", "RATIO");
   for (int k = 0; k < kCommandCount; ++k) {
     const std::array<std::string, 3> f = store.RatingFields(k);
-    out += Row(kNames[k], f[0], f[1], f[2]);
+    out += Row(kCommandNames[k], f[0], f[1], f[2]);
   }
   out += "\nelapsed: " + store.ElapsedText() + "\n";
   if (!reportPath.empty()) out += "report: " + reportPath + "\n";

@@ -81,7 +81,7 @@ std::string JunitXml(const TestSequencer& seq, const MonitorSettings& settings,
     if (!v.enabled) continue;
     ++tests;
     const RoundTripStats& rt = store.RoundTrip(k);
-    cases += "    <testcase classname=\"tagscope\" name=\"" + std::string(CommandName(k)) +
+    cases += "    <testcase classname=\"tagscope\" name=\"" + std::string(kCommandNames[k]) +
              "\" time=\"" + JsonNumber(rt.stats.sum / 1e6) + "\">\n      <properties>\n";
     cases += Property("verdict", !context.runError.empty() ? "error" : v.pass ? "pass" : "fail");
     cases += Property("executions", std::to_string(store.Executions(k)));

@@ -525,7 +525,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < kCommandCount; ++k) {
       const Verdict v = VerdictOf(seq.Store(), live, limits, k);
       for (const std::string& f : v.failures) {
-        if (f.rfind("pass ratio", 0) != 0) Complain(std::string(CommandName(k)) + ": " + f);
+        if (f.rfind("pass ratio", 0) != 0) Complain(std::string(kCommandNames[k]) + ": " + f);
       }
       if (!v.pass) status = kExitBelowMinPass;
     }

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
-
 std::string Quoted(const std::string& text) { return JsonQuoted(text); }
 
 // A decimal number as the report writes them ("-12", "6.917"); anything else is no number.
@@ -76,7 +74,7 @@ std::vector<std::string> CommandsBelow(const TestSequencer& seq, const MonitorSe
     const bool under = exec == 0 ? percent > 0 : pass * 100.0 < percent * exec;
     if (!under) continue;
     const std::string ratio = store.RatingFields(k)[2];
-    below.push_back(std::string(kNames[k]) + " " + (ratio.empty() ? "-" : ratio) + "% (" +
+    below.push_back(std::string(kCommandNames[k]) + " " + (ratio.empty() ? "-" : ratio) + "% (" +
                     std::to_string(pass) + "/" + std::to_string(exec) + ")");
   }
   return below;
@@ -153,8 +151,6 @@ bool JournalCycles(const std::string& path, const std::function<void(const std::
 
 }  // namespace
 
-const char* CommandName(int k) { return kNames[k]; }
-
 // The times the port was gone, each with its start and end, the port's names before and after
 // (null when it did not come back), the system's reason and the cycles done before it.
 std::string PortGaps(const std::vector<PortGap>& gaps) {
@@ -196,7 +192,7 @@ bool WriteSummaryJson(const std::string& path, const TestSequencer& seq,
   out += "  \"commands\": {\n";
   for (int k = 0; k < kCommandCount; ++k) {
     const std::string ratio = store.RatingFields(k)[2];
-    out += "    " + Quoted(kNames[k]) +
+    out += "    " + Quoted(kCommandNames[k]) +
            ": {\"enabled\": " + (CommandEnabled(settings, k) ? "true" : "false") +
            ", \"executions\": " + std::to_string(store.Executions(k)) +
            ", \"passes\": " + std::to_string(store.Successes(k)) +

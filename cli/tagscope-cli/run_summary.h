@@ -9,9 +9,6 @@
 class TestSequencer;
 struct MonitorSettings;
 
-// The names of the commands in the report and the files: "INVENTORY", "WRITE", "READ".
-const char* CommandName(int k);
-
 // What a script gates a run on, from the figures the report carries.
 
 // The enabled commands whose pass ratio (passes / executions, as the report's PASS and EXEC) is

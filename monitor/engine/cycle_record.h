@@ -10,6 +10,12 @@ inline constexpr int kWrite = 1;
 inline constexpr int kRead = 2;
 inline constexpr int kCommandCount = 3;
 
+// The commands' names as the report, the summaries and the charts write them, by k.
+inline constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
+// The commands' letters: the prefix of their record columns ("I_RESULT") and their members of a
+// journal's cycle line.
+inline constexpr const char* kCommandLetters[kCommandCount] = {"I", "W", "R"};
+
 enum class CmdResult : uint8_t { kNone, kOk, kNg, kNgSize, kNgVerify };
 
 // "OK", "NG", "NG(SIZE)", "NG(VERIFY)"; empty for kNone.
@@ -20,7 +26,8 @@ inline constexpr uint32_t kNeutralColor = 0x7E7E7E;
 
 // One test cycle as the report lists it: UID, then for inventory, write and read their result,
 // time, RSSI, RX input, RSSI_M and RSSI_A. Kept as the raw values the texts come from, so that a
-// long run's records stay small; Field() gives the texts.
+// long run's records stay small; Field() gives the texts, as the table of record columns
+// (record_columns.h) makes them.
 struct CycleRecord {
   static constexpr int kFieldCount = 19;
 

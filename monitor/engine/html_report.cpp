@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -15,13 +16,11 @@
 #include "monitor/engine/journal_details.h"
 #include "monitor/engine/json_text.h"
 #include "monitor/engine/measurement_store.h"
+#include "monitor/engine/record_columns.h"
 #include "monitor/engine/run_charts.h"
 #include "protocol/commands.h"
 
 namespace {
-
-constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
-constexpr const char* kPrefixes[kCommandCount] = {"I_", "W_", "R_"};
 
 // Texts of the page (the monitoring program's string table).
 namespace text {
@@ -298,12 +297,12 @@ struct PageData {
 
 // The records' texts, as the CSV holds them.
 bool CollectRows(const ReportModel& model, PageData& page) {
+  constexpr RecordField kFields[] = {RecordField::kResult, RecordField::kTime, RecordField::kRssi};
   int column[kCommandCount][3];  // result, time, RSSI; -1 where the header has none
   for (int k = 0; k < kCommandCount; ++k) {
-    const char* names[3] = {"RESULT", "TIME", "RSSI"};
     for (int j = 0; j < 3; ++j) {
       const auto& h = model.recordHeader;
-      const auto it = std::find(h.begin(), h.end(), kPrefixes[k] + std::string(names[j]));
+      const auto it = std::find(h.begin(), h.end(), ColumnName(k, kFields[j]));
       column[k][j] = it == h.end() ? -1 : static_cast<int>(it - h.begin());
     }
   }
@@ -331,21 +330,23 @@ bool CollectRows(const ReportModel& model, PageData& page) {
 
 // A live run's records: the texts as the CSV writes them, the numbers at full precision.
 bool CollectCycles(const ReportFigures& figures, PageData& page) {
-  const float kNone = std::numeric_limits<float>::quiet_NaN();
+  const CommandColumn& result = ColumnOf(RecordField::kResult);
+  const CommandColumn& time = ColumnOf(RecordField::kTime);
+  const CommandColumn& rssi = ColumnOf(RecordField::kRssi);
   CycleInput c;
   return figures.forEachCycle([&](const CycleRecord& r) {
     c.uid = r.Field(0);
     for (int k = 0; k < kCommandCount; ++k) {
       const CycleRecord::Command& rc = r.cmd[k];
       CycleInput::Command& m = c.cmd[k];
-      m.result = ResultText(rc.result);
-      m.time = rc.hasTime ? static_cast<float>(ProcessingTimeMs(rc.timeUnits)) : kNone;
-      m.timeMs = rc.hasTime ? ProcessingTimeMs(rc.timeUnits) : kNone;
-      m.rssi = rc.hasRssi ? static_cast<float>(rc.rssi) : kNone;
+      m.result = result.text(rc);
+      m.timeMs = time.value(rc);
+      m.time = static_cast<float>(m.timeMs);
+      m.rssi = static_cast<float>(rssi.value(rc));
       // The chart data carry the full value; the NG list shows the CSV's text.
       m.timeText = rc.hasTime ? Shortest(m.time) : std::string();
-      m.timeShown = rc.hasTime ? FormatTime(ProcessingTimeMs(rc.timeUnits)) : std::string();
-      m.rssiText = rc.hasRssi ? std::to_string(rc.rssi) : std::string();
+      m.timeShown = time.text(rc);
+      m.rssiText = rssi.text(rc);
     }
     page.Add(c);
   });
@@ -1205,6 +1206,22 @@ void SeriesText(std::string& out, const std::vector<float>& values, const OddTex
 
 constexpr std::size_t kPiece = 1 << 20;  // the page goes out in pieces of about this size
 
+// A page up to the end of its heading: `title` (markup) in its head, the style sheets, `heading`
+// (markup) as its h1.
+void PageHead(std::string& out, const std::string& title, std::initializer_list<const char*> styles,
+              const std::string& heading) {
+  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  out += title + "</title>\n";
+  for (const char* style : styles) out += style;
+  out += "</head>\n<body>\n<h1>" + heading + "</h1>\n";
+}
+
+void PageFoot(std::string& out, const char* script) {
+  out += script;
+  out += "</body>\n</html>\n";
+}
+
 bool BuildPage(const ReportModel& model, const HtmlReportOptions& options, std::string& out,
                const std::function<void(std::string&)>& emit) {
   const std::function<void()> flush = [&] {
@@ -1232,12 +1249,8 @@ bool BuildPage(const ReportModel& model, const HtmlReportOptions& options, std::
   const std::string date = create ? create->Value("DATE") : std::string();
 
   out.reserve(kPiece + (1 << 16));
-  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
-  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  out += T(text::kTitle) + " " + Esc(date) + "</title>\n";
-  out += kStyle;
-  out += "</head>\n<body>\n<h1>" + T(text::kTitle) + " <span class=\"date\">" + Esc(date) +
-         "</span></h1>\n";
+  PageHead(out, T(text::kTitle) + " " + Esc(date), {kStyle},
+           T(text::kTitle) + " <span class=\"date\">" + Esc(date) + "</span>");
   if (model.partial) out += "<p class=\"partial\" id=\"partial\">" + T(text::kPartial) + "</p>\n";
   VerdictBlock(out, model, page, options.limits);
 
@@ -1312,9 +1325,26 @@ bool BuildPage(const ReportModel& model, const HtmlReportOptions& options, std::
     out += "]";
   }
   out += "}</script>\n<pre id=\"selfcheck\"></pre>\n";
-  out += kScript;
-  out += "</body>\n</html>\n";
+  PageFoot(out, kScript);
   return complete;
+}
+
+// A page of several reports, built whole: false when a report's records could not all be read.
+using ManyReportPage = bool (*)(const std::vector<NamedReport>&, std::string&);
+
+std::string PageText(ManyReportPage build, const std::vector<NamedReport>& reports) {
+  std::string out;
+  build(reports, out);
+  return out;
+}
+
+// Written whole or not at all.
+bool WritePage(const std::string& path, ManyReportPage build,
+               const std::vector<NamedReport>& reports) {
+  std::string out;
+  if (!build(reports, out)) return false;
+  AtomicFileWriter file(path);
+  return file.ok() && file.Write(out) && file.Commit();
 }
 
 }  // namespace
@@ -1567,12 +1597,8 @@ bool BuildCompare(const std::vector<NamedReport>& reports, std::string& out) {
     complete =
         (m.figures ? CollectCycles(*m.figures, pages[r]) : CollectRows(m, pages[r])) && complete;
   }
-  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
-  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  out += Esc(LoadText(kTitleCompare)) + "</title>\n";
-  out += kStyle;
-  out += kCompareStyle;
-  out += "</head>\n<body>\n<h1>" + Esc(LoadText(kTitleCompare)) + "</h1>\n";
+  PageHead(out, Esc(LoadText(kTitleCompare)), {kStyle, kCompareStyle},
+           Esc(LoadText(kTitleCompare)));
   out += "<section id=\"runs\"><h2>" + Esc(LoadText(kReports)) + "</h2><ol id=\"reports\">\n";
   for (std::size_t r = 0; r < reports.size(); ++r) {
     const ReportSection* create = reports[r].model.Find("CREATE");
@@ -1585,24 +1611,18 @@ bool BuildCompare(const std::vector<NamedReport>& reports, std::string& out) {
   CompareDistributions(out, reports, pages);
   CompareSettings(out, reports);
   out += "<pre id=\"selfcheck\"></pre>\n";
-  out += kCompareScript;
-  out += "</body>\n</html>\n";
+  PageFoot(out, kCompareScript);
   return complete;
 }
 
 }  // namespace
 
 std::string HtmlCompareText(const std::vector<NamedReport>& reports) {
-  std::string out;
-  BuildCompare(reports, out);
-  return out;
+  return PageText(BuildCompare, reports);
 }
 
 bool WriteHtmlCompare(const std::string& path, const std::vector<NamedReport>& reports) {
-  std::string out;
-  if (!BuildCompare(reports, out)) return false;
-  AtomicFileWriter file(path);
-  return file.ok() && file.Write(out) && file.Commit();
+  return WritePage(path, BuildCompare, reports);
 }
 
 namespace {
@@ -1761,12 +1781,8 @@ bool BuildOverview(const std::vector<NamedReport>& reports, std::string& out) {
         if ((a.startSeconds < 0) != (b.startSeconds < 0)) return b.startSeconds < 0;
         return a.startSeconds != b.startSeconds ? a.startSeconds < b.startSeconds : a.name < b.name;
       });
-  out += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n";
-  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  out += Esc(LoadText(kTitleOverview)) + "</title>\n";
-  out += kStyle;
-  out += kCompareStyle;
-  out += "</head>\n<body>\n<h1>" + Esc(LoadText(kTitleOverview)) + "</h1>\n";
+  PageHead(out, Esc(LoadText(kTitleOverview)), {kStyle, kCompareStyle},
+           Esc(LoadText(kTitleOverview)));
   out += "<section id=\"batches\"><h2>" + T(text::kSummary) +
          "</h2>\n<table class=\"compare\" id=\"t-BATCHES\"><tr><th>" + Esc(LoadText(kBatch)) +
          "</th><th>" + Esc(LoadText(kFile)) + "</th><th>" + Esc(LoadText(kStart)) + "</th><th>" +
@@ -1815,22 +1831,16 @@ bool BuildOverview(const std::vector<NamedReport>& reports, std::string& out) {
     out += "</div>\n";
   }
   out += "</div></section>\n<pre id=\"selfcheck\"></pre>\n";
-  out += kOverviewScript;
-  out += "</body>\n</html>\n";
+  PageFoot(out, kOverviewScript);
   return true;
 }
 
 }  // namespace
 
 std::string HtmlOverviewText(const std::vector<NamedReport>& batches) {
-  std::string out;
-  BuildOverview(batches, out);
-  return out;
+  return PageText(BuildOverview, batches);
 }
 
 bool WriteHtmlOverview(const std::string& path, const std::vector<NamedReport>& batches) {
-  std::string out;
-  if (!BuildOverview(batches, out)) return false;
-  AtomicFileWriter file(path);
-  return file.ok() && file.Write(out) && file.Commit();
+  return WritePage(path, BuildOverview, batches);
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kCommandKeys[kCommandCount] = {"I", "W", "R"};
-
 bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
 std::string StringMember(const JsonValue& v, const char* key) {
@@ -81,7 +79,7 @@ bool JournalDetails::ForEachCycle(const std::function<void(const Cycle&)>& visit
     for (int k = 0; k < kCommandCount; ++k) {
       Cycle::Command& m = c.cmd[k];
       m = Cycle::Command{};
-      const JsonValue* cmd = v->Find(kCommandKeys[k]);
+      const JsonValue* cmd = v->Find(kCommandLetters[k]);
       if (cmd == nullptr || cmd->kind != JsonValue::Kind::kObject) continue;
       const JsonValue* rt = cmd->Find("round_trip_ms");
       if (rt && rt->kind == JsonValue::Kind::kNumber) m.roundTripMs = rt->number;

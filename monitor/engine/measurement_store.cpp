@@ -27,6 +27,15 @@ void TwoDigits(char* out, unsigned value) {
 
 std::string Int(int value) { return std::to_string(value); }
 
+// A passed command's sample: into its figures and its histogram, and remembered so that a
+// discarded cycle can take it out again.
+void AddSample(RunningStats& figures, SampleHistogram& histogram, int& added, double value,
+               unsigned sample) {
+  figures.Add(value);
+  histogram.Add(sample);
+  added = static_cast<int>(sample);
+}
+
 }  // namespace
 
 const char* ResultText(CmdResult result) {
@@ -76,30 +85,6 @@ std::string FormatElapsed(uint32_t ms) {
   rest[7] = static_cast<char>('0' + ms % 1000 / 100);
   TwoDigits(rest + 8, ms % 100);
   return text.append(rest, sizeof rest);
-}
-
-std::string CycleRecord::Field(int i) const {
-  if (i == 0) {
-    if (!hasUid) return {};
-    Uid u;
-    std::copy(uid.begin(), uid.end(), u.begin());
-    return UidText(u);
-  }
-  const Command& c = cmd[(i - 1) / 6];
-  switch ((i - 1) % 6) {
-    case 0:
-      return ResultText(c.result);
-    case 1:
-      return c.hasTime ? FormatTime(ProcessingTimeMs(c.timeUnits)) : std::string();
-    case 2:
-      return c.hasRssi ? Int(c.rssi) : std::string();
-    case 3:
-      return c.hasRssi ? std::string(c.input == 0 ? "IN1" : "IN2") : std::string();
-    case 4:
-      return c.hasRssi ? Int(c.rssiM) : std::string();
-    default:
-      return c.hasRssi ? Int(c.rssiA) : std::string();
-  }
 }
 
 void RunningStats::Add(double x) {
@@ -175,6 +160,13 @@ void MeasurementStore::SetColor(int id, int slot, uint32_t color) {
   view_.SetBackColor(id, color);
 }
 
+CmdResult MeasurementStore::ShowAnswer(int k, int id, int slot, const std::string& text) {
+  const CmdResult result = current_.cmd[k].result;
+  SetColor(id, slot, ResultColor(result));
+  view_.SetText(id, text);
+  return result;
+}
+
 void MeasurementStore::ResetRun() {
   ++generation_;
   for (int k = 0; k < kCommandCount; ++k) {
@@ -213,15 +205,9 @@ void MeasurementStore::ResetRun() {
 
 void MeasurementStore::RecordTime(int k, uint16_t units) {
   const double v = ProcessingTimeMs(units);
-  const CmdResult result = current_.cmd[k].result;
-  const std::string text = FormatTime(v);
-  SetColor(ctl::kTime[k], k, ResultColor(result));
-  view_.SetText(ctl::kTime[k], text);
-  if (result == CmdResult::kOk) {
-    RunningStats& s = time_[k];
-    s.Add(v);
-    timeHistogram_[k].Add(units);
-    mark_.timeAdded[k] = units;
+  if (ShowAnswer(k, ctl::kTime[k], k, FormatTime(v)) == CmdResult::kOk) {
+    const RunningStats& s = time_[k];
+    AddSample(time_[k], timeHistogram_[k], mark_.timeAdded[k], v, units);
     DisplayTexts& t = texts_[k];
     t.timeAverage = FormatTime(s.Average());
     t.timeDeviation = FormatTime(s.Deviation());
@@ -235,14 +221,9 @@ void MeasurementStore::RecordTime(int k, uint16_t units) {
 }
 
 void MeasurementStore::RecordRssi(int k, uint8_t d0, uint8_t d1, uint8_t d2, uint8_t d3) {
-  const CmdResult result = current_.cmd[k].result;
-  SetColor(ctl::kRssi[k], kCommandCount + k, ResultColor(result));
-  view_.SetText(ctl::kRssi[k], Int(d0));
-  if (result == CmdResult::kOk) {
-    RunningStats& s = rssi_[k];
-    s.Add(d0);
-    rssiHistogram_[k].Add(d0);
-    mark_.rssiAdded[k] = d0;
+  if (ShowAnswer(k, ctl::kRssi[k], kCommandCount + k, Int(d0)) == CmdResult::kOk) {
+    const RunningStats& s = rssi_[k];
+    AddSample(rssi_[k], rssiHistogram_[k], mark_.rssiAdded[k], d0, d0);
     DisplayTexts& t = texts_[k];
     t.rssiAverage = Fixed(s.Average(), 2);
     t.rssiDeviation = Fixed(s.Deviation(), 2);

@@ -136,6 +136,9 @@ class MeasurementStore {
 
  private:
   void SetColor(int id, int slot, uint32_t color);
+  // Shows the value of a command's answer in display `id`, its background (colour `slot`) by the
+  // command's result; gives that result.
+  CmdResult ShowAnswer(int k, int id, int slot, const std::string& text);
   void ShowTexts(int k);
 
   // What MarkCycle noted. A command adds at most one time, one RSSI and one cause per cycle, so

@@ -10,15 +10,18 @@
 #include <sstream>
 
 #include "base/utf8_path.h"
+#include "monitor/engine/record_columns.h"
 
 namespace {
 
 // The record section's header: "DATA_NO", "UID", then fields of the three commands.
 bool IsRecordHeader(const std::vector<std::string>& row) {
-  if (row.size() < 3 || row[0] != "DATA_NO" || row[1] != "UID") return false;
+  if (row.size() < 3 || row[0] != kNumberColumn || row[1] != kUidColumn) return false;
   for (std::size_t i = 2; i < row.size(); ++i) {
     const std::string& f = row[i];
-    if (f.size() < 3 || f[1] != '_' || (f[0] != 'I' && f[0] != 'W' && f[0] != 'R')) return false;
+    if (f.size() < 3 || f[1] != '_') return false;
+    const auto command = [&](const char* letter) { return f[0] == letter[0]; };
+    if (std::none_of(std::begin(kCommandLetters), std::end(kCommandLetters), command)) return false;
   }
   return true;
 }
@@ -336,10 +339,9 @@ bool Number(const std::string& text, double& v) {
 
 std::vector<std::string> ReportFile::Contradictions() const {
   std::vector<std::string> found;
-  constexpr const char* kNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
   const std::vector<std::string>& h = model_.recordHeader;
-  auto column = [&](int k, const char* name) {
-    const auto it = std::find(h.begin(), h.end(), std::string("IWR").substr(k, 1) + "_" + name);
+  auto column = [&](int k, RecordField field) {
+    const auto it = std::find(h.begin(), h.end(), ColumnName(k, field));
     return it == h.end() ? -1 : static_cast<int>(it - h.begin());
   };
   struct Tally {
@@ -353,7 +355,8 @@ std::vector<std::string> ReportFile::Contradictions() const {
   model.forEachRecord([&](const std::vector<std::string>& row) {
     ++records;
     for (int k = 0; k < kCommandCount; ++k) {
-      const int r = column(k, "RESULT"), t = column(k, "TIME"), s = column(k, "RSSI");
+      const int r = column(k, RecordField::kResult), t = column(k, RecordField::kTime),
+                s = column(k, RecordField::kRssi);
       if (r < 0 || row[r].empty()) continue;
       Tally& c = tally[k];
       ++c.executed;
@@ -376,7 +379,7 @@ std::vector<std::string> ReportFile::Contradictions() const {
     const ReportSection* s = model_.Find(section);
     if (s == nullptr) return nullptr;
     for (const auto& row : s->rows) {
-      if (!row.empty() && row[0] == kNames[k]) return &row;
+      if (!row.empty() && row[0] == kCommandNames[k]) return &row;
     }
     return nullptr;
   };
@@ -389,7 +392,7 @@ std::vector<std::string> ReportFile::Contradictions() const {
                                  inventories == double(records + 1);
   for (int k = 0; k < kCommandCount; ++k) {
     const Tally& c = tally[k];
-    const std::string who = std::string(kNames[k]) + ": ";
+    const std::string who = std::string(kCommandNames[k]) + ": ";
     double pass = 0, exec = 0, ratio = 0, average = 0;
     // That cycle's pass; its sample, of a value nobody knows, moved the averages.
     bool unstored = false;

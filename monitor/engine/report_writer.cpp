@@ -11,6 +11,7 @@
 #include "base/string_table.h"
 #include "base/utf8_path.h"
 #include "monitor/engine/control_ids.h"
+#include "monitor/engine/record_columns.h"
 #include "protocol/commands.h"
 
 namespace {
@@ -44,8 +45,6 @@ std::vector<std::string> RatingRow(const char* command, const MeasurementStore& 
   const std::array<std::string, 3> f = store.RatingFields(k);
   return {command, f[0], f[1], f[2]};
 }
-
-constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
 
 }  // namespace
 
@@ -112,23 +111,14 @@ ReportModel ReportModelOf(const ReportData& data, const std::tm& when) {
   out = &Section(head, "TEST");
   Line(*out, "COUNT", std::to_string(data.testCount));
 
-  static constexpr const char* kFields[] = {"RESULT", "TIME", "RSSI", "RX_INP", "RSSI_M", "RSSI_A"};
-  const int perCommand = data.aux ? 6 : 4;
-  model.recordHeader = {"DATA_NO", "UID"};
-  for (const char* prefix : {"I_", "W_", "R_"}) {
-    for (int j = 0; j < perCommand; ++j) {
-      model.recordHeader.push_back(prefix + std::string(kFields[j]));
-    }
-  }
-  model.forEachRecord = [&store, perCommand](const ReportRowVisitor& visit) {
-    std::vector<std::string> row(2 + kCommandCount * perCommand);
-    int number = 0;
+  std::vector<RecordColumn> columns = RecordColumns(data.aux);
+  for (const RecordColumn& c : columns) model.recordHeader.push_back(c.name);
+  model.forEachRecord = [&store, columns = std::move(columns)](const ReportRowVisitor& visit) {
+    std::vector<std::string> row(columns.size());
+    std::size_t number = 0;
     return store.Records().ForEach([&](const CycleRecord& r) {
-      row[0] = std::to_string(++number);
-      row[1] = r.Field(0);
-      for (int k = 0; k < kCommandCount; ++k) {
-        for (int j = 0; j < perCommand; ++j) row[2 + perCommand * k + j] = r.Field(1 + 6 * k + j);
-      }
+      ++number;
+      for (std::size_t i = 0; i < columns.size(); ++i) row[i] = ColumnText(columns[i], r, number);
       visit(row);
     });
   };

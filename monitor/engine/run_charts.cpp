@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "monitor/engine/measurement_store.h"
+#include "monitor/engine/record_columns.h"
 #include "protocol/commands.h"
 
 namespace {
@@ -31,7 +32,7 @@ void CommandSeries::Clear() {
 void RunSeries::Append(const CycleRecord& record) {
   for (int k = 0; k < kCommandCount; ++k) {
     const CycleRecord::Command& c = record.cmd[k];
-    cmd[k].Add(c.hasTime ? ProcessingTimeMs(c.timeUnits) : kNone, c.hasRssi ? c.rssi : kNone,
+    cmd[k].Add(ColumnOf(RecordField::kTime).value(c), ColumnOf(RecordField::kRssi).value(c),
                Failed(c.result));
   }
 }

@@ -10,13 +10,13 @@
 #include "base/profile_file.h"
 #include "base/utf8_path.h"
 #include "monitor/engine/json_text.h"
+#include "monitor/engine/record_columns.h"
 #include "monitor/engine/sequencer.h"
 #include "protocol/commands.h"
 
 namespace {
 
 constexpr int kFormat = 1;
-constexpr const char* kCommandKeys[kCommandCount] = {"I", "W", "R"};
 // The disk is synced at most this often; every line reaches the system at once all the same.
 constexpr int64_t kSyncPeriodMs = 1000;
 
@@ -33,26 +33,34 @@ void Key(std::string& out, const char* key) {
   out += "\":";
 }
 
-// Appends one command of a cycle line to `out`: built in place, as the line is written on every
-// cycle.
+const char* Key(RecordField f) { return ColumnOf(f).journalKey; }
+
+// Appends a command's object of a cycle line to `out`, built in place as it is written on every
+// cycle: the values of its record columns (the result always, null when it did not run; the
+// others as measured), the time in ms beside its units and the round trip after it, and the
+// cause of an NG.
 void AppendCommand(std::string& out, const CycleRecord::Command& c, const CycleDetail::Command& d) {
-  out += "{\"result\":";
-  out += c.result == CmdResult::kNone ? "null" : JsonQuoted(ResultText(c.result));
-  if (c.hasTime) {
-    Key(out, "time_units");
-    out += Int(c.timeUnits);
-    Key(out, "time_ms");
-    out += JsonNumber(ProcessingTimeMs(c.timeUnits));
-  }
-  if (d.roundTripUs >= 0) {
-    Key(out, "round_trip_ms");
-    out += JsonNumber(d.roundTripUs / 1000.0);
-  }
-  if (c.hasRssi) {
-    for (const auto& [key, value] : {std::pair{"rssi", c.rssi}, std::pair{"input", c.input},
-                                     std::pair{"rssi_m", c.rssiM}, std::pair{"rssi_a", c.rssiA}}) {
-      Key(out, key);
-      out += Int(value);
+  out += '{';
+  for (const CommandColumn& column : kCommandColumns) {
+    if (column.field == RecordField::kResult) {
+      out += '"';
+      out += column.journalKey;
+      out += "\":";
+      out += column.measured(c) ? JsonQuoted(column.text(c)) : "null";
+      continue;
+    }
+    if (column.measured(c)) {
+      Key(out, column.journalKey);
+      out += Int(column.raw(c));
+    }
+    if (column.field != RecordField::kTime) continue;
+    if (column.measured(c)) {
+      Key(out, "time_ms");
+      out += JsonNumber(column.value(c));
+    }
+    if (d.roundTripUs >= 0) {
+      Key(out, "round_trip_ms");
+      out += JsonNumber(d.roundTripUs / 1000.0);
     }
   }
   if (!d.cause.empty()) {
@@ -134,7 +142,7 @@ void RunJournal::CycleEnded(const TestSequencer& seq, const CycleRecord& record,
   line += record.hasUid ? JsonQuoted(record.Field(0)) : "null";
   for (int k = 0; k < kCommandCount; ++k) {
     if (record.cmd[k].result == CmdResult::kNone && detail.cmd[k].cause.empty()) continue;
-    Key(line, kCommandKeys[k]);
+    Key(line, kCommandLetters[k]);
     AppendCommand(line, record.cmd[k], detail.cmd[k]);
   }
   line += '}';
@@ -239,18 +247,9 @@ bool ParseUid(const std::string& text, std::array<uint8_t, 8>& uid) {
 
 }  // namespace
 
-RecoveredRun::RecoveredRun() : store_(view_) {}
-
-ReportData RecoveredRun::Report() const {
-  ReportData data;
-  data.settings = &settings_;
-  data.store = &store_;
-  data.versionText = versionText_;
-  data.firmwareText = firmware_;
-  data.rssiSelection = rssiSelection_;
-  data.testCount = testCount_;
-  data.aux = aux_;
-  return data;
+RecoveredRun::RecoveredRun() : store_(view_) {
+  report_.settings = &settings_;
+  report_.store = &store_;
 }
 
 bool RecoveredRun::Read(const std::string& path, std::string& error) {
@@ -308,20 +307,22 @@ bool RecoveredRun::Apply(const JsonValue& v, std::string& error) {
       return false;
     }
     ReadSettingsKeys(ProfileDocument::Parse(settings->text), settings_);
-    testCount_ = static_cast<int>(*count);
+    report_.testCount = static_cast<int>(*count);
     if (const JsonValue* version = Member(v, "version", JsonValue::Kind::kString)) {
-      versionText_ = version->text;
+      report_.versionText = version->text;
     }
-    if (const JsonValue* aux = Member(v, "aux", JsonValue::Kind::kBool)) aux_ = aux->boolean;
+    if (const JsonValue* aux = Member(v, "aux", JsonValue::Kind::kBool)) report_.aux = aux->boolean;
     if (const JsonValue* start = Member(v, "start", JsonValue::Kind::kString)) start_ = start->text;
     store_.ResetRun();
     started_ = true;
     return true;
   }
   if (type->text == "device") {
-    if (const JsonValue* fw = Member(v, "firmware", JsonValue::Kind::kString)) firmware_ = fw->text;
+    if (const JsonValue* fw = Member(v, "firmware", JsonValue::Kind::kString)) {
+      report_.firmwareText = fw->text;
+    }
     if (const std::optional<int64_t> sel = IntMember(v, "rssi_selection", 0, 255)) {
-      rssiSelection_ = static_cast<int>(*sel);
+      report_.rssiSelection = static_cast<int>(*sel);
     }
     return true;
   }
@@ -343,23 +344,24 @@ bool RecoveredRun::Apply(const JsonValue& v, std::string& error) {
   const bool enabled[kCommandCount] = {true, settings_.write.enable != 0,
                                        settings_.read.enable != 0};
   for (int k = 0; k < kCommandCount; ++k) {
-    const JsonValue* c = Member(v, kCommandKeys[k], JsonValue::Kind::kObject);
-    const std::optional<CmdResult> result = ResultOf(c ? c->Find("result") : nullptr);
+    const JsonValue* c = Member(v, kCommandLetters[k], JsonValue::Kind::kObject);
+    const std::optional<CmdResult> result =
+        ResultOf(c ? c->Find(Key(RecordField::kResult)) : nullptr);
     if (!result) {
-      error = std::string("the result of ") + kCommandKeys[k] + " is none of the report's";
+      error = std::string("the result of ") + kCommandLetters[k] + " is none of the report's";
       return false;
     }
     store_.SetResult(k, *result);
     if (c) {
-      if (const std::optional<int64_t> units = IntMember(*c, "time_units", 0, 65535)) {
+      if (const std::optional<int64_t> units = IntMember(*c, Key(RecordField::kTime), 0, 65535)) {
         store_.RecordTime(k, static_cast<uint16_t>(*units));
       }
-      const std::optional<int64_t> rssi = IntMember(*c, "rssi", 0, 255);
-      if (rssi) {
-        store_.RecordRssi(k, static_cast<uint8_t>(*rssi),
-                          static_cast<uint8_t>(IntMember(*c, "input", 0, 255).value_or(0)),
-                          static_cast<uint8_t>(IntMember(*c, "rssi_m", 0, 255).value_or(0)),
-                          static_cast<uint8_t>(IntMember(*c, "rssi_a", 0, 255).value_or(0)));
+      const auto byte = [&](RecordField f) {
+        return static_cast<uint8_t>(IntMember(*c, Key(f), 0, 255).value_or(0));
+      };
+      if (IntMember(*c, Key(RecordField::kRssi), 0, 255)) {
+        store_.RecordRssi(k, byte(RecordField::kRssi), byte(RecordField::kInput),
+                          byte(RecordField::kRssiM), byte(RecordField::kRssiA));
       }
       if (const JsonValue* rt = Member(*c, "round_trip_ms", JsonValue::Kind::kNumber)) {
         store_.RecordRoundTrip(k, static_cast<int64_t>(rt->number * 1000.0 + 0.5));

@@ -74,10 +74,12 @@ std::string UnusedJournalPath(const std::string& folder, const std::tm& when);
 class RecoveredRun {
  public:
   RecoveredRun();
+  RecoveredRun(const RecoveredRun&) = delete;  // its report points into it
+  RecoveredRun& operator=(const RecoveredRun&) = delete;
   // False with `error` set when the file cannot be read or is no journal.
   bool Read(const std::string& path, std::string& error);
 
-  ReportData Report() const;
+  const ReportData& Report() const { return report_; }
   const MeasurementStore& Store() const { return store_; }
   int Cycles() const { return store_.CyclesDone(); }
   // The run's start as its run line gives it (ISO 8601 local time), empty when it gives none.
@@ -91,10 +93,8 @@ class RecoveredRun {
   RecordingView view_;
   MeasurementStore store_;
   MonitorSettings settings_;
-  std::string versionText_, firmware_, start_;
-  int rssiSelection_ = 0;
-  int testCount_ = 0;
-  bool aux_ = false;
+  ReportData report_;  // of settings_ and store_, with what the run and device lines gave
+  std::string start_;
   bool started_ = false;
   bool ended_ = false;
 };

@@ -104,9 +104,9 @@ namespace {
 int CommandIndex(const std::string& name) {
   std::string upper;
   for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper == "INVENTORY") return 0;
-  if (upper == "WRITE") return 1;
-  if (upper == "READ") return 2;
+  for (int k = 0; k < kCommandCount; ++k) {
+    if (upper == kCommandNames[k]) return k;
+  }
   return -1;
 }
 

@@ -28,31 +28,44 @@ int SelectedCount(const IsoCommandFields& g) {
   return KindValid(g.kind) ? LeadingNumber(g.countText[g.kind]) : 0;
 }
 
-void ToBlock(const IsoCommandFields& g, BlockCommandSettings& b) {
-  b.cmd = g.kind;
-  b.enable = g.enable;
-  b.singleStart = g.start[0];
-  b.multipleStart = g.start[1];
-  b.multipleBlock = g.count[1];
-  b.extStart = g.start[2];
-  b.extBlock = g.count[2];
-  b.cmdBlock = g.cmdBlock;
-  b.timeout = g.timeout;
-  b.byte = g.byte;
+// The page's fields beside the settings they show, pair by pair: walked one way to fill the page
+// and the other way to take it back, so the two directions cannot pair differently.
+template <typename Fields, typename Block, typename Copy>
+void BlockPairs(Fields& g, Block& b, Copy copy) {
+  copy(g.kind, b.cmd);
+  copy(g.enable, b.enable);
+  copy(g.start[0], b.singleStart);
+  copy(g.start[1], b.multipleStart);
+  copy(g.start[2], b.extStart);
+  copy(g.count[1], b.multipleBlock);
+  copy(g.count[2], b.extBlock);
+  copy(g.cmdBlock, b.cmdBlock);
+  copy(g.timeout, b.timeout);
+  copy(g.byte, b.byte);
 }
 
-void FromBlock(const BlockCommandSettings& b, IsoCommandFields& g) {
-  g.kind = b.cmd;
-  g.enable = b.enable;
-  g.start[0] = b.singleStart;
-  g.start[1] = b.multipleStart;
-  g.start[2] = b.extStart;
+template <typename Fields, typename Settings, typename Copy>
+void PagePairs(Fields& f, Settings& s, Copy copy) {
+  copy(f.subCarrier, s.subCarrier);
+  copy(f.dataRate, s.dataRate);
+  copy(f.optionWrite, s.optionWrite);
+  copy(f.blockByte, s.blockByte);
+  copy(f.nextWait, s.nextWait);
+  copy(f.inventoryTimeout, s.inventoryTimeout);
+  copy(f.verify, s.readVerify);
+  copy(f.read, s.read);
+  copy(f.write, s.write);
+}
+
+void Fill(int& field, int setting) { field = setting; }
+void Fill(IsoCommandFields& g, const BlockCommandSettings& b) {
+  BlockPairs(g, b, [](int& field, int setting) { field = setting; });
   g.count[0] = BlockCommandSettings::kSingleBlock;
-  g.count[1] = b.multipleBlock;
-  g.count[2] = b.extBlock;
-  g.cmdBlock = b.cmdBlock;
-  g.timeout = b.timeout;
-  g.byte = b.byte;
+}
+
+void Take(const int& field, int& setting) { setting = field; }
+void Take(const IsoCommandFields& g, BlockCommandSettings& b) {
+  BlockPairs(g, b, [](int field, int& setting) { setting = field; });
 }
 
 }  // namespace
@@ -73,27 +86,11 @@ IsoPage::IsoPage(PageControls& controls, Host& host, std::string integerCaption)
     : controls_(controls), host_(host), integerCaption_(std::move(integerCaption)) {}
 
 void IsoPage::SetFrom(const MonitorSettings& s) {
-  fields.subCarrier = s.subCarrier;
-  fields.dataRate = s.dataRate;
-  fields.optionWrite = s.optionWrite;
-  fields.blockByte = s.blockByte;
-  fields.nextWait = s.nextWait;
-  fields.inventoryTimeout = s.inventoryTimeout;
-  fields.verify = s.readVerify;
-  FromBlock(s.read, fields.read);
-  FromBlock(s.write, fields.write);
+  PagePairs(fields, s, [](auto& field, const auto& setting) { Fill(field, setting); });
 }
 
 void IsoPage::CopyTo(MonitorSettings& s) const {
-  s.subCarrier = fields.subCarrier;
-  s.dataRate = fields.dataRate;
-  s.optionWrite = fields.optionWrite;
-  s.blockByte = fields.blockByte;
-  s.nextWait = fields.nextWait;
-  s.inventoryTimeout = fields.inventoryTimeout;
-  s.readVerify = fields.verify;
-  ToBlock(fields.read, s.read);
-  ToBlock(fields.write, s.write);
+  PagePairs(fields, s, [](const auto& field, auto& setting) { Take(field, setting); });
 }
 
 void IsoPage::ShowTransfer() {

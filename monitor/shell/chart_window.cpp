@@ -29,7 +29,6 @@ const QColor& kUnit = main_colors::kOrange;
 const QColor kFailed(255, 48, 48);
 const QColor kCommandColors[kCommandCount] = {main_colors::kGreen, main_colors::kOrange,
                                               main_colors::kLightGrey};
-constexpr const char* kCommandNames[kCommandCount] = {"INVENTORY", "WRITE", "READ"};
 
 constexpr int kMargin = 10;
 constexpr int kRowTitle = 22;

@@ -6,6 +6,7 @@
 
 #include "controls/drawn_icon.h"
 #include "controls/layout_caption.h"
+#include "monitor/engine/cycle_record.h"
 
 namespace {
 
@@ -54,7 +55,14 @@ void Rule(QPainter& p, int x1, int x2, int y) {
   p.drawLine(x1, y, x2, y);
 }
 
-const char* const kRows[3] = {"INVENTORY", "WRITE", "READ"};
+// The three commands' rows of a panel: each name at `x` above its rule, the rule up to `ruleRight`.
+void CommandRows(QPainter& p, int x, int ruleRight, const int (&rules)[kCommandCount],
+                 const QFont& font) {
+  for (int k = 0; k < kCommandCount; ++k) {
+    Text(p, QRect(x, rules[k] - 30, 140, 28), kCommandNames[k], font, kLightGrey);
+    Rule(p, x - 4, ruleRight, rules[k]);
+  }
+}
 
 }  // namespace
 
@@ -93,11 +101,8 @@ QPixmap DrawMainBackground(const QFont& face, std::vector<DrawnCaption>* drawn) 
   Text(p, QRect(332, 180, 95, 20), "平均値", column, kLightGrey, Qt::AlignCenter);
   Text(p, QRect(426, 180, 115, 20), "標準偏差 σ", column, kLightGrey, Qt::AlignCenter);
   Text(p, QRect(535, 180, 95, 20), "3σ", column, kLightGrey, Qt::AlignCenter);
-  const int timeRules[3] = {238, 302, 365};
-  for (int i = 0; i < 3; ++i) {
-    Text(p, QRect(18, timeRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
-    Rule(p, 14, 619, timeRules[i]);
-  }
+  const int timeRules[kCommandCount] = {238, 302, 365};
+  CommandRows(p, 18, 619, timeRules, row);
 
   // RSSI.
   Panel(p, QRect(0, 425, 465, 268));
@@ -106,21 +111,15 @@ QPixmap DrawMainBackground(const QFont& face, std::vector<DrawnCaption>* drawn) 
   Rule(p, 258, 455, 462);
   Text(p, QRect(240, 474, 92, 20), "平均値", column, kLightGrey, Qt::AlignCenter);
   Text(p, QRect(333, 474, 100, 20), "標準偏差 σ", column, kLightGrey, Qt::AlignCenter);
-  const int panelRules[3] = {530, 593, 657};
-  for (int i = 0; i < 3; ++i) {
-    Text(p, QRect(18, panelRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
-    Rule(p, 14, 451, panelRules[i]);
-  }
+  const int panelRules[kCommandCount] = {530, 593, 657};
+  CommandRows(p, 18, 451, panelRules, row);
 
   // Communication stability.
   Panel(p, QRect(484, 425, 463, 268));
   Text(p, QRect(502, 430, 200, 32), "通信安定度", title, kGreen);
   Text(p, QRect(645, 474, 208, 20), "成功回数", column, kLightGrey, Qt::AlignCenter);
   Text(p, QRect(844, 474, 100, 20), "成功率", column, kLightGrey, Qt::AlignCenter);
-  for (int i = 0; i < 3; ++i) {
-    Text(p, QRect(502, panelRules[i] - 30, 140, 28), kRows[i], row, kLightGrey);
-    Rule(p, 498, 933, panelRules[i]);
-  }
+  CommandRows(p, 502, 933, panelRules, row);
   g_drawn = nullptr;
   return pixmap;
 }
