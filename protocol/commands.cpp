@@ -21,45 +21,6 @@ void Append(std::vector<uint8_t>& out, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::string_view ResultCodeText(uint8_t status) {
-  switch (status) {
-    case 0x01:
-      return "\n(コマンド引数フォーマット異常)";
-    case 0x02:
-      return "\n(コマンド引数パラメータ長異常)";
-    case 0x03:
-      return "\n(コマンド引数パラメータ異常)";
-    case 0x04:
-      return "\n(FIFOサイズエラー)";
-    case 0x05:
-      return "\n(実行失敗)";
-    case 0x06:
-      return "\n(実行中止)";
-    case 0x07:
-      return "\n(GetSystemInfo取得失敗)";
-    case 0x08:
-      return "\n(GetSystemInfoデータ異常)";
-    case 0x09:
-      return "\n(仕様外エラー)";
-    case 0x0A:
-      return "\n(システム設定更新:マジック番号が不一致)";
-    case 0x0B:
-      return "\n(システム設定更新:デバイスIDが不正)";
-    case 0x0C:
-      return "\n(システム設定更新:EEPROM書き込みでエラー)";
-    case 0x0D:
-    case 0xE0:
-      return "\n(致命的なエラー)";
-    case 0x0E:
-      return "\n(プロトコル不一致)";
-    case 0x0F:
-    case 0xFF:
-      return "\n(未定義コマンド)";
-    default:
-      return {};
-  }
-}
-
 int ResultCodeTextId(uint8_t status) {
   if (status >= 0x01 && status <= 0x0F) return 140 + status;
   if (status == 0xE0) return 153;  // as 0x0D, a fatal error

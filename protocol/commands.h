@@ -64,11 +64,8 @@ inline constexpr uint8_t kStatusSuccess = 0x00;
 // Accepted like success in the answers to inventory, block write and block read; d0 decides.
 inline constexpr uint8_t kStatusTagCommandAccepted = 0x80;
 
-// "\n(...)" reason text of a status; empty for success and for codes without a text.
-std::string_view ResultCodeText(uint8_t status);
-
-// The id of that reason text in the setting program's string table (141 to 155), so that it
-// follows the language; 0 for success and for codes without a text.
+// The id of a status's "\n(...)" reason text in the setting program's string table (141 to 155),
+// so that it follows the language; 0 for success and for codes without a text.
 int ResultCodeTextId(uint8_t status);
 
 // Success or 0x80, as the monitoring program takes the answers to inventory and block commands.

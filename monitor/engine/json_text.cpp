@@ -199,36 +199,39 @@ class Parser {
     }
     return false;
   }
-  bool Array(JsonValue& v, int depth) {
+  // The elements of a list that opens at p_ and closes with `close`, each read by `element`,
+  // separated by commas.
+  template <typename Element>
+  bool List(char close, Element element) {
     ++p_;
-    v.kind = JsonValue::Kind::kArray;
     Blanks();
-    if (p_ < s_.size() && s_[p_] == ']') {
+    if (p_ < s_.size() && s_[p_] == close) {
       ++p_;
       return true;
     }
     for (;;) {
-      JsonValue item;
-      if (!Value(item, depth + 1)) return false;
-      v.items.push_back(std::move(item));
+      if (!element()) return false;
       Blanks();
       if (p_ >= s_.size()) return false;
-      if (s_[p_] == ']') {
+      if (s_[p_] == close) {
         ++p_;
         return true;
       }
       if (s_[p_++] != ',') return false;
     }
   }
-  bool Object(JsonValue& v, int depth) {
-    ++p_;
-    v.kind = JsonValue::Kind::kObject;
-    Blanks();
-    if (p_ < s_.size() && s_[p_] == '}') {
-      ++p_;
+  bool Array(JsonValue& v, int depth) {
+    v.kind = JsonValue::Kind::kArray;
+    return List(']', [&] {
+      JsonValue item;
+      if (!Value(item, depth + 1)) return false;
+      v.items.push_back(std::move(item));
       return true;
-    }
-    for (;;) {
+    });
+  }
+  bool Object(JsonValue& v, int depth) {
+    v.kind = JsonValue::Kind::kObject;
+    return List('}', [&] {
       Blanks();
       std::string key;
       if (p_ >= s_.size() || s_[p_] != '"' || !String(key)) return false;
@@ -237,14 +240,8 @@ class Parser {
       JsonValue member;
       if (!Value(member, depth + 1)) return false;
       v.members[key] = std::move(member);
-      Blanks();
-      if (p_ >= s_.size()) return false;
-      if (s_[p_] == '}') {
-        ++p_;
-        return true;
-      }
-      if (s_[p_++] != ',') return false;
-    }
+      return true;
+    });
   }
 
   const std::string& s_;

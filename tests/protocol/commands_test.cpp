@@ -79,35 +79,6 @@ TEST(ProtocolNames, ReportNamesOfTheEightNumbers) {
   EXPECT_EQ(ProtocolReportName(-1), "");
 }
 
-TEST(ResultCodes, ReasonTexts) {
-  const struct {
-    uint8_t code;
-    const char* text;
-  } cases[] = {
-      {0x00, ""},
-      {0x01, "\n(コマンド引数フォーマット異常)"},
-      {0x02, "\n(コマンド引数パラメータ長異常)"},
-      {0x03, "\n(コマンド引数パラメータ異常)"},
-      {0x04, "\n(FIFOサイズエラー)"},
-      {0x05, "\n(実行失敗)"},
-      {0x06, "\n(実行中止)"},
-      {0x07, "\n(GetSystemInfo取得失敗)"},
-      {0x08, "\n(GetSystemInfoデータ異常)"},
-      {0x09, "\n(仕様外エラー)"},
-      {0x0A, "\n(システム設定更新:マジック番号が不一致)"},
-      {0x0B, "\n(システム設定更新:デバイスIDが不正)"},
-      {0x0C, "\n(システム設定更新:EEPROM書き込みでエラー)"},
-      {0x0D, "\n(致命的なエラー)"},
-      {0x0E, "\n(プロトコル不一致)"},
-      {0x0F, "\n(未定義コマンド)"},
-      {0xE0, "\n(致命的なエラー)"},
-      {0xFF, "\n(未定義コマンド)"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ResultCodeText(c.code), c.text) << int{c.code};
-  // Codes without a reason text.
-  for (uint8_t code : {0x10, 0x80, 0xE1, 0xFE}) EXPECT_EQ(ResultCodeText(code), "") << int{code};
-}
-
 TEST(ResultCodes, TagCommandsAccept0x80) {
   EXPECT_TRUE(IsTagCommandAccepted(0x00));
   EXPECT_TRUE(IsTagCommandAccepted(0x80));

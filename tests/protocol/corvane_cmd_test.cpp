@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -121,11 +123,39 @@ TEST(CmdOutput, StatusTextsAndExitCodes) {
   EXPECT_EQ(StatusText(0x0F), "status 0x0F (未定義コマンド)");
   EXPECT_EQ(StatusText(0xE0), "status 0xE0 (致命的なエラー)");
   EXPECT_EQ(StatusText(0x42), "status 0x42");
-  // The texts come from the setting program's table: every status reads as the protocol's list.
+  // The reason texts come from the setting program's table; no other status has one.
+  const struct {
+    uint8_t code;
+    const char* text;
+  } cases[] = {
+      {0x00, ""},
+      {0x01, "\n(コマンド引数フォーマット異常)"},
+      {0x02, "\n(コマンド引数パラメータ長異常)"},
+      {0x03, "\n(コマンド引数パラメータ異常)"},
+      {0x04, "\n(FIFOサイズエラー)"},
+      {0x05, "\n(実行失敗)"},
+      {0x06, "\n(実行中止)"},
+      {0x07, "\n(GetSystemInfo取得失敗)"},
+      {0x08, "\n(GetSystemInfoデータ異常)"},
+      {0x09, "\n(仕様外エラー)"},
+      {0x0A, "\n(システム設定更新:マジック番号が不一致)"},
+      {0x0B, "\n(システム設定更新:デバイスIDが不正)"},
+      {0x0C, "\n(システム設定更新:EEPROM書き込みでエラー)"},
+      {0x0D, "\n(致命的なエラー)"},
+      {0x0E, "\n(プロトコル不一致)"},
+      {0x0F, "\n(未定義コマンド)"},
+      {0xE0, "\n(致命的なエラー)"},
+      {0xFF, "\n(未定義コマンド)"},
+  };
+  for (const auto& c : cases) {
+    const int id = ResultCodeTextId(c.code);
+    EXPECT_EQ(id != 0 ? LoadText(id) : std::string(), c.text) << int{c.code};
+  }
   for (int status = 0; status <= 0xFF; ++status) {
-    const int id = ResultCodeTextId(static_cast<uint8_t>(status));
-    EXPECT_EQ(id != 0 ? LoadText(id) : std::string(), ResultCodeText(static_cast<uint8_t>(status)))
-        << status;
+    const bool listed = std::any_of(std::begin(cases), std::end(cases), [&](const auto& c) {
+      return c.code == status && c.text[0] != '\0';
+    });
+    EXPECT_EQ(ResultCodeTextId(static_cast<uint8_t>(status)) != 0, listed) << status;
   }
   InstallSetupTexts(TextLanguage::kEnglish);
   EXPECT_EQ(StatusText(0x0F), "status 0x0F (Undefined command)");
