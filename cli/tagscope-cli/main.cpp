@@ -477,7 +477,8 @@ int main(int argc, char** argv) {
         options.reportPath.empty() ? UnusedReportPath(reportFolder, when) : options.reportPath;
     reported = WriteReportSomewhere(seq, reportPath, workingFolder, when, host, written);
     // The HTML report of the same moment, from the same data as the CSV.
-    if (!options.htmlPath.empty() && !seq.WriteHtmlReportTo(options.htmlPath, when, options.limits)) {
+    if (!options.htmlPath.empty() &&
+        !seq.WriteHtmlReportTo(options.htmlPath, when, options.limits)) {
       Complain("the HTML report cannot be written: " + options.htmlPath);
       reported = false;
     }

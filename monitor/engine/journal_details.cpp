@@ -29,7 +29,7 @@ int IntOf(const JsonValue& v, const char* key) {
 
 // The histogram's bins: one per microsecond below 2^kExact, then per power of two 2^(kExact-1)
 // bins, each 2^shift microseconds wide, up to 2^kTop microseconds.
-constexpr int kExact = 11;
+constexpr int kExact = 14;
 constexpr int kTop = 32;
 constexpr uint64_t kHalf = uint64_t{1} << (kExact - 1);
 constexpr std::size_t kBins = (uint64_t{1} << kExact) + (kTop - kExact) * kHalf;
@@ -51,7 +51,7 @@ void BinRange(std::size_t i, uint64_t& low, uint64_t& width) {
 
 void RoundTripFigures::Add(double ms) {
   if (!(ms >= 0)) return;
-  if (bins_.empty()) bins_.assign(kBins, 0);
+  if (bins_.empty()) bins_.assign(kBins, 0);  // 640 KiB
   ++bins_[BinOf(static_cast<uint64_t>(std::min(ms * 1000.0, 1e18) + 0.5))];
   min_ = count_ == 0 || ms < min_ ? ms : min_;
   max_ = count_ == 0 || ms > max_ ? ms : max_;
@@ -69,6 +69,7 @@ double RoundTripFigures::Percentile(double p) const {
   for (std::size_t i = 0; i < bins_.size(); ++i) {
     seen += bins_[i];
     if (seen < rank) continue;
+    if (i == bins_.size() - 1) return max_;  // the last bin has no end: the longest, exact
     uint64_t low = 0, width = 0;
     BinRange(i, low, width);
     const double middle = (static_cast<double>(low) + static_cast<double>(width - 1) / 2) / 1000.0;

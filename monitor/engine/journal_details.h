@@ -9,8 +9,8 @@
 
 // The host's round trips of one command in a fixed amount of memory at any run length: the
 // count, minimum, maximum and average exact, the percentiles from a histogram whose bins are one
-// microsecond wide below 2.048 ms and at most 1/1024 of their value above (to about 71 minutes;
-// longer ones share the last bin).
+// microsecond wide below 16.384 ms (the round trips of the common bit rates, exact) and at most
+// 1/8192 of their value above (to about 71 minutes; longer ones share the last bin).
 class RoundTripFigures {
  public:
   void Add(double ms);
@@ -23,7 +23,7 @@ class RoundTripFigures {
   double Percentile(double p) const;
 
  private:
-  std::vector<uint64_t> bins_;  // made at the first sample
+  std::vector<uint32_t> bins_;  // made at the first sample
   uint64_t count_ = 0;
   double sum_ = 0, min_ = 0, max_ = 0;
 };
