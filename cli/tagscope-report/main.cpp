@@ -57,7 +57,8 @@ const char kUsage[] =
     "--lang en|ja: the language of the report's texts taken from the monitoring program\n"
     "(default: CORVANE_LANG, then debug.ini [DEBUG] LANG, then ja).\n"
     "Exit status: 0 written, 2 bad command line, 3 a CSV or journal that cannot be read or is\n"
-    "none, 4 the output cannot be written, 5 the journal is in use by a run that goes on.\n";
+    "none, 4 the output cannot be written, 5 the journal is in use (its run goes on, or\n"
+    "another program recovers it now).\n";
 
 int Recover(const std::vector<std::string>& args, const VerdictLimits& limits) {
   if (args.size() < 2 || args.size() > 3 || args[1].empty()) {
