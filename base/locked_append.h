@@ -36,7 +36,8 @@ class LockedAppend {
   enum class How {
     kExisting,  // only a file that is there
     kAlways,    // made when it is not there
-    kNew,       // made new: one of that name is never written over
+    kNew,       // made new (one of that name is never written over) and its opener's alone:
+                // while it is open, others see it in use (LogClaim)
   };
 
   LockedAppend();
@@ -53,6 +54,33 @@ class LockedAppend {
   bool Sync();
   void Close();
   bool IsOpen() const { return impl_ != nullptr; }
+
+ private:
+  struct Impl;  // the platform's open file
+  std::unique_ptr<Impl> impl_;
+};
+
+// A claim on a log that its writer keeps for itself (opened How::kNew): while the writer has it
+// open, the claim is refused; while the claim is held, no other claim is granted. So a program
+// that would report a run's journal and remove it can tell a journal left behind from one that
+// is still written, and two programs never take the same one.
+class LogClaim {
+ public:
+  enum class Result {
+    kClaimed,  // nobody writes it, and nobody else may claim it until Release
+    kInUse,    // its writer has it open, or another claim holds it
+    kMissing,  // there is no such file
+    kFailed,   // `error` says why
+  };
+
+  LogClaim();
+  ~LogClaim();
+  LogClaim(const LogClaim&) = delete;
+  LogClaim& operator=(const LogClaim&) = delete;
+
+  // Never waits for the writer or for another claim.
+  Result Claim(const std::string& path, std::string& error);
+  void Release();
 
  private:
   struct Impl;  // the platform's open file

@@ -1,6 +1,7 @@
 // The locked append on POSIX: an open-file-description lock (fcntl F_OFD_SETLKW), which excludes
 // other processes and other opens of this process alike; a classic fcntl record lock where the
-// kernel has none (it still excludes other processes).
+// kernel has none (it still excludes other processes). The mark of a log in use is a lock of the
+// same kind on one byte beyond any append.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,19 +15,27 @@
 
 namespace {
 
-// Locks (F_WRLCK) or unlocks (F_UNLCK) the whole file, however far it grows. `ofd` says which
-// kind of lock is held: set when locking, used when unlocking.
-bool LockWhole(int fd, short type, bool& ofd) {
+// Every append locks the bytes [0, kMark), which covers any size a file can reach. The one byte
+// at kMark is the mark of a log its writer keeps for itself (How::kNew), held for as long as the
+// writer has it open. The two ranges never overlap: the writer's appends never wait for its own
+// mark (an OFD lock of another open of the same file would), and a claim only ever meets the mark.
+constexpr off_t kMark = off_t{1} << 62;
+
+// Locks (F_WRLCK, F_RDLCK) or unlocks (F_UNLCK) `len` bytes from `start`, waiting for a lock held
+// elsewhere when `wait`. `ofd` says which kind of lock is held: set when locking, used when
+// unlocking. A classic record lock (no OFD locks in the kernel) belongs to the process, so there
+// the mark keeps out other processes only.
+bool LockRange(int fd, short type, off_t start, off_t len, bool wait, bool& ofd) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
+  lock.l_start = start;
+  lock.l_len = len;
 #ifdef F_OFD_SETLKW
   if (type == F_UNLCK && ofd) return fcntl(fd, F_OFD_SETLK, &lock) == 0;
   if (type != F_UNLCK) {
     for (;;) {
-      if (fcntl(fd, F_OFD_SETLKW, &lock) == 0) return ofd = true;
+      if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return ofd = true;
       if (errno == EINTR) continue;
       if (errno != EINVAL) return false;
       break;  // no such lock on this kernel
@@ -35,10 +44,12 @@ bool LockWhole(int fd, short type, bool& ofd) {
 #endif
   ofd = false;
   for (;;) {
-    if (fcntl(fd, type == F_UNLCK ? F_SETLK : F_SETLKW, &lock) == 0) return true;
+    if (fcntl(fd, type != F_UNLCK && wait ? F_SETLKW : F_SETLK, &lock) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
+
+bool LockAppends(int fd, short type, bool& ofd) { return LockRange(fd, type, 0, kMark, true, ofd); }
 
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -89,6 +100,17 @@ AppendResult LockedAppend::Open(const std::string& path, How how, std::string& e
     error = path + ": not a regular file";
     return AppendResult::kFailed;
   }
+  if (how == How::kNew) {
+    bool ofd = false;
+    if (!LockRange(fd, F_WRLCK, kMark, 1, false, ofd)) {
+      // Only a claim that came between the making and the mark (or a file system without
+      // locks) keeps the mark from it: a file nobody may take for in use is no file of ours.
+      error = Why(path, "cannot be marked in use");
+      ::unlink(target.c_str());
+      ::close(fd);
+      return AppendResult::kFailed;
+    }
+  }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   impl_ = std::make_unique<Impl>();
   impl_->fd = fd;
@@ -105,14 +127,14 @@ bool LockedAppend::Append(std::size_t headBytes, const LogCompose& compose, bool
   const int fd = impl_->fd;
   const std::string& path = impl_->path;
   bool ofd = false;
-  if (!LockWhole(fd, F_WRLCK, ofd)) {
+  if (!LockAppends(fd, F_WRLCK, ofd)) {
     error = Why(path, "cannot be locked");
     return false;
   }
   struct Unlocker {
     int fd;
     bool ofd;
-    ~Unlocker() { LockWhole(fd, F_UNLCK, ofd); }
+    ~Unlocker() { LockAppends(fd, F_UNLCK, ofd); }
   } unlocker{fd, ofd};
   // The size and the head as they are under the lock: another writer may have appended since.
   struct stat st {};
@@ -151,6 +173,53 @@ bool LockedAppend::Append(std::size_t headBytes, const LogCompose& compose, bool
 bool LockedAppend::Sync() { return impl_ && ::fsync(impl_->fd) == 0; }
 
 void LockedAppend::Close() {
+  if (!impl_) return;
+  ::close(impl_->fd);
+  impl_.reset();
+}
+
+struct LogClaim::Impl {
+  int fd = -1;
+};
+
+LogClaim::LogClaim() = default;
+LogClaim::~LogClaim() { Release(); }
+
+LogClaim::Result LogClaim::Claim(const std::string& path, std::string& error) {
+  Release();
+  // The mark is taken as its writer holds it, for writing; a file that may only be read gets a
+  // read lock, which the writer's mark refuses all the same. Non-blocking: a FIFO put there
+  // must not hang the claim.
+  short type = F_WRLCK;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    type = F_RDLCK;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  }
+  if (fd < 0) {
+    if (errno == ENOENT) return Result::kMissing;
+    error = Why(path, "cannot be opened");
+    return Result::kFailed;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = path + ": not a regular file";
+    return Result::kFailed;
+  }
+  bool ofd = false;
+  if (!LockRange(fd, type, kMark, 1, false, ofd)) {
+    const bool held = errno == EAGAIN || errno == EACCES;
+    error = held ? path + ": in use" : Why(path, "cannot be locked");
+    ::close(fd);
+    return held ? Result::kInUse : Result::kFailed;
+  }
+  impl_ = std::make_unique<Impl>();
+  impl_->fd = fd;
+  return Result::kClaimed;
+}
+
+void LogClaim::Release() {
   if (!impl_) return;
   ::close(impl_->fd);
   impl_.reset();

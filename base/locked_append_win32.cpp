@@ -1,5 +1,7 @@
 // The locked append on Windows: LockFileEx over the whole file (past its end as well), the
-// append at the end found under the lock.
+// append at the end found under the lock. A log its writer keeps for itself is opened without
+// write sharing: while it is open, every other open for writing (a claim) fails with a sharing
+// violation.
 #include <windows.h>
 
 #include <string>
@@ -124,6 +126,52 @@ bool LockedAppend::Append(std::size_t headBytes, const LogCompose& compose, bool
 bool LockedAppend::Sync() { return impl_ && FlushFileBuffers(impl_->handle); }
 
 void LockedAppend::Close() {
+  if (!impl_) return;
+  CloseHandle(impl_->handle);
+  impl_.reset();
+}
+
+struct LogClaim::Impl {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+LogClaim::LogClaim() = default;
+LogClaim::~LogClaim() { Release(); }
+
+LogClaim::Result LogClaim::Claim(const std::string& path, std::string& error) {
+  Release();
+  // Opened for writing and shared for reading alone, as its writer opens it: either open
+  // refuses the other. A file that may only be read is opened for reading, which the writer's
+  // open refuses all the same. Shared for deleting: the claimant removes what it claimed.
+  const std::wstring wide = WidenUtf8(path);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    h = CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Result::kMissing;
+    if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION) {
+      error = path + ": in use";
+      return Result::kInUse;
+    }
+    error = Why(path, "cannot be opened");
+    return Result::kFailed;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    error = path + ": not a regular file";
+    return Result::kFailed;
+  }
+  impl_ = std::make_unique<Impl>();
+  impl_->handle = h;
+  return Result::kClaimed;
+}
+
+void LogClaim::Release() {
   if (!impl_) return;
   CloseHandle(impl_->handle);
   impl_.reset();

@@ -27,8 +27,6 @@
 #include "link/port_identity.h"
 #include "link/serial_link.h"
 #include "monitor/engine/control_ids.h"
-#include "monitor/engine/html_report.h"
-#include "monitor/engine/journal_details.h"
 #include "monitor/engine/run_journal.h"
 #include "monitor/engine/sequencer.h"
 #include "monitor/engine/startup_load.h"
@@ -256,18 +254,6 @@ std::string EndOfRunText(const TestSequencer& seq, bool endless, bool paused, bo
          (reportWritten ? "; the report holds them\n" : "\n");
 }
 
-// The HTML report of the run at `when`: its verdict against the command line's limits, and
-// the journal's times, round trips, causes and port gaps when the journal is whole.
-bool WriteRunHtml(const TestSequencer& seq, const CliOptions& options, const RunJournal& journal,
-                  const std::tm& when) {
-  HtmlReportOptions page;
-  page.limits = options.limits;
-  JournalDetails details;
-  std::string error;
-  if (journal.Healthy() && details.Read(journal.Path(), error)) page.journal = &details;
-  return WriteHtmlReport(options.htmlPath, ReportModelOf(seq.Report(), when), page);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -438,6 +424,8 @@ int main(int argc, char** argv) {
     return kExitReport;
   }
   seq.observers.push_back(&journal);
+  // The HTML shows the journal's details when the journal is whole.
+  seq.journalPath = [&journal] { return journal.Healthy() ? journal.Path() : std::string(); };
   std::optional<ConsecutiveFailures> stopRule;
   if (options.stopAfterFailures) {
     stopRule.emplace(seq, live, *options.stopAfterFailures);
@@ -490,7 +478,8 @@ int main(int argc, char** argv) {
         options.reportPath.empty() ? UnusedReportPath(reportFolder, when) : options.reportPath;
     reported = WriteReportSomewhere(seq, reportPath, workingFolder, when, host, written);
     // The HTML report of the same moment, from the same data as the CSV.
-    if (!options.htmlPath.empty() && !WriteRunHtml(seq, options, journal, when)) {
+    if (!options.htmlPath.empty() &&
+        !seq.WriteHtmlReportTo(options.htmlPath, when, options.limits)) {
       Complain("the HTML report cannot be written: " + options.htmlPath);
       reported = false;
     }

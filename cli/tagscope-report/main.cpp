@@ -6,8 +6,9 @@
 // written, 2 for a bad command line, 3 when the CSV cannot be read or is not a report, 4 when the
 // HTML cannot be written.
 // tagscope-report --recover JOURNAL [OUT.csv]: the report, CSV and HTML, of the cycles a run's
-// journal holds, for a run that was cut off before it could write its own. LIMITS (--min-pass,
-// --max-time, --min-rssi, as tagscope-cli takes them) give the page of one report its verdict.
+// journal holds, for a run that was cut off before it could write its own; exit 5 when the
+// journal is in use (its run goes on). LIMITS (--min-pass, --max-time, --min-rssi, as tagscope-cli
+// takes them) give the page of one report its verdict.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -29,7 +30,8 @@
 
 namespace {
 
-constexpr int kExitWritten = 0, kExitUsage = 2, kExitNotReport = 3, kExitNotWritten = 4;
+constexpr int kExitWritten = 0, kExitUsage = 2, kExitNotReport = 3, kExitNotWritten = 4,
+              kExitInUse = 5;
 
 const char kUsage[] =
     "usage: tagscope-report [--partial] [LIMITS] CSV [HTML | -o HTML]\n"
@@ -45,7 +47,8 @@ const char kUsage[] =
     "reports the records up to the cut.\n"
     "With --recover: writes the report a run would have written after the last cycle its\n"
     "journal holds (a run cut off by a crash, a power cut or a kill), as CSV and beside it as\n"
-    "HTML (default: the journal's name with .csv, never over an existing file).\n"
+    "HTML (default: the journal's name with .csv, never over an existing file). A journal\n"
+    "that is still written (its run goes on in tagscope or tagscope-cli) is refused.\n"
     "LIMITS, for the verdict at the top of one report's page (as tagscope-cli judges a run):\n"
     "  --min-pass PERCENT  an enabled command fails when it passed less than PERCENT (0 to 100)\n"
     "  --max-time CMD=MS   CMD (INVENTORY, WRITE or READ) fails when a passed command took\n"
@@ -53,7 +56,10 @@ const char kUsage[] =
     "  --min-rssi CMD=VALUE  CMD fails when a passed command's RSSI was below VALUE (0 to 255)\n"
     "Without them the page shows the pass ratios alone.\n"
     "--lang en|ja: the language of the report's texts taken from the monitoring program\n"
-    "(default: CORVANE_LANG, then debug.ini [DEBUG] LANG, then ja).\n";
+    "(default: CORVANE_LANG, then debug.ini [DEBUG] LANG, then ja).\n"
+    "Exit status: 0 written, 2 bad command line, 3 a CSV or journal that cannot be read or is\n"
+    "none, 4 the output cannot be written, 5 the journal is in use (its run goes on, or\n"
+    "another program recovers it now).\n";
 
 int Recover(const std::vector<std::string>& args, const VerdictLimits& limits) {
   if (args.size() < 2 || args.size() > 3 || args[1].empty()) {
@@ -67,8 +73,26 @@ int Recover(const std::vector<std::string>& args, const VerdictLimits& limits) {
               journal.c_str());
     return kExitUsage;
   }
-  RecoveredRun run;
+  // Held while the report is made: a window starting now does not offer the journal meanwhile.
+  LogClaim claim;
   std::string error;
+  switch (claim.Claim(journal, error)) {
+    case LogClaim::Result::kClaimed:
+      break;
+    case LogClaim::Result::kInUse:
+      std::fprintf(stderr,
+                   "tagscope-report: %s is in use: its run goes on (in tagscope or "
+                   "tagscope-cli), or another program recovers it now; nothing was written\n",
+                   journal.c_str());
+      return kExitInUse;
+    case LogClaim::Result::kMissing:
+      std::fprintf(stderr, "tagscope-report: %s: cannot be read (no such file)\n", journal.c_str());
+      return kExitNotReport;
+    case LogClaim::Result::kFailed:
+      std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+      return kExitNotReport;
+  }
+  RecoveredRun run;
   if (!run.Read(journal, error)) {
     PrintText(stderr, "tagscope-report: %s\n", error.c_str());
     return kExitNotReport;

@@ -989,8 +989,7 @@ double SummaryFigure(const ReportModel& m, const char* section, int k, std::size
 // the causes and the host's round trips per command, the port gaps.
 struct JournalFold {
   std::map<std::string, int> causes[kCommandCount];
-  std::vector<float> roundTrips[kCommandCount];  // ms
-  RunningStats roundTripStats[kCommandCount];
+  RoundTripFigures roundTrips[kCommandCount];
   std::size_t cycles = 0;
 };
 
@@ -1004,10 +1003,7 @@ bool FoldJournal(const JournalDetails& journal, PageData& page, JournalFold& fol
     for (int k = 0; k < kCommandCount; ++k) {
       const JournalDetails::Cycle::Command& m = c.cmd[k];
       if (!m.cause.empty()) ++fold.causes[k][m.cause];
-      if (m.roundTripMs >= 0) {
-        fold.roundTrips[k].push_back(static_cast<float>(m.roundTripMs));
-        fold.roundTripStats[k].Add(m.roundTripMs);
-      }
+      if (m.roundTripMs >= 0) fold.roundTrips[k].Add(m.roundTripMs);
     }
     while (next < page.ng.size() && page.ng[next].cycle < cycle) ++next;
     for (std::size_t i = next; i < page.ng.size() && page.ng[i].cycle == cycle; ++i) {
@@ -1015,14 +1011,6 @@ bool FoldJournal(const JournalDetails& journal, PageData& page, JournalFold& fol
       page.notes[i].cause = c.cmd[page.ng[i].k].cause;
     }
   });
-}
-
-// The nearest-rank percentile of `values` (reordered).
-float PercentileOf(std::vector<float>& values, double p) {
-  const std::size_t rank = static_cast<std::size_t>(std::ceil(p / 100 * double(values.size())));
-  const std::size_t i = std::min(values.size() - 1, rank == 0 ? 0 : rank - 1);
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i), values.end());
-  return values[i];
 }
 
 // Whether command k is part of the run's cycle, as the report's settings say.
@@ -1151,12 +1139,10 @@ void TimingBlock(std::string& out, const ReportModel& model, PageData& page, Jou
       out += "<td></td><td></td><td></td><td></td>";
     }
     if (fold) {
-      std::vector<float>& rt = fold->roundTrips[k];
-      if (!rt.empty()) {
-        out += "<td>" + Num(fold->roundTripStats[k].Average(), 3) + "</td>";
-        const float p50 = PercentileOf(rt, 50), p95 = PercentileOf(rt, 95);
-        out += "<td>" + Num(p50, 3) + "</td><td>" + Num(p95, 3) + "</td><td>" +
-               Num(*std::max_element(rt.begin(), rt.end()), 3) + "</td>";
+      const RoundTripFigures& rt = fold->roundTrips[k];
+      if (rt.Count() > 0) {
+        out += "<td>" + Num(rt.Average(), 3) + "</td><td>" + Num(rt.Percentile(50), 3) +
+               "</td><td>" + Num(rt.Percentile(95), 3) + "</td><td>" + Num(rt.Max(), 3) + "</td>";
       } else {
         out += "<td></td><td></td><td></td><td></td>";
       }

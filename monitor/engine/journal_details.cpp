@@ -1,5 +1,8 @@
 #include "monitor/engine/journal_details.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <fstream>
 #include <optional>
 
@@ -22,7 +25,56 @@ int IntOf(const JsonValue& v, const char* key) {
              : 0;
 }
 
+// The histogram's bins: one per microsecond below 2^kExact, then per power of two 2^(kExact-1)
+// bins, each 2^shift microseconds wide, up to 2^kTop microseconds.
+constexpr int kExact = 14;
+constexpr int kTop = 32;
+constexpr uint64_t kHalf = uint64_t{1} << (kExact - 1);
+constexpr std::size_t kBins = (uint64_t{1} << kExact) + (kTop - kExact) * kHalf;
+
+std::size_t BinOf(uint64_t us) {
+  if (us >= (uint64_t{1} << kTop)) return kBins - 1;
+  const int shift = std::max(0, static_cast<int>(std::bit_width(us)) - kExact);
+  return static_cast<std::size_t>(static_cast<uint64_t>(shift) * kHalf + (us >> shift));
+}
+
+// The microseconds bin `i` holds: [low, low + width).
+void BinRange(std::size_t i, uint64_t& low, uint64_t& width) {
+  const uint64_t shift = i < (uint64_t{1} << kExact) ? 0 : i / kHalf - 1;
+  low = (i - shift * kHalf) << shift;
+  width = uint64_t{1} << shift;
+}
+
 }  // namespace
+
+void RoundTripFigures::Add(double ms) {
+  if (!(ms >= 0)) return;
+  if (bins_.empty()) bins_.assign(kBins, 0);  // 640 KiB
+  ++bins_[BinOf(static_cast<uint64_t>(std::min(ms * 1000.0, 1e18) + 0.5))];
+  min_ = count_ == 0 || ms < min_ ? ms : min_;
+  max_ = count_ == 0 || ms > max_ ? ms : max_;
+  sum_ += ms;
+  ++count_;
+}
+
+double RoundTripFigures::Percentile(double p) const {
+  if (count_ == 0) return 0;
+  // As SampleHistogram ranks: rounded up, a hair below a whole product not to the next rank.
+  const double exact = p / 100.0 * static_cast<double>(count_);
+  const uint64_t rank =
+      std::clamp<uint64_t>(static_cast<uint64_t>(std::ceil(exact - 1e-9)), 1, count_);
+  uint64_t seen = 0;
+  for (std::size_t i = 0; i < bins_.size(); ++i) {
+    seen += bins_[i];
+    if (seen < rank) continue;
+    if (i == bins_.size() - 1) return max_;  // the last bin has no end: the longest, exact
+    uint64_t low = 0, width = 0;
+    BinRange(i, low, width);
+    const double middle = (static_cast<double>(low) + static_cast<double>(width - 1) / 2) / 1000.0;
+    return std::clamp(middle, min_, max_);
+  }
+  return max_;
+}
 
 bool JournalDetails::Read(const std::string& path, std::string& error) {
   std::ifstream in(PathFromUtf8(path), std::ios::binary);

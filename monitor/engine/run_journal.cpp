@@ -182,10 +182,13 @@ void RunJournal::Close() {
 }
 
 bool RunJournal::Remove() {
+  // The file goes while it is still open, so still in use: no one takes it in between for a
+  // journal left behind.
+  std::error_code ec;
+  const bool removed = std::filesystem::remove(PathFromUtf8(path_), ec) && !ec;
   file_.Close();
   healthy_ = false;
-  std::error_code ec;
-  return std::filesystem::remove(PathFromUtf8(path_), ec) && !ec;
+  return removed;
 }
 
 std::string UnusedJournalPath(const std::string& folder, const std::tm& when) {

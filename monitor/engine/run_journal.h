@@ -33,6 +33,8 @@ class RunJournal : public RunObserver {
   RunJournal();
 
   // Makes the journal at `path` (never over an existing file). False when it cannot be made.
+  // While it is open, it is in use: a LogClaim on it is refused (no one recovers or removes a
+  // journal whose run goes on).
   bool Create(const std::string& path);
   const std::string& Path() const { return path_; }
   // False once a line could not be written (a full disk): the run goes on without its journal.

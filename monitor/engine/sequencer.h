@@ -72,8 +72,10 @@ class TestSequencer {
   // The report of the run so far; `WriteReportTo` writes it to `path`.
   ReportData Report() const;
   bool WriteReportTo(const std::string& path, const std::tm& when) const;
-  // The HTML report of the same run.
-  bool WriteHtmlReportTo(const std::string& path, const std::tm& when) const;
+  // The HTML report of the same run, its verdict against `limits`, and what the run's journal
+  // (`journalPath`) knows beside the records: wall-clock times, causes, round trips, port gaps.
+  bool WriteHtmlReportTo(const std::string& path, const std::tm& when,
+                         const VerdictLimits& limits = {}) const;
 
   // The request of step `step` with the current settings (fresh write data for step 11).
   StepRequest BuildRequest(int step);
@@ -84,6 +86,10 @@ class TestSequencer {
   std::function<int64_t()> wallClockMs;
   // A monotonic microsecond clock for the round trips (default: the steady clock).
   std::function<int64_t()> monotonicUs;
+  // The journal that holds every cycle of the report since its run's start or last batch, each
+  // line on its way to the disk as it is written; empty when the run has none (it could not be
+  // made, or a line of it could not be written). Unset: none.
+  std::function<std::string()> journalPath;
   // Told about the run's points in the order they come; not owned.
   std::vector<RunObserver*> observers;
   // The details of the cycle under way.

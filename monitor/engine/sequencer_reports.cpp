@@ -5,6 +5,7 @@
 #include "base/view.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/html_report.h"
+#include "monitor/engine/journal_details.h"
 #include "monitor/engine/report_writer.h"
 #include "monitor/engine/sequencer.h"
 
@@ -27,8 +28,17 @@ bool TestSequencer::WriteReportTo(const std::string& path, const std::tm& when) 
   return WriteReport(path, when, Report());
 }
 
-bool TestSequencer::WriteHtmlReportTo(const std::string& path, const std::tm& when) const {
-  return WriteHtmlReport(path, ReportModelOf(Report(), when));
+bool TestSequencer::WriteHtmlReportTo(const std::string& path, const std::tm& when,
+                                      const VerdictLimits& limits) const {
+  HtmlReportOptions page;
+  page.limits = limits;
+  // Read back from its file: the journal's lines reach the system as they are written, and
+  // the page costs no memory for them while the run goes on.
+  JournalDetails details;
+  const std::string journal = journalPath ? journalPath() : std::string();
+  std::string unread;  // without the details the page says that they are not known
+  if (!journal.empty() && details.Read(journal, unread)) page.journal = &details;
+  return WriteHtmlReport(path, ReportModelOf(Report(), when), page);
 }
 
 bool TestSequencer::OnSave() {

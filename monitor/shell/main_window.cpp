@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "base/locked_append.h"
 #include "base/product_version.h"
 #include "base/profile_file.h"
 #include "base/string_table.h"
@@ -132,6 +133,7 @@ CvelkorDlg::CvelkorDlg(Options options) : QDialog(nullptr), options_(std::move(o
                              : QString::fromStdString(LoadText(str::kJournalNotWritten) + path));
   };
   sequencer_->observers.push_back(journal_.get());
+  sequencer_->journalPath = [this] { return journal_->WholePath(); };
   if (!options_.returnedPort) options_.returnedPort = &ReturnedPort;
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFont(DialogFont("MS UI Gothic", 9));
@@ -337,12 +339,18 @@ void CvelkorDlg::OfferRecovery() {
   }
 }
 
-// A journal whose run wrote its own report (kept on purpose) is not offered. One that cannot be
-// read is named and left as it is: what it holds may still be read by other means.
+// A journal whose run wrote its own report (kept on purpose) is not offered, nor one in use: its
+// run goes on in another program (another window, tagscope-cli), or another window offers it
+// now. One that cannot be read is named and left as it is: what it holds may still be read by
+// other means.
 void CvelkorDlg::OfferRecoveryOf(const std::string& journal) {
-  RecoveredRun run;
+  // Held until the journal is recovered or left: no other program takes it meanwhile.
+  LogClaim claim;
   std::string error;
-  if (!run.Read(journal, error)) {
+  const LogClaim::Result claimed = claim.Claim(journal, error);
+  if (claimed == LogClaim::Result::kInUse || claimed == LogClaim::Result::kMissing) return;
+  RecoveredRun run;
+  if (claimed == LogClaim::Result::kFailed || !run.Read(journal, error)) {
     host_->MessageBox(LoadText(str::kJournalUnreadable) + error, LoadText(str::kCaption),
                       MsgButtons::kOk, MsgIcon::kWarning);
     return;

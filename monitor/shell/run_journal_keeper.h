@@ -31,6 +31,11 @@ class RunJournalKeeper : public RunObserver {
 
   // The journal open now, also one that could not be made; empty when there is none.
   std::string Path() const { return journal_ ? journal_->Path() : std::string(); }
+  // The journal open now when it holds every cycle of its run (it was made and every line was
+  // written); empty otherwise.
+  std::string WholePath() const {
+    return made_ && journal_ && journal_->Healthy() ? journal_->Path() : std::string();
+  }
 
   void RunStarted(const TestSequencer& seq) override;
   void Prepared(const TestSequencer& seq) override;

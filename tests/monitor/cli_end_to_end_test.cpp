@@ -324,9 +324,19 @@ TEST_F(CliEndToEnd, KilledRunIsRecoveredFromItsJournal) {
   std::filesystem::create_directories(work + "/out");
   const pid_t cli = Cli({"--port", port, "--count", "100000", "--report", "out/k.csv"});
   ASSERT_TRUE(WaitForJournalCycles(work + "/out", 3));
+  std::vector<std::string> journals = Journals(work + "/out");
+  ASSERT_EQ(journals.size(), 1u);
+  // While the run goes on, its journal is refused, and nothing is written beside it.
+  const pid_t early =
+      Spawn({TAGSCOPE_REPORT_PATH, "--recover", journals[0]}, work, folder.File("early.out"));
+  EXPECT_EQ(Wait(early), 5);
+  EXPECT_NE(ReadText(folder.File("early.out")).find(journals[0] + " is in use"), std::string::npos)
+      << ReadText(folder.File("early.out"));
+  EXPECT_EQ(Journals(work + "/out"), journals);
+  EXPECT_FALSE(std::filesystem::exists(journals[0].substr(0, journals[0].size() - 8) + ".csv"));
   kill(cli, SIGKILL);
   Wait(cli);
-  std::vector<std::string> journals = Journals(work + "/out");
+  journals = Journals(work + "/out");
   ASSERT_EQ(journals.size(), 1u);
   const int cycles = JournalCycles(work + "/out");
   ASSERT_GE(cycles, 3);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 
 #include "monitor/engine/html_report.h"
@@ -222,6 +224,52 @@ TEST(JournalDetailsTest, GapsAndCyclesOfTheLastBatch) {
   EXPECT_EQ(trips, (std::vector<double>{-1, 4.5}));
   EXPECT_EQ(cause, "timeout");
   EXPECT_FALSE(JournalDetails().Read(folder.File("none.journal"), error));
+}
+
+// The round trips' figures against the exact ones of every sample kept: the count, minimum,
+// maximum and average exact; the percentiles exact below 16.384 ms and within 1/8192 of the
+// value above, out to hours; nothing for no sample.
+TEST(RoundTripFiguresTest, PercentilesOfAFixedHistogram) {
+  RoundTripFigures none;
+  EXPECT_EQ(none.Count(), 0u);
+  EXPECT_EQ(none.Percentile(50), 0);
+  struct Case {
+    const char* name;
+    double loMs, hiMs;  // log-uniform between
+    double tolerance;   // relative, beside the microsecond of the journal's figures
+  } cases[] = {{"the common bit rates", 0.001, 16.383, 0},
+               {"600 bit/s", 500, 9000, 1.0 / 8192},
+               {"up to an hour", 0.001, 3.6e6, 1.0 / 8192}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> exponent(std::log(c.loMs), std::log(c.hiMs));
+    RoundTripFigures figures;
+    std::vector<double> all;
+    double sum = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const double ms = std::round(std::exp(exponent(random)) * 1000) / 1000;  // as journalled
+      figures.Add(ms);
+      all.push_back(ms);
+      sum += ms;
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(figures.Count(), all.size());
+    EXPECT_EQ(figures.Min(), all.front());
+    EXPECT_EQ(figures.Max(), all.back());
+    EXPECT_DOUBLE_EQ(figures.Average(), sum / static_cast<double>(all.size()));
+    for (const double p : {0.01, 1.0, 50.0, 95.0, 99.0, 99.99, 100.0}) {
+      const auto rank = static_cast<std::size_t>(std::ceil(p / 100 * all.size()));
+      const double exact = all[std::max<std::size_t>(rank, 1) - 1];
+      EXPECT_NEAR(figures.Percentile(p), exact, exact * c.tolerance + 0.0005) << p;
+    }
+  }
+  RoundTripFigures beyond;  // past the last bin: the maximum stays exact
+  beyond.Add(1.5);
+  beyond.Add(9e6);
+  EXPECT_EQ(beyond.Percentile(50), 1.5);
+  EXPECT_EQ(beyond.Percentile(100), 9e6);
+  EXPECT_EQ(beyond.Max(), 9e6);
 }
 
 // A report's page with port gaps: a table of them and a mark between the cycles in every series.

@@ -140,6 +140,38 @@ TEST_F(JournalTest, EndlessModeRecoversTheBatchUnderWay) {
   EXPECT_EQ(run.Cycles(), 1);
 }
 
+// A journal is in use for as long as its run writes it, however many lines go in (each append
+// locks and unlocks the file). Once it is closed, one claim at a time gets it, and it can be
+// read while claimed; a journal removed in order is gone.
+TEST_F(JournalTest, AJournalIsInUseWhileItsRunWritesIt) {
+  using R = LogClaim::Result;
+  std::string error;
+  LogClaim claim;
+  EXPECT_EQ(claim.Claim(path, error), R::kMissing);
+  Open();
+  EXPECT_EQ(claim.Claim(path, error), R::kInUse);
+  Run("5");
+  EXPECT_EQ(claim.Claim(path, error), R::kInUse) << "the appends let the mark go";
+  EXPECT_NE(error.find("in use"), std::string::npos) << error;
+  journal.Close();
+  EXPECT_EQ(claim.Claim(path, error), R::kClaimed) << error;
+  LogClaim second;
+  EXPECT_EQ(second.Claim(path, error), R::kInUse);
+  claim.Release();
+  EXPECT_EQ(second.Claim(path, error), R::kClaimed) << error;
+  RecoveredRun run;
+  Recovered(path, run);  // read while claimed
+  EXPECT_EQ(run.Cycles(), 5);
+  second.Release();
+
+  RunJournal next;
+  const std::string nextPath = folder.File("next.journal");
+  ASSERT_TRUE(next.Create(nextPath));
+  next.Ended("r.csv");
+  EXPECT_TRUE(next.Remove());
+  EXPECT_EQ(claim.Claim(nextPath, error), R::kMissing);
+}
+
 TEST_F(JournalTest, FilesThatAreNoJournalAreRefused) {
   Open();
   Run("2");

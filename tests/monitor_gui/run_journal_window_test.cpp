@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/locked_append.h"
 #include "monitor/engine/control_ids.h"
 #include "monitor/engine/journal_recovery.h"
 #include "tagscope_rig.h"
@@ -239,5 +240,102 @@ TEST(RunJournalWindow, AnUnreadableJournalIsNamedAndKept) {
     EXPECT_EQ(ReadAll(broken), text);
     EXPECT_TRUE(Exists(rig.folder.File("20260105102031.journal")));
     rig.window.reset();
+  }
+}
+
+// A journal that another program still writes (another window, tagscope-cli; here a writer of
+// the test's own) is neither offered nor touched; once its writer lets it go, it is offered.
+TEST(RunJournalWindow, AJournalInUseIsNeitherOfferedNorRemoved) {
+  TagscopeRig rig(Settings(3, 0));
+  rig.Click(ctl::kStart);
+  ASSERT_TRUE(rig.WaitState(RunStateValue::kFinished));
+  rig.window.reset();
+  const std::string journal = TheJournal(rig);
+  ASSERT_FALSE(journal.empty());
+  const std::string text = ReadAll(journal);
+  std::filesystem::remove(journal);
+  LockedAppend writer;
+  std::string error;
+  ASSERT_EQ(writer.Open(journal, LockedAppend::How::kNew, error), AppendResult::kDone) << error;
+  ASSERT_TRUE(writer.Append(text, error)) << error;
+
+  rig.boxes.boxes.clear();
+  rig.boxes.answers = {MsgResult::kYes};
+  rig.boxes.paths = {rig.folder.File("taken.csv")};
+  rig.MakeWindow();
+  EXPECT_TRUE(rig.boxes.boxes.empty()) << rig.boxes.boxes[0].text;
+  EXPECT_TRUE(rig.boxes.fileRequests.empty());
+  EXPECT_EQ(ReadAll(journal), text);
+  EXPECT_FALSE(Exists(rig.folder.File("taken.csv")));
+
+  writer.Close();
+  rig.window.reset();
+  rig.boxes.answers = {MsgResult::kNo};
+  rig.MakeWindow();
+  ASSERT_EQ(rig.boxes.boxes.size(), 1u);
+  EXPECT_EQ(rig.boxes.boxes[0].buttons, MsgButtons::kYesNo);
+  EXPECT_TRUE(Exists(journal));
+}
+
+// The window's own HTML page has what its run's journal knows: each NG's wall-clock time and
+// cause, the causes per command, the host's round trips. A run without a journal (it could not
+// be made) has a page that says these are not known.
+TEST(RunJournalWindow, TheWindowsPageShowsItsJournalsDetails) {
+  {
+    SCOPED_TRACE("journalled");
+    TagscopeRig rig(Settings(8, 0));
+    rig.device.faults.tagLeavePercent = 30;
+    rig.Click(ctl::kStart);
+    ASSERT_TRUE(rig.WaitState(RunStateValue::kFinished));
+    const MeasurementStore& store = rig.window->Sequencer().Store();
+    const std::string page = rig.folder.File("run.html");
+    rig.boxes.paths = {page};
+    rig.Click(ctl::kSave);
+    const std::string html = ReadAll(page);
+    ASSERT_FALSE(html.empty());
+    EXPECT_EQ(html.find("id=\"no-journal\""), std::string::npos);
+    const std::string timing = html.substr(html.find("id=\"t-TIMING\""));
+    int ngs = 0;
+    for (int k = 0; k < kCommandCount; ++k) {
+      std::string causes;
+      for (const auto& [cause, count] : store.Causes(k)) {
+        causes += (causes.empty() ? "" : ", ") + cause + " " + std::to_string(count);
+        ngs += count;
+      }
+      EXPECT_NE(timing.find("<td class=\"causes\">" + causes + "</td>"), std::string::npos)
+          << causes;
+    }
+    ASSERT_GT(ngs, 0);  // the tag did leave
+    char average[32];
+    std::snprintf(average, sizeof average, "<td>%.3f</td>",
+                  store.RoundTrip(kInventory).stats.Average() / 1000.0);
+    EXPECT_NE(timing.find(average), std::string::npos) << average;
+    // The NG rows carry their cycles' wall-clock starts.
+    EXPECT_TRUE(QRegularExpression(R"(\[\d+,\d,"[^"]*","[^"]*","[^"]*","[^"]*","[^"]*",)"
+                                   R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d"\])")
+                    .match(QString::fromStdString(html))
+                    .hasMatch());
+  }
+  {
+    SCOPED_TRACE("no journal");
+    WorkFolder share;
+    const std::string autoSave = share.File("reports");
+    std::filesystem::create_directories(autoSave);
+    TagscopeRig rig(Settings(100000, 0), false,
+                    "[DEBUG]\r\nINFINITE=1\r\nCSV_AUTO_SAVE=" + autoSave + "\r\n");
+    std::filesystem::remove_all(autoSave);  // gone once the window is up: no journal is made
+    rig.Click(ctl::kStart);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rig.window->Sequencer().Store().CyclesDone() >= 2; }, 20000));
+    rig.Click(ctl::kStop);
+    ASSERT_TRUE(rig.WaitState(RunStateValue::kPaused));
+    ASSERT_FALSE(rig.window->JournalNotice().empty());
+    const std::string page = rig.folder.File("run.html");
+    rig.boxes.paths = {page};
+    rig.Click(ctl::kSave);
+    const std::string html = ReadAll(page);
+    ASSERT_FALSE(html.empty());
+    EXPECT_NE(html.find("id=\"no-journal\""), std::string::npos);
+    EXPECT_EQ(html.find("<td class=\"causes\">"), std::string::npos);
   }
 }
