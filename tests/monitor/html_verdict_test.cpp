@@ -67,6 +67,15 @@ class PageOfARun : public RunFixture {
     ASSERT_TRUE(seq.WriteReportTo(csvPath, when));
   }
   ReportModel Live() const { return ReportModelOf(seq.Report(), when); }
+  // The live run's page with what its journal knows.
+  std::string PageWithJournal() const {
+    JournalDetails details;
+    std::string error;
+    EXPECT_TRUE(details.Read(journalPath, error)) << error;
+    HtmlReportOptions options;
+    options.journal = &details;
+    return HtmlReportText(Live(), options);
+  }
 
   TempFolder folder;
   std::string journalPath = folder.File("run.journal");
@@ -135,12 +144,7 @@ TEST_F(PageOfARun, TheVerdictAtTheTopIsTheStoresVerdictOfEachLimit) {
 // round trips as the run's store counted them; a page of the CSV alone says these are unknown.
 TEST_F(PageOfARun, TheJournalGivesEachNgItsTimeAndCause) {
   RunIt("60");
-  JournalDetails details;
-  std::string error;
-  ASSERT_TRUE(details.Read(journalPath, error)) << error;
-  HtmlReportOptions options;
-  options.journal = &details;
-  const std::string html = HtmlReportText(Live(), options);
+  const std::string html = PageWithJournal();
 
   // Every NG row of the data: the 7 fields of the CSV's page, then its start; its cause is one of
   // the store's for that command.
@@ -180,6 +184,7 @@ TEST_F(PageOfARun, TheJournalGivesEachNgItsTimeAndCause) {
   EXPECT_EQ(html.find("id=\"no-journal\""), std::string::npos);
 
   ReportFile csv;
+  std::string error;
   ASSERT_TRUE(csv.Read(csvPath, error)) << error;
   const std::string alone = HtmlReportText(csv.Model());
   EXPECT_NE(alone.find("id=\"no-journal\""), std::string::npos);
@@ -279,12 +284,7 @@ TEST_F(PageOfARun, PortGapsAreListedAndMarkedOnTheCycleAxis) {
   std::ofstream(journalPath, std::ios::binary | std::ios::app)
       << "{\"type\":\"gap\",\"start\":\"S\",\"end\":\"E\",\"lost_port\":\"/dev/pts/3\","
          "\"returned_port\":null,\"cycles\":3}\n";
-  JournalDetails details;
-  std::string error;
-  ASSERT_TRUE(details.Read(journalPath, error)) << error;
-  HtmlReportOptions options;
-  options.journal = &details;
-  const std::string html = HtmlReportText(Live(), options);
+  const std::string html = PageWithJournal();
   const std::string gaps = html.substr(html.find("id=\"t-GAPS\""));
   EXPECT_NE(gaps.find("<td>S</td><td>E</td><td>/dev/pts/3</td><td>" + LoadText(417) + "</td>"),
             std::string::npos);
