@@ -33,7 +33,7 @@ constexpr int kCycles = 354, kTitle = 360, kSummary = 361, kNgList = 362, kPerTa
               kNoLimits = 407, kMissed = 408, kTiming = 409, kDeviceTime = 410, kRoundTrip = 411,
               kGaps = 412, kEnd = 413, kLostPort = 414, kReturnedPort = 415, kNoJournal = 416,
               kNotBack = 417, kLimits = 418, kMissedRatio = 419, kMissedTime = 420,
-              kMissedRssi = 421;
+              kMissedRssi = 421, kCount = 355, kAverageMark = 356;
 // The sections of the report in file order, and the text that names each.
 constexpr const char* kSections[] = {"CREATE",        "RS485",      "MODULE",      "UART",
                                      "RF_SETTING",    "CMD_COMMON", "CMD_WRITE",   "CMD_READ",
@@ -435,7 +435,7 @@ void SeriesSvg(std::string& out, const std::string& id, int k, const char* kind,
   out += "<g class=\"drawn\">";
   YAxis(out, f, unit);
   const double last = std::max<double>(1, double(n));
-  XAxis(out, f, 1, last, "cycle", true);
+  XAxis(out, f, 1, last, T(text::kCycles), true);
   const CycleAxis axis{f.x0, f.w, 1, last};
   std::string line, means, marks, feet;
   int drawn = 0;
@@ -499,7 +499,7 @@ void HistogramSvg(std::string& out, int k, const CommandSeries& s, const Marks& 
           double(kHistHeight - kTop - kBottom),
           0,
           std::max(1.0, h.Highest() * 1.08)};
-  YAxis(out, f, "n");
+  YAxis(out, f, T(text::kCount));
   // The x range: the bins, widened to show the average and ±3σ where they lie outside.
   double xlo = h.lo, xhi = h.lo + h.width * std::max<std::size_t>(1, h.ok.size());
   if (m.known) {
@@ -528,11 +528,11 @@ void HistogramSvg(std::string& out, int k, const CommandSeries& s, const Marks& 
     // The average's label first, on the top row; the ±3σ labels outside their lines, a row
     // lower where they would meet another label (a small σ puts all three lines together).
     const double values[3] = {m.average, m.average - m.sigma3, m.average + m.sigma3};
-    const char* names[3] = {"avg", "-3σ", "+3σ"};
+    const std::string names[3] = {T(text::kAverageMark), "-3σ", "+3σ"};
     std::vector<MarkLabel> labels(3);
     for (int i = 0; i < 3; ++i) {
       labels[i].lineX = X(values[i]);
-      labels[i].width = i == 0 ? 20 : 22;  // at the page's 11 px
+      labels[i].width = 22;  // at the page's 11 px: "avg", "平均", "-3σ", "+3σ"
       labels[i].side = i == 0 ? 0 : i == 1 ? -1 : 1;
     }
     PlaceMarkLabels(labels, f.x0 + 1, f.x0 + f.w - 1);
@@ -695,7 +695,7 @@ const char kScript[] = R"(<script>
       var x = num(X(t));
       out += '<line class="tick" x1="' + x + '" x2="' + x + '" y1="' + num(T + h) + '" y2="' + num(T + h + 4) + '"/><text x="' + x + '" y="' + num(T + h + 16) + '" text-anchor="middle">' + tickText(t, xs) + '</text>';
     });
-    out += '<text class="unit" x="' + num(L + columns) + '" y="' + num(T + h + 30) + '" text-anchor="end">cycle</text><rect class="frame" x="' + L + '.0" y="' + T + '.0" width="' + columns + '.0" height="' + h + '.0"/></g>';
+    out += '<text class="unit" x="' + num(L + columns) + '" y="' + num(T + h + 30) + '" text-anchor="end">' + esc(data.cycleText) + '</text><rect class="frame" x="' + L + '.0" y="' + T + '.0" width="' + columns + '.0" height="' + h + '.0"/></g>';
     var line = '', means = '', marks = '', feet = '', drawn = 0, decimated = false;
     if (cols > 0) {
       var lo2 = new Float64Array(cols).fill(NaN), hi2 = new Float64Array(cols), sum = new Float64Array(cols), cnt = new Float64Array(cols), flo = new Float64Array(cols).fill(NaN), fhi = new Float64Array(cols), gap = new Uint8Array(cols), c;
@@ -1270,7 +1270,9 @@ bool BuildPage(const ReportModel& model, const HtmlReportOptions& options, std::
 
   // The per-cycle values the script zooms on, and the NG list's rows for its pages.
   out += "<script type=\"application/json\" id=\"run-data\">{\"cycles\":" + std::to_string(n) +
-         ",\"commands\":[";
+         ",\"cycleText\":";
+  JsonString(out, LoadText(text::kCycles));
+  out += ",\"commands\":[";
   for (int k = 0; k < kCommandCount; ++k) {
     const CommandSeries& s = page.series.cmd[k];
     if (k > 0) out += ',';
