@@ -52,7 +52,7 @@ void SetupAutoSearch::OnTimeout() {
   switch (e_.command_) {
     case kCmdIdQuery:
       if (!AdvanceSearchPosition(position_, lowBaud_) || !e_.link_.IsOpen()) {
-        Finish(192);
+        Finish(setup_str::kSearchNg);
         return;
       }
       e_.link_.SetLineSettings(SearchLineSettings(position_));
@@ -61,7 +61,7 @@ void SetupAutoSearch::OnTimeout() {
       SendProbe();
       return;
     case kCmdLineSettingsRead:
-      Finish(192);
+      Finish(setup_str::kSearchNg);
       return;
     default:  // the firmware read
       e_.Message(LoadText(setup_str::kSearchFailed));

@@ -5,10 +5,7 @@ namespace setup_str {
 // The caption of every message box.
 inline constexpr int kCaption = 138;
 inline constexpr int kCannotOpen = 139;  // after the port name
-// The reasons of the result codes 1 to 15 follow this one by code.
-inline constexpr int kResultReasonBase = 140;
-inline constexpr int kFatalError = 153;        // result code 224
-inline constexpr int kUndefinedCommand = 155;  // result code 255
+// The reasons of the result codes (140 to 155) are ResultCodeTextId's.
 inline constexpr int kResultCodeError = 156;
 // The names of settings 0 to 5 follow this one by setting number.
 inline constexpr int kHostSettingName = 162;
