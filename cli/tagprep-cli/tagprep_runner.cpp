@@ -52,12 +52,19 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// Whether `message` is the window's "cannot open" of a port: its first line ends with that text
+// (the system's reason may follow on the next line).
+bool IsCannotOpen(const std::string& message) {
+  return std::string_view(message)
+      .substr(0, message.find('\n'))
+      .ends_with(LoadText(setup_str::kCannotOpen));
+}
+
 // The program's own message, indented, as its window shows it. A port error keeps the system's
 // reason on a line of its own after the program's text; any other message is one line.
 void PutMessage(std::ostream& out, const std::string& text) {
   const std::size_t end = text.find('\n');
-  if (end != std::string::npos &&
-      std::string_view(text).substr(0, end).ends_with(LoadText(setup_str::kCannotOpen))) {
+  if (end != std::string::npos && IsCannotOpen(text)) {
     out << "  " << text.substr(0, end) << "\n  " << OneLine(text.substr(end + 1)) << std::endl;
     return;
   }
@@ -364,9 +371,7 @@ int TagprepRunner::Exchange(int request) {
   if (!engine_->Request(request)) {
     const std::string why = host_->messages.empty() ? "not started" : host_->messages.back();
     const bool badId = why == LoadText(setup_str::kPanelIdRange);
-    // The message's first line: the system's reason may follow it.
-    const bool noOpen =
-        std::string_view(why).substr(0, why.find('\n')).ends_with(LoadText(setup_str::kCannotOpen));
+    const bool noOpen = IsCannotOpen(why);
     Fail(head + (badId    ? "the device ID is outside 0 to 254"
                  : noOpen ? "the port " + values_.panel.portName + " cannot be opened"
                           : "not started"));

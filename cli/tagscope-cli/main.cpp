@@ -513,8 +513,11 @@ int main(int argc, char** argv) {
     }
     for (int k = 0; k < kCommandCount; ++k) {
       const Verdict v = VerdictOf(seq.Store(), live, limits, k);
-      for (const std::string& f : v.failures) {
-        if (f.rfind("pass ratio", 0) != 0) Complain(std::string(kCommandNames[k]) + ": " + f);
+      // A missed pass ratio was told above, with the commands below it.
+      for (std::size_t i = 0; i < v.misses.size(); ++i) {
+        if (v.misses[i].kind != VerdictMiss::Kind::kPassRatio) {
+          Complain(std::string(kCommandNames[k]) + ": " + v.failures[i]);
+        }
       }
       if (!v.pass) status = kExitBelowMinPass;
     }

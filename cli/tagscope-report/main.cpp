@@ -80,16 +80,16 @@ int Recover(const std::vector<std::string>& args, const VerdictLimits& limits) {
     case LogClaim::Result::kClaimed:
       break;
     case LogClaim::Result::kInUse:
-      std::fprintf(stderr,
-                   "tagscope-report: %s is in use: its run goes on (in tagscope or "
-                   "tagscope-cli), or another program recovers it now; nothing was written\n",
-                   journal.c_str());
+      PrintText(stderr,
+                "tagscope-report: %s is in use: its run goes on (in tagscope or "
+                "tagscope-cli), or another program recovers it now; nothing was written\n",
+                journal.c_str());
       return kExitInUse;
     case LogClaim::Result::kMissing:
-      std::fprintf(stderr, "tagscope-report: %s: cannot be read (no such file)\n", journal.c_str());
+      PrintText(stderr, "tagscope-report: %s: cannot be read (no such file)\n", journal.c_str());
       return kExitNotReport;
     case LogClaim::Result::kFailed:
-      std::fprintf(stderr, "tagscope-report: %s\n", error.c_str());
+      PrintText(stderr, "tagscope-report: %s\n", error.c_str());
       return kExitNotReport;
   }
   RecoveredRun run;
@@ -226,19 +226,14 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   std::error_code folderError;
-  if (files.size() == 1 && std::filesystem::is_directory(PathFromUtf8(files[0]), folderError)) {
-    if (limits.Any()) {
-      PrintText(stderr,
-                "tagscope-report: --min-pass, --max-time and --min-rssi judge one report\n");
-      return kExitUsage;
-    }
-    return Overview(files[0], output, reading);
-  }
+  const bool folder =
+      files.size() == 1 && std::filesystem::is_directory(PathFromUtf8(files[0]), folderError);
   const bool compare = !output.empty() && files.size() > 1;
-  if (compare && limits.Any()) {
+  if ((folder || compare) && limits.Any()) {
     PrintText(stderr, "tagscope-report: --min-pass, --max-time and --min-rssi judge one report\n");
     return kExitUsage;
   }
+  if (folder) return Overview(files[0], output, reading);
   if (output.empty()) output = files.size() == 2 ? files[1] : HtmlPathFor(files[0]);
   if (!compare) files.resize(1);
   for (const std::string& csv : files) {
