@@ -48,7 +48,8 @@ bool ReplacesJournal(const std::string& journal, const std::string& csv) {
 bool WriteRecoveredReport(const RecoveredRun& run, const std::string& journal,
                           const std::string& csv, const std::tm& when, const VerdictLimits& limits,
                           std::string& failed) {
-  if (!WriteReport(csv, when, run.Report())) {
+  // A CSV named like a page would be replaced by its own page: nothing is written.
+  if (IsHtmlPath(csv) || !WriteReport(csv, when, run.Report())) {
     failed = csv;
     return false;
   }

@@ -23,7 +23,8 @@ bool ReplacesJournal(const std::string& journal, const std::string& csv);
 // Writes the report of `run` (read from `journal`) as it stood after its last whole cycle,
 // saved at `when`: the CSV at `csv` and the HTML beside it, which also shows what only the
 // journal knows (times, round trips, causes, port gaps) and the verdicts against `limits`.
-// False with `failed` the path that could not be written.
+// False with `failed` the path that could not be written (nothing is written when `csv` is named
+// like an HTML page, which its own page would replace).
 bool WriteRecoveredReport(const RecoveredRun& run, const std::string& journal,
                           const std::string& csv, const std::tm& when, const VerdictLimits& limits,
                           std::string& failed);

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "monitor/engine/journal_recovery.h"
 #include "monitor/engine/json_text.h"
 #include "run_fixture.h"
 
@@ -125,6 +127,23 @@ TEST_F(JournalTest, RecoveredReportIsTheReportOfTheStop) {
   std::ofstream(path, std::ios::binary | std::ios::app) << "{\"type\":\"cycle\",\"n\":61,\"st";
   RecoveredRun torn;
   EXPECT_EQ(Recovered(path, torn), recovered);
+}
+
+// A report named like a page would be replaced by its own page: the recovery writes nothing and
+// says which file, so the journal is kept.
+TEST_F(JournalTest, ARecoveryToAnHtmlNameWritesNothing) {
+  Open();
+  RunAndStopAt(3);
+  journal.Close();
+  RecoveredRun run;
+  Recovered(path, run);
+  for (const char* name : {"out.html", "OUT.HTM"}) {
+    std::string failed;
+    const std::string csv = folder.File(name);
+    EXPECT_FALSE(WriteRecoveredReport(run, path, csv, kWhen, {}, failed)) << name;
+    EXPECT_EQ(failed, csv);
+    EXPECT_FALSE(std::filesystem::exists(csv)) << name;
+  }
 }
 
 // The endless mode: the journal goes on over the batch reports, and what is rebuilt is the batch
