@@ -393,3 +393,20 @@ bool RecoveredRun::Apply(const JsonValue& v, std::string& error) {
   }
   return true;
 }
+
+bool JournalEnded(const std::string& path) {
+  std::ifstream in(PathFromUtf8(path), std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  // The end line is short; its report path is at most a few hundred bytes.
+  constexpr std::streamoff kTail = 4096;
+  const std::streamoff size = in.tellg();
+  in.seekg(size > kTail ? size - kTail : 0);
+  std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (tail.empty() || tail.back() != '\n') return false;
+  tail.pop_back();
+  const std::size_t start = tail.rfind('\n');
+  const std::optional<JsonValue> line =
+      ParseJson(start == std::string::npos ? tail : tail.substr(start + 1));
+  const JsonValue* type = line ? Member(*line, "type", JsonValue::Kind::kString) : nullptr;
+  return type != nullptr && type->text == "end";
+}

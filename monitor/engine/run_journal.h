@@ -71,6 +71,10 @@ class RunJournal : public RunObserver {
 // "_2", "_3", ... before the extension when that name is taken.
 std::string UnusedJournalPath(const std::string& folder, const std::tm& when);
 
+// Whether the journal at `path` ends with the line of a run that ended in order (and wrote its own
+// report), read from the file's end alone: such a journal, kept on purpose, is not read whole.
+bool JournalEnded(const std::string& path);
+
 // The run a journal tells of, rebuilt up to its last whole cycle: the report the run would have
 // written at that point.
 class RecoveredRun {

@@ -333,7 +333,12 @@ std::string ShownTime(const std::string& iso) {
 
 void CvelkorDlg::OfferRecovery() {
   std::vector<std::string> folders = {workingFolder_};
-  if (JournalFolder() != workingFolder_) folders.push_back(JournalFolder());
+  std::error_code same;
+  if (JournalFolder() != workingFolder_ &&
+      !std::filesystem::equivalent(PathFromUtf8(JournalFolder()), PathFromUtf8(workingFolder_),
+                                   same)) {
+    folders.push_back(JournalFolder());
+  }
   for (const std::string& folder : folders) {
     for (const std::string& journal : JournalsIn(folder)) OfferRecoveryOf(journal);
   }
@@ -349,6 +354,7 @@ void CvelkorDlg::OfferRecoveryOf(const std::string& journal) {
   std::string error;
   const LogClaim::Result claimed = claim.Claim(journal, error);
   if (claimed == LogClaim::Result::kInUse || claimed == LogClaim::Result::kMissing) return;
+  if (claimed == LogClaim::Result::kClaimed && JournalEnded(journal)) return;
   RecoveredRun run;
   if (claimed == LogClaim::Result::kFailed || !run.Read(journal, error)) {
     host_->MessageBox(LoadText(str::kJournalUnreadable) + error, LoadText(str::kCaption),

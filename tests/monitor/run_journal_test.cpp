@@ -159,6 +159,22 @@ TEST_F(JournalTest, EndlessModeRecoversTheBatchUnderWay) {
   EXPECT_EQ(run.Cycles(), 1);
 }
 
+// Whether a run ended in order is read from the journal's end alone, as the full read says it.
+TEST_F(JournalTest, AnEndedJournalIsToldByItsLastLine) {
+  Open();
+  RunAndStopAt(3);
+  EXPECT_FALSE(JournalEnded(path));
+  journal.Ended(folder.File("run.csv"));
+  journal.Close();
+  RecoveredRun run;
+  Recovered(path, run);
+  EXPECT_TRUE(run.Ended());
+  EXPECT_TRUE(JournalEnded(path));
+  std::ofstream(path, std::ios::binary | std::ios::app) << "{\"type\":\"cycle\",\"n\":4";
+  EXPECT_FALSE(JournalEnded(path));  // a torn line after it is no end line
+  EXPECT_FALSE(JournalEnded(folder.File("none.journal")));
+}
+
 // A journal is in use for as long as its run writes it, however many lines go in (each append
 // locks and unlocks the file). Once it is closed, one claim at a time gets it, and it can be
 // read while claimed; a journal removed in order is gone.
